@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# Set-up, build, play and test. See README.md.
+#   ./build.sh play [name=value ...]   install what is missing, build, start the game
+#   ./build.sh test                    install what is missing, build, run every test
+#   ./build.sh asan | fuzz             the sanitizer build's tests; short fuzzing runs
+set -euo pipefail
+cd "$(dirname "$0")"
+ROOT=$PWD
+JOBS=$(nproc)
+
+PACKAGES=(
+  g++ cmake ninja-build pkg-config
+  libgtest-dev libgmock-dev libbenchmark-dev
+  zlib1g-dev libpng-dev libjpeg62-turbo-dev libvorbisidec-dev libvorbis-dev libogg-dev libtinyxml-dev
+  libsdl2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
+  libunwind-dev libdw-dev libopenjp2-7 libopenjp2-7-dev
+  clang-14 libclang-rt-14-dev libpixman-1-dev xvfb
+)
+
+setup() {
+  local missing=() p
+  for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo=sudo
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+# build DIR [cmake options...]
+build() {
+  local dir=$1; shift
+  if [ ! -f "$dir/build.ninja" ]; then
+    cmake -S "$ROOT" -B "$dir" -G Ninja "$@" >/dev/null
+  fi
+  cmake --build "$dir" -j "$JOBS" -- --quiet
+}
+
+# A virtual X server for the tests that open a real window; they skip without one.
+XVFB_PID=""
+start_xvfb() {
+  command -v Xvfb >/dev/null || return 0
+  local n
+  for n in $(seq 91 120); do
+    [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    XVFB_PID=$!
+    sleep 0.5
+    if kill -0 "$XVFB_PID" 2>/dev/null; then
+      export KELVARRA_X_DISPLAY=":$n"
+      return 0
+    fi
+  done
+}
+stop_xvfb() { [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true; }
+
+run_tests() {
+  local dir=$1
+  start_xvfb
+  trap stop_xvfb EXIT
+  ctest --test-dir "$dir" --output-on-failure -j "$JOBS"
+}
+
+run_fuzzers() {
+  local dir=build-fuzz seconds=${FUZZ_SECONDS:-15} failed=0 bin name corpus work
+  for bin in "$dir"/fuzz/fuzz_*; do
+    [ -x "$bin" ] || continue
+    name=$(basename "$bin"); name=${name#fuzz_}
+    work=$(mktemp -d)
+    corpus="$ROOT/fuzz/corpus/$name"
+    [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/
+    if "$bin" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=0 "$work" >"$work.log" 2>&1; then
+      echo "fuzz $name: ok"
+    else
+      echo "fuzz $name: FAILED"; tail -40 "$work.log"; failed=1
+    fi
+    rm -rf "$work" "$work.log"
+  done
+  return $failed
+}
+
+cmd=${1:-test}
+shift || true
+case "$cmd" in
+  play)
+    setup
+    build build
+    cd build/run && exec ./kelvarra "$@"
+    ;;
+  test)
+    setup
+    build build
+    run_tests build
+    ;;
+  asan)
+    setup
+    build build-asan -DKELVARRA_SANITIZE=ON -DKELVARRA_BENCH=OFF
+    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_tests build-asan
+    ;;
+  fuzz)
+    setup
+    CC=clang-14 CXX=clang++-14 build build-fuzz -DKELVARRA_FUZZ=ON -DKELVARRA_BENCH=OFF
+    run_fuzzers
+    ;;
+  bench)
+    setup
+    build build
+    for b in build/bench/bench_*; do [ -x "$b" ] && "$b"; done
+    ;;
+  *)
+    echo "usage: $0 play|test|asan|fuzz|bench" >&2; exit 2 ;;
+esac
