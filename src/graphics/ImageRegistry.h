@@ -1,0 +1,29 @@
+#pragma once
+
+namespace Vrim {
+
+class MemoryImage;
+class NativeDisplay;
+
+// What memory images need of the application object: the registry of live images, the display's
+// pixel format and textures, and the shared-image table's clean-up flag. The application object
+// implements it; images reach it through the pointer given at construction, or gImageRegistry.
+class ImageRegistry {
+public:
+    virtual ~ImageRegistry() = default;
+
+    virtual void RegisterMemoryImage(MemoryImage* image) = 0;
+    virtual void UnregisterMemoryImage(MemoryImage* image) = 0;
+    virtual void DropImageTexture(MemoryImage* image) = 0;
+    // Null while there is no display.
+    virtual NativeDisplay* GetNativeDisplay() = 0;
+    virtual bool IsDisplay3D() = 0;
+    // Copies the image's current textures into its bits (width x height words); false when it cannot.
+    virtual bool CopyTexturesToPixels(MemoryImage* image) = 0;
+    virtual void SetSharedImagesToClean() = 0;
+};
+
+// The global application's registry; null when none exists.
+extern ImageRegistry* gImageRegistry;
+
+} // namespace Vrim

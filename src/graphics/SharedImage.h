@@ -1,0 +1,40 @@
+#pragma once
+#include <cstdint>
+
+namespace Vrim {
+
+class Image;
+
+// A value of the application's shared-image table.
+struct SharedImageEntry {
+    Image* mImage = nullptr;
+    int32_t mRefCount = 0;
+};
+
+// A counted reference to a shared image, or a plain pointer to an unshared one. The counts are
+// plain integers: the application guards its table with the display lock.
+class SharedImageHandle {
+public:
+    SharedImageHandle() = default;
+    explicit SharedImageHandle(SharedImageEntry* entry);
+    // Shares the entry; copies the unshared pointer without its ownership.
+    SharedImageHandle(const SharedImageHandle& other);
+    SharedImageHandle& operator=(const SharedImageHandle& other);
+    ~SharedImageHandle();
+
+    // Deletes an owned unshared image; the last release of an entry asks for a table clean-up.
+    void Release();
+    // Takes the other's entry only.
+    void AssignHandle(const SharedImageHandle& other);
+    void AssignEntry(SharedImageEntry* entry);
+    void AssignImage(Image* image);
+    Image* GetSharedImage() const;
+    // The unshared image when set, else the entry's.
+    Image* GetImage() const;
+
+    SharedImageEntry* mShared = nullptr;
+    Image* mUnshared = nullptr;
+    bool mOwnsUnshared = false;
+};
+
+} // namespace Vrim
