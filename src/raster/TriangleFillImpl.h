@@ -1,0 +1,448 @@
+#pragma once
+// The shared scan conversion and per-pixel steps of the triangle fillers. Included only by the
+// TriangleFill<group>.cpp files, which instantiate one filler per table entry.
+#include <algorithm>
+#include <cstdint>
+#include <type_traits>
+#include <utility>
+
+#include "raster/TriangleFillers.h"
+
+namespace Vrim::raster {
+
+constexpr uint32_t TEX_ALPHA_SKIP_MAX = 8;
+constexpr uint32_t TEX_ALPHA_OPAQUE_MIN = 240;
+
+// 16.16 helpers: 32-bit differences and sums wrap, products are taken modulo 2^64.
+inline int32_t Diff(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
+inline int32_t Add(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
+inline int64_t Product(int64_t a, int64_t b) { return int64_t(uint64_t(a) * uint64_t(b)); }
+inline int32_t HighHalf(int64_t p) { return int32_t(uint64_t(p) >> 32); }
+inline int32_t Scaled(int64_t p) { return int32_t(p >> 16); }
+inline int64_t Reciprocal(int32_t d) { return (int64_t(1) << 48) / int64_t(d); }
+inline int32_t Ceiling(int32_t p) { return int32_t((uint32_t(p) + 0xFFFFu) & 0xFFFF0000u); }
+
+// An edge whose slope does not fit 16.16 (32768 pixels per row or more).
+inline bool TooFlat(int32_t dx, int32_t dy)
+{
+    int64_t adx = dx < 0 ? -int64_t(dx) : int64_t(dx);
+    return adx >= (int64_t(dy) << 15);
+}
+
+// An interpolated colour channel held to 0 .. 255.99: truncation can carry it a little past the
+// corners' range, and a value below zero would otherwise read as 255 or as opaque.
+inline uint32_t Channel(uint32_t c)
+{
+    int32_t s = int32_t(c);
+    return s < 0 ? 0u : (s > 0xFFFFFF ? 0xFFFFFFu : uint32_t(s));
+}
+
+// Scan conversion with a top-left rule; calls shade(pixel, interpolants) for every covered pixel.
+template <class Shader>
+inline void Walk(const RasterVertex* corners, uint8_t* destBits, int32_t destPitch,
+                 const Shader& shade)
+{
+    constexpr int N = Shader::kInterpolants;
+    using Pixel = typename Shader::Pixel;
+
+    const RasterVertex* top = &corners[0];
+    const RasterVertex* mid = &corners[1];
+    const RasterVertex* bot = &corners[2];
+    if (top->y > mid->y)
+        std::swap(top, mid);
+    if (mid->y > bot->y)
+        std::swap(mid, bot);
+    if (top->y > mid->y)
+        std::swap(top, mid);
+
+    const int32_t topRow = Ceiling(top->y) >> 16;
+    const int32_t midRow = Ceiling(mid->y) >> 16;
+    const int32_t bottomRow = Ceiling(bot->y) >> 16;
+    if (topRow >= bottomRow)
+        return;
+
+    int32_t topC[N > 0 ? N : 1], midC[N > 0 ? N : 1], botC[N > 0 ? N : 1];
+    Shader::Load(*top, topC);
+    Shader::Load(*mid, midC);
+    Shader::Load(*bot, botC);
+
+    const int32_t dyLong = Diff(bot->y, top->y);
+    const int64_t rLong = Reciprocal(dyLong);
+    const int32_t slopeX = HighHalf(Product(Diff(bot->x, top->x), rLong));
+    int32_t slopeC[N > 0 ? N : 1];
+    for (int k = 0; k < N; ++k)
+        slopeC[k] = HighHalf(Product(Diff(botC[k], topC[k]), rLong));
+
+    const int32_t dyU = Diff(mid->y, top->y);
+    const int32_t xAtMid = Add(top->x, Scaled(Product(slopeX, dyU)));
+    if (mid->x == xAtMid)
+        return;
+
+    const int32_t p = Diff(int32_t(uint32_t(topRow) << 16), top->y);
+    int32_t longX = Add(top->x, Scaled(Product(slopeX, p)));
+    int32_t longC[N > 0 ? N : 1];
+    for (int k = 0; k < N; ++k)
+        longC[k] = Add(topC[k], Scaled(Product(slopeC[k], p)));
+
+    const int64_t rW = Reciprocal(Diff(mid->x, xAtMid));
+    int32_t grad[N > 0 ? N : 1];
+    for (int k = 0; k < N; ++k) {
+        int64_t dC = int64_t(midC[k]) - ((int64_t(slopeC[k]) * int64_t(dyU)) >> 16) -
+                     int64_t(topC[k]);
+        grad[k] = HighHalf(Product(dC, rW));
+    }
+    const bool longIsLeft = xAtMid < mid->x;
+
+    // An edge too flat for 16.16 gives meaningless x positions: keep the spans inside the
+    // triangle's columns then. Otherwise the edges never leave them and nothing is limited.
+    const bool upper = midRow > topRow, lower = bottomRow > midRow;
+    const bool flat = TooFlat(Diff(bot->x, top->x), dyLong) ||
+                      (upper && TooFlat(Diff(mid->x, top->x), dyU)) ||
+                      (lower && TooFlat(Diff(bot->x, mid->x), Diff(bot->y, mid->y)));
+    int32_t minX = INT32_MIN, maxX = INT32_MAX;
+    if (flat) {
+        minX = Ceiling(std::min({top->x, mid->x, bot->x}));
+        maxX = Ceiling(std::max({top->x, mid->x, bot->x}));
+    }
+
+    constexpr int32_t kPixelBytes = int32_t(sizeof(Pixel));
+    const intptr_t rowStep = intptr_t(destPitch / kPixelBytes) * kPixelBytes;
+
+    auto rows = [&](int32_t firstRow, int32_t endRow, int32_t shortX, int32_t shortSlope) {
+        uint8_t* row = destBits + intptr_t(firstRow) * rowStep;
+        for (int32_t y = firstRow; y < endRow; ++y) {
+            int32_t left = longIsLeft ? longX : shortX;
+            int32_t right = longIsLeft ? shortX : longX;
+            int32_t start = std::max(Ceiling(left), minX);
+            int32_t end = std::min(Ceiling(right), maxX);
+            int32_t count = Diff(end, start) >> 16;
+            if (count > 0) {
+                uint32_t c[N > 0 ? N : 1];
+                const int32_t offset = Diff(start, longX);
+                for (int k = 0; k < N; ++k)
+                    c[k] = uint32_t(Add(longC[k], Scaled(Product(grad[k], offset))));
+                Pixel* px = reinterpret_cast<Pixel*>(row) + (start >> 16);
+                for (int32_t i = 0; i < count; ++i) {
+                    shade(px[i], c);
+                    for (int k = 0; k < N; ++k)
+                        c[k] += uint32_t(grad[k]);
+                }
+            }
+            longX = Add(longX, slopeX);
+            for (int k = 0; k < N; ++k)
+                longC[k] = Add(longC[k], slopeC[k]);
+            shortX = Add(shortX, shortSlope);
+            row += rowStep;
+        }
+    };
+
+    if (upper) {
+        const int32_t shortSlope = HighHalf(Product(Diff(mid->x, top->x), Reciprocal(dyU)));
+        rows(topRow, midRow, Add(top->x, Scaled(Product(shortSlope, p))), shortSlope);
+    }
+    if (lower) {
+        const int32_t shortSlope =
+            HighHalf(Product(Diff(bot->x, mid->x), Reciprocal(Diff(bot->y, mid->y))));
+        const int32_t pL = Diff(int32_t(uint32_t(midRow) << 16), mid->y);
+        rows(midRow, bottomRow, Add(mid->x, Scaled(Product(shortSlope, pL))), shortSlope);
+    }
+}
+
+// Destination writes per group. rgb is a word 0x??RRGGBB; S channels and sa are 0-255, sa < 240.
+template <int Group>
+struct Dest;
+
+template <>
+struct Dest<RASTER_GROUP_ARGB8888> {
+    using Pixel = uint32_t;
+    static void Opaque(Pixel& d, uint32_t rgb) { d = 0xFF000000u | rgb; }
+    static void Blend(Pixel& d, uint32_t sr, uint32_t sg, uint32_t sb, uint32_t sa)
+    {
+        const uint32_t dv = d;
+        const uint32_t da = dv >> 24;
+        const uint32_t D = 256 - (((256 - da) * (256 - sa)) >> 8);
+        if (D == 0)
+            return;
+        const uint32_t ws = 256 - sa;
+        // A quotient of 256 (premultiplied source equal to sa over alpha 0) is held at 255.
+        auto ch = [&](uint32_t dc, uint32_t s) {
+            return std::min((((dc * da) >> 8) * ws + s * 256) / D, 255u);
+        };
+        d = ((D - 1) << 24) | (ch((dv >> 16) & 0xFF, sr) << 16) | (ch((dv >> 8) & 0xFF, sg) << 8) |
+            ch(dv & 0xFF, sb);
+    }
+};
+
+template <>
+struct Dest<RASTER_GROUP_RGB888> {
+    using Pixel = uint32_t;
+    static void Opaque(Pixel& d, uint32_t rgb) { d = 0xFF000000u | rgb; }
+    static void Blend(Pixel& d, uint32_t sr, uint32_t sg, uint32_t sb, uint32_t sa)
+    {
+        const uint32_t w = 255 - sa;
+        const uint32_t dv = d;
+        const uint32_t rb = (((dv & 0xFF00FF) * w) >> 8) & 0xFF00FF;
+        const uint32_t g = (((dv & 0xFF00) * w) >> 8) & 0xFF00;
+        d = 0xFF000000u | ((rb | g) + ((sr << 16) | (sg << 8) | sb));
+    }
+};
+
+template <>
+struct Dest<RASTER_GROUP_RGB565> {
+    using Pixel = uint16_t;
+    static uint32_t Pack(uint32_t c)
+    {
+        return ((c >> 8) & 0xF800) | ((c >> 5) & 0x07E0) | ((c >> 3) & 0x001F);
+    }
+    static void Opaque(Pixel& d, uint32_t rgb) { d = Pixel(Pack(rgb)); }
+    static void Blend(Pixel& d, uint32_t sr, uint32_t sg, uint32_t sb, uint32_t sa)
+    {
+        const uint32_t w = (255 - sa) >> 3;
+        const uint32_t dv = d;
+        const uint32_t x = ((dv & 0x07E0) * w) >> 5;
+        const uint32_t y = ((dv & 0xF81F) * w) >> 5;
+        const uint32_t destPart = ((x ^ y) & 0x07E0) ^ y;
+        d = Pixel(destPart + Pack((sr << 16) | (sg << 8) | sb));
+    }
+};
+
+template <>
+struct Dest<RASTER_GROUP_RGB555> {
+    using Pixel = uint16_t;
+    static uint32_t Pack(uint32_t c)
+    {
+        return ((c >> 9) & 0x7C00) | ((c >> 6) & 0x03E0) | ((c >> 3) & 0x001F);
+    }
+    static void Opaque(Pixel& d, uint32_t rgb) { d = Pixel(Pack(rgb)); }
+    static void Blend(Pixel& d, uint32_t sr, uint32_t sg, uint32_t sb, uint32_t sa)
+    {
+        const uint32_t w = (255 - sa) >> 3;
+        const uint32_t dv = d;
+        const uint32_t destPart = ((((dv & 0x7C1F) * w) >> 5) & 0x7C1F) |
+                                  ((((dv & 0x03E0) * w) >> 5) & 0x03E0);
+        d = Pixel(destPart + Pack((sr << 16) | (sg << 8) | sb));
+    }
+};
+
+// Untextured: a, r, g, b interpolated (the constant colour is folded into the corners first).
+template <int Group>
+struct FillShader {
+    static constexpr int kInterpolants = 4;
+    using D = Dest<Group>;
+    using Pixel = typename D::Pixel;
+
+    static void Load(const RasterVertex& v, int32_t* c)
+    {
+        c[0] = v.a;
+        c[1] = v.r;
+        c[2] = v.g;
+        c[3] = v.b;
+    }
+
+    void operator()(Pixel& d, const uint32_t* c) const
+    {
+        const uint32_t a = Channel(c[0]);
+        const uint32_t r = Channel(c[1]), g = Channel(c[2]), b = Channel(c[3]);
+        if (a > 0x00F00000) {
+            D::Opaque(d, (r & 0xFF0000) | ((g >> 8) & 0xFF00) | (b >> 16));
+        } else if (a > 0x00080000) {
+            const uint32_t sa = a >> 16;
+            if constexpr (Group == RASTER_GROUP_ARGB8888)
+                D::Blend(d, (r * sa) >> 24, ((g >> 8) * sa) >> 16, ((b >> 16) * sa) >> 8, sa);
+            else
+                D::Blend(d, ((r >> 16) * sa) >> 8, ((g >> 16) * sa) >> 8, ((b >> 16) * sa) >> 8,
+                         sa);
+        }
+    }
+};
+
+// Point fetch: unsigned top 16 bits of u and v, only the linear index is bounded.
+inline uint32_t FetchPoint(const RasterTexture& t, uint32_t u, uint32_t v)
+{
+    const uint32_t index = (v >> 16) * uint32_t(t.width) + (u >> 16);
+    return index < uint32_t(t.texelCount) ? t.bits[index] : 0u;
+}
+
+// Bilinear fetch weighted by texel alpha: the colour comes back premultiplied by the filtered
+// alpha, as 0x00RRGGBB.
+inline uint32_t FetchBilinear(const RasterTexture& t, uint32_t u, uint32_t v, uint32_t& alpha)
+{
+    const int32_t us = int32_t(u - 0x8000u), vs = int32_t(v - 0x8000u);
+    const uint32_t width = uint32_t(t.width), count = uint32_t(t.texelCount);
+    const uint32_t index = uint32_t(vs >> 16) * width + uint32_t(us >> 16);
+    auto tap = [&](uint32_t i) { return i < count ? t.bits[i] : 0u; };
+    const uint32_t t0 = tap(index), t1 = tap(index + 1), t2 = tap(index + width),
+                   t3 = tap(index + width + 1);
+    const uint32_t fx = (uint32_t(us) & 0xFFFE) + 1, fy = (uint32_t(vs) & 0xFFFE) + 1;
+    const uint32_t gx = 0x10000 - fx, gy = 0x10000 - fy;
+    const uint32_t w0 = (((gx * gy) >> 16) * (t0 >> 24)) >> 16;
+    const uint32_t w1 = (((fx * gy) >> 16) * (t1 >> 24)) >> 16;
+    const uint32_t w2 = (((gx * fy) >> 16) * (t2 >> 24)) >> 16;
+    const uint32_t w3 = (((fx * fy) >> 16) * (t3 >> 24)) >> 16;
+    alpha = w0 + w1 + w2 + w3;
+    const uint32_t rb = (t0 & 0xFF00FF) * w0 + (t1 & 0xFF00FF) * w1 + (t2 & 0xFF00FF) * w2 +
+                        (t3 & 0xFF00FF) * w3;
+    const uint32_t g =
+        (t0 & 0xFF00) * w0 + (t1 & 0xFF00) * w1 + (t2 & 0xFF00) * w2 + (t3 & 0xFF00) * w3;
+    return ((rb >> 8) & 0xFF00FF) | ((g >> 8) & 0xFF00);
+}
+
+template <int Group, uint32_t Flags>
+struct TexShader {
+    static constexpr bool kAlpha = (Flags & TRI_TEXTURE_ALPHA) != 0;
+    static constexpr bool kVertex = (Flags & TRI_VERTEX_COLORS) != 0;
+    static constexpr bool kMod = (Flags & TRI_MODULATE) != 0;
+    static constexpr bool kBilinear = (Flags & TRI_BILINEAR) != 0;
+    static constexpr bool kFactor = kVertex || kMod;
+    static constexpr int kInterpolants = kVertex ? 6 : 2;
+    using D = Dest<Group>;
+    using Pixel = typename D::Pixel;
+
+    const RasterTexture& tex;
+    const RasterColor& colour;
+
+    static void Load(const RasterVertex& v, int32_t* c)
+    {
+        c[0] = v.u;
+        c[1] = v.v;
+        if constexpr (kVertex) {
+            c[2] = v.a;
+            c[3] = v.r;
+            c[4] = v.g;
+            c[5] = v.b;
+        }
+    }
+
+    void operator()(Pixel& d, const uint32_t* c) const
+    {
+        uint32_t rawAlpha, sample;
+        if constexpr (kBilinear) {
+            sample = FetchBilinear(tex, c[0], c[1], rawAlpha);
+        } else {
+            sample = FetchPoint(tex, c[0], c[1]);
+            rawAlpha = sample >> 24;
+        }
+        if constexpr (kAlpha) {
+            if (rawAlpha <= TEX_ALPHA_SKIP_MAX)
+                return;
+        }
+        uint32_t sr = (sample >> 16) & 0xFF, sg = (sample >> 8) & 0xFF, sb = sample & 0xFF;
+        uint32_t sa;
+        if constexpr (!kFactor) {
+            if constexpr (!kAlpha) {
+                D::Opaque(d, sample);
+                return;
+            } else {
+                sa = rawAlpha;
+                if (sa >= TEX_ALPHA_OPAQUE_MIN) {
+                    D::Opaque(d, sample);
+                    return;
+                }
+                if constexpr (!kBilinear) {
+                    sr = (sr * sa) >> 8;
+                    sg = (sg * sa) >> 8;
+                    sb = (sb * sa) >> 8;
+                }
+            }
+        } else {
+            uint32_t fa, fr, fg, fb;
+            if constexpr (kVertex && kMod) {
+                fa = (uint32_t(colour.alpha) * Channel(c[2])) >> 24;
+                fr = (uint32_t(colour.red) * Channel(c[3])) >> 24;
+                fg = (uint32_t(colour.green) * Channel(c[4])) >> 24;
+                fb = (uint32_t(colour.blue) * Channel(c[5])) >> 24;
+            } else if constexpr (kVertex) {
+                fa = Channel(c[2]) >> 16;
+                fr = Channel(c[3]) >> 16;
+                fg = Channel(c[4]) >> 16;
+                fb = Channel(c[5]) >> 16;
+            } else {
+                fa = uint32_t(colour.alpha);
+                fr = uint32_t(colour.red);
+                fg = uint32_t(colour.green);
+                fb = uint32_t(colour.blue);
+            }
+            uint32_t mr = ((sr * fr) >> 8) & 0xFF, mg = ((sg * fg) >> 8) & 0xFF,
+                     mb = ((sb * fb) >> 8) & 0xFF;
+            sa = ((kAlpha ? rawAlpha : 255u) * fa) >> 8;
+            // Point samples are straight and scale by sa; bilinear ones are premultiplied by the
+            // filter already and scale by the alpha factor only.
+            if constexpr (kBilinear) {
+                mr = (mr * fa) >> 8;
+                mg = (mg * fa) >> 8;
+                mb = (mb * fa) >> 8;
+            }
+            if (sa >= TEX_ALPHA_OPAQUE_MIN) {
+                D::Opaque(d, (mr << 16) | (mg << 8) | mb);
+                return;
+            }
+            if constexpr (kBilinear) {
+                sr = mr;
+                sg = mg;
+                sb = mb;
+            } else {
+                sr = (mr * sa) >> 8;
+                sg = (mg * sa) >> 8;
+                sb = (mb * sa) >> 8;
+            }
+        }
+        D::Blend(d, sr, sg, sb, sa);
+    }
+};
+
+template <int Group, uint32_t Flags>
+void Fill(const RasterVertex* corners, uint8_t* destBits, int32_t destPitch,
+          const RasterTexture& texture, const RasterColor& colour)
+{
+    if constexpr ((Flags & TRI_TEXTURED) != 0) {
+        Walk(corners, destBits, destPitch, TexShader<Group, Flags>{texture, colour});
+    } else if constexpr ((Flags & TRI_MODULATE) != 0) {
+        // The constant colour is folded into the filler's own copy of the corners.
+        RasterVertex scaled[3];
+        for (int i = 0; i < 3; ++i) {
+            scaled[i] = corners[i];
+            scaled[i].a = int32_t((uint32_t(corners[i].a) * uint32_t(colour.alpha)) >> 8);
+            scaled[i].r = int32_t((uint32_t(corners[i].r) * uint32_t(colour.red)) >> 8);
+            scaled[i].g = int32_t((uint32_t(corners[i].g) * uint32_t(colour.green)) >> 8);
+            scaled[i].b = int32_t((uint32_t(corners[i].b) * uint32_t(colour.blue)) >> 8);
+        }
+        Walk(scaled, destBits, destPitch, FillShader<Group>{});
+    } else {
+        Walk(corners, destBits, destPitch, FillShader<Group>{});
+    }
+}
+
+} // namespace Vrim::raster
+
+namespace Vrim {
+
+template <int Group, uint32_t Flags>
+void TriangleFill(const RasterVertex* corners, uint8_t* destBits, int32_t destPitch,
+                  const RasterTexture& texture, const RasterColor& colour)
+{
+    raster::Fill<Group, Flags>(corners, destBits, destPitch, texture, colour);
+}
+
+} // namespace Vrim
+
+// The fillers of one group: two fills and the textured members.
+#define VRIM_INSTANTIATE_TRIANGLE_FILL(G, F)                                                      \
+    template void Vrim::TriangleFill<G, F>(const RasterVertex*, uint8_t*, int32_t,                \
+                                           const RasterTexture&, const RasterColor&);
+#define VRIM_INSTANTIATE_TRIANGLE_GROUP(G)                                                        \
+    VRIM_INSTANTIATE_TRIANGLE_FILL(G, TRI_VERTEX_COLORS)                                          \
+    VRIM_INSTANTIATE_TRIANGLE_FILL(G, TRI_VERTEX_COLORS | TRI_MODULATE)                           \
+    VRIM_INSTANTIATE_TRIANGLE_FILL(G, TRI_TEXTURED | 2)                                           \
+    VRIM_INSTANTIATE_TRIANGLE_FILL(G, TRI_TEXTURED | 3)                                           \
+    VRIM_INSTANTIATE_TRIANGLE_FILL(G, TRI_TEXTURED | 4)                                           \
+    VRIM_INSTANTIATE_TRIANGLE_FILL(G, TRI_TEXTURED | 5)                                           \
+    VRIM_INSTANTIATE_TRIANGLE_FILL(G, TRI_TEXTURED | 6)                                           \
+    VRIM_INSTANTIATE_TRIANGLE_FILL(G, TRI_TEXTURED | 7)                                           \
+    VRIM_INSTANTIATE_TRIANGLE_FILL(G, TRI_TEXTURED | 8)                                           \
+    VRIM_INSTANTIATE_TRIANGLE_FILL(G, TRI_TEXTURED | 9)                                           \
+    VRIM_INSTANTIATE_TRIANGLE_FILL(G, TRI_TEXTURED | 10)                                          \
+    VRIM_INSTANTIATE_TRIANGLE_FILL(G, TRI_TEXTURED | 11)                                          \
+    VRIM_INSTANTIATE_TRIANGLE_FILL(G, TRI_TEXTURED | 12)                                          \
+    VRIM_INSTANTIATE_TRIANGLE_FILL(G, TRI_TEXTURED | 13)                                          \
+    VRIM_INSTANTIATE_TRIANGLE_FILL(G, TRI_TEXTURED | 14)                                          \
+    VRIM_INSTANTIATE_TRIANGLE_FILL(G, TRI_TEXTURED | 15)

@@ -1,0 +1,60 @@
+#include "raster/TriangleRasterTable.h"
+
+#include <cstddef>
+#include <utility>
+
+#include "raster/TriangleFillers.h"
+
+namespace Vrim {
+
+namespace {
+
+template <int Index>
+constexpr TriangleRaster TableEntry()
+{
+    constexpr int group = Index >> 5;
+    constexpr uint32_t flags = uint32_t(Index) & 31;
+    if constexpr ((flags & TRI_TEXTURED) == 0) {
+        // Without a texture the texture-alpha and bilinear bits mean nothing.
+        if constexpr ((flags & TRI_VERTEX_COLORS) == 0)
+            return &TriangleRasterNone;
+        else
+            return &TriangleFill<group, flags & (TRI_VERTEX_COLORS | TRI_MODULATE)>;
+    } else if constexpr (group == RASTER_GROUP_RGB888 && (flags & ~TRI_BILINEAR) == TRI_TEXTURED) {
+        return &TriangleFill<RASTER_GROUP_ARGB8888, flags>;
+    } else {
+        return &TriangleFill<group, flags>;
+    }
+}
+
+template <std::size_t... I>
+constexpr std::array<TriangleRaster, 128> MakeTable(std::index_sequence<I...>)
+{
+    return {TableEntry<int(I)>()...};
+}
+
+constexpr std::array<TriangleRaster, 128> kTable = MakeTable(std::make_index_sequence<128>());
+
+} // namespace
+
+constinit std::array<TriangleRaster, 128> TriangleRasterTable = kTable;
+
+void InitTriangleRasters() { TriangleRasterTable = kTable; }
+
+void SelectTriangleRaster(bool textured, bool textureAlpha, bool vertexColors, bool modulated,
+                          const RasterVertex* corners, uint8_t* destBits, int32_t destPitch,
+                          const RasterTexture& texture, const RasterColor& colour, int32_t format,
+                          bool bilinear)
+{
+    TriangleRaster raster = TriangleRasterTable[std::size_t(
+        TriangleRasterIndex(textured, textureAlpha, vertexColors, modulated, bilinear, format))];
+    if (raster)
+        raster(corners, destBits, destPitch, texture, colour);
+}
+
+void TriangleRasterNone(const RasterVertex*, uint8_t*, int32_t, const RasterTexture&,
+                        const RasterColor&)
+{
+}
+
+} // namespace Vrim
