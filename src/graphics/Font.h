@@ -18,12 +18,12 @@ public:
     Font& operator=(const Font&) = default;
     virtual ~Font() = default;
 
-    virtual int GetAscent() { return ascent; }
-    virtual int GetAscentPadding() { return ascentPadding; }
-    virtual int GetDescent() { return height - ascent; }
-    virtual int GetHeight() { return height; }
-    virtual int GetLineSpacingOffset() { return lineSpacingOffset; }
-    virtual int GetLineSpacing() { return height + lineSpacingOffset; }
+    virtual int GetAscent() { return mAscent; }
+    virtual int GetAscentPadding() { return mAscentPadding; }
+    virtual int GetDescent() { return mHeight - mAscent; }
+    virtual int GetHeight() { return mHeight; }
+    virtual int GetLineSpacingOffset() { return mLineSpacingOffset; }
+    virtual int GetLineSpacing() { return mHeight + mLineSpacingOffset; }
 
     virtual int GetStringWidth(const std::string& text) { (void)text; return 0; }
     virtual int GetCharWidth(char c) { return GetStringWidth(std::string(1, c)); }
@@ -39,10 +39,10 @@ public:
     // The caller owns the copy.
     virtual Font* Clone() = 0;
 
-    int ascent = 0;
-    int ascentPadding = 0;   // ascent - ascentPadding places the first baseline of wrapped text
-    int height = 0;
-    int lineSpacingOffset = 0;
+    int mAscent = 0;
+    int mAscentPadding = 0;   // mAscent - mAscentPadding places the first baseline of wrapped text
+    int mHeight = 0;
+    int mLineSpacingOffset = 0;
 };
 
 } // namespace Vrim
