@@ -1,0 +1,606 @@
+#include "platform/audio/AudioDevice.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/audio/AudioCore.h"
+#include "platform/audio/AudioOutput.h"
+
+namespace plat {
+
+namespace {
+
+std::atomic<uint32_t> gWaveOutVolume{65535};
+
+struct ResultName {
+    AudioResult result;
+    const char* name;
+};
+constexpr ResultName kResultNames[] = {
+    {kAudioOk, "DS_OK"},
+    {kAudioErrInvalidParam, "DSERR_INVALIDPARAM"},
+    {kAudioErrOutOfMemory, "DSERR_OUTOFMEMORY"},
+    {kAudioErrAllocated, "DSERR_ALLOCATED"},
+    {kAudioErrControlUnavail, "DSERR_CONTROLUNAVAIL"},
+    {kAudioErrInvalidCall, "DSERR_INVALIDCALL"},
+    {kAudioErrPrioLevelNeeded, "DSERR_PRIOLEVELNEEDED"},
+    {kAudioErrBadFormat, "DSERR_BADFORMAT"},
+    {kAudioErrNoDriver, "DSERR_NODRIVER"},
+    {kAudioErrUninitialized, "DSERR_UNINITIALIZED"},
+};
+
+int32_t Clamp16(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, -32768, 32767)); }
+
+// 32.32 source frames advanced per output frame.
+uint64_t StepFor(uint32_t frequency) { return (static_cast<uint64_t>(frequency) << 32) / kOutputRate; }
+
+int32_t Lerp(int32_t a, int32_t b, uint32_t frac16)
+{
+    return a + static_cast<int32_t>((static_cast<int64_t>(b - a) * frac16) >> 16);
+}
+
+struct Gains {
+    int64_t left, right;
+};
+
+Gains VoiceGains(int32_t volume, int32_t pan)
+{
+    uint32_t g = GainForVolume(volume);
+    uint32_t l, r;
+    GainsForPan(pan, &l, &r);
+    return {(static_cast<int64_t>(g) * l) >> 16, (static_cast<int64_t>(g) * r) >> 16};
+}
+
+// One frame of a buffer as 16-bit-scaled left and right samples.
+void FetchFrame(const SoundBuffer::Voice& v, uint32_t frame, int32_t* l, int32_t* r)
+{
+    const uint8_t* p = v.data->bytes + static_cast<size_t>(frame) * v.format.blockAlign;
+    auto sample = [&](int ch) -> int32_t {
+        if (v.format.bitsPerSample == 8) return (static_cast<int32_t>(p[ch]) - 128) * 256;
+        return static_cast<int16_t>(p[ch * 2] | (p[ch * 2 + 1] << 8));
+    };
+    *l = sample(0);
+    *r = v.format.channels == 2 ? sample(1) : *l;
+}
+
+void MixBuffer(SoundBuffer::Voice& v, int32_t* acc, size_t frames)
+{
+    const uint32_t total = v.format.blockAlign ? v.data->size / v.format.blockAlign : 0;
+    if (total == 0) {
+        v.playing = false;
+        return;
+    }
+    const uint64_t step = StepFor(v.frequency);
+    const uint64_t end = static_cast<uint64_t>(total) << 32;
+    const Gains g = VoiceGains(v.volume, v.pan);
+    for (size_t i = 0; i < frames; ++i) {
+        if (v.position >= end) {
+            if (!v.looping) {
+                v.playing = false;
+                v.position = 0;
+                return;
+            }
+            v.position %= end;
+        }
+        const uint32_t idx = static_cast<uint32_t>(v.position >> 32);
+        const uint32_t frac = static_cast<uint32_t>(v.position >> 16) & 0xFFFF;
+        int32_t al, ar, bl, br;
+        FetchFrame(v, idx, &al, &ar);
+        if (frac == 0) {
+            bl = al;
+            br = ar;
+        } else if (idx + 1 < total) {
+            FetchFrame(v, idx + 1, &bl, &br);
+        } else if (v.looping) {
+            FetchFrame(v, 0, &bl, &br);
+        } else {
+            bl = al;
+            br = ar;
+        }
+        acc[i * 2] += static_cast<int32_t>((Lerp(al, bl, frac) * g.left) >> 16);
+        acc[i * 2 + 1] += static_cast<int32_t>((Lerp(ar, br, frac) * g.right) >> 16);
+        v.position += step;
+    }
+}
+
+void MixStream(AudioStream::Voice& v, int32_t* acc, size_t frames)
+{
+    const size_t ch = static_cast<size_t>(v.channels);
+    const size_t avail = v.pending.size() / ch;
+    const uint64_t step = StepFor(v.frequency);
+    const Gains g = VoiceGains(v.volume, v.pan);
+    auto fetch = [&](size_t idx, int32_t* l, int32_t* r) {
+        *l = v.pending[idx * ch];
+        *r = ch == 2 ? v.pending[idx * ch + 1] : *l;
+    };
+    for (size_t i = 0; i < frames; ++i) {
+        const size_t idx = static_cast<size_t>(v.position >> 32);
+        if (idx >= avail) break;  // played out, or an underrun: silence
+        const uint32_t frac = static_cast<uint32_t>(v.position >> 16) & 0xFFFF;
+        int32_t al, ar, bl = 0, br = 0;
+        fetch(idx, &al, &ar);
+        if (frac != 0 && idx + 1 < avail) {
+            fetch(idx + 1, &bl, &br);
+        } else {
+            bl = al;
+            br = ar;
+        }
+        acc[i * 2] += static_cast<int32_t>((Lerp(al, bl, frac) * g.left) >> 16);
+        acc[i * 2 + 1] += static_cast<int32_t>((Lerp(ar, br, frac) * g.right) >> 16);
+        v.position += step;
+    }
+    const size_t consumed = std::min(static_cast<size_t>(v.position >> 32), avail);
+    v.pending.erase(v.pending.begin(), v.pending.begin() + static_cast<std::ptrdiff_t>(consumed * ch));
+    v.position -= static_cast<uint64_t>(consumed) << 32;
+    v.framesPlayed += consumed;
+    if (v.endSeen && v.pending.empty()) {
+        v.ended = true;
+        v.playing = false;
+        v.position = 0;
+    }
+}
+
+AudioResult ValidateFormat(const WaveFormat& f)
+{
+    if (f.formatTag != 1 || f.channels < 1 || f.channels > 2) return kAudioErrBadFormat;
+    if (f.bitsPerSample != 8 && f.bitsPerSample != 16) return kAudioErrBadFormat;
+    if (f.samplesPerSec < kFrequencyMin || f.samplesPerSec > kFrequencyMax) return kAudioErrBadFormat;
+    if (f.blockAlign != f.channels * f.bitsPerSample / 8) return kAudioErrBadFormat;
+    if (f.avgBytesPerSec != f.samplesPerSec * f.blockAlign) return kAudioErrBadFormat;
+    return kAudioOk;
+}
+
+AudioResult MakeVoice(const BufferDesc& desc, std::shared_ptr<SoundBuffer::Voice>& out)
+{
+    if (desc.size != sizeof(BufferDesc)) return kAudioErrInvalidParam;
+    auto v = std::make_shared<SoundBuffer::Voice>();
+    v->flags = desc.flags;
+    if (desc.flags & kBufferPrimary) {
+        if (desc.bufferBytes != 0 || desc.format) return kAudioErrInvalidParam;
+        v->primary = true;
+        v->format = {1, 2, kOutputRate, kOutputRate * 4, 4, 16};
+        v->data = std::make_shared<SampleStorage>(0);
+    } else {
+        if (!desc.format) return kAudioErrInvalidParam;
+        if (AudioResult r = ValidateFormat(*desc.format); AudioFailed(r)) return r;
+        if (desc.bufferBytes < kBufferBytesMin || desc.bufferBytes > kBufferBytesMax) return kAudioErrInvalidParam;
+        v->format = *desc.format;
+        v->data = std::make_shared<SampleStorage>(desc.bufferBytes);
+        if (!v->data->bytes) return kAudioErrOutOfMemory;
+    }
+    v->frequency = v->format.samplesPerSec;
+    out = std::move(v);
+    return kAudioOk;
+}
+
+bool EnvHeadless()
+{
+    const char* h = std::getenv("KELVARRA_HEADLESS");
+    return h && *h && std::strcmp(h, "0") != 0;
+}
+
+}  // namespace
+
+const char* AudioResultName(AudioResult r)
+{
+    for (const ResultName& n : kResultNames)
+        if (n.result == r) return n.name;
+    return "";
+}
+
+uint32_t GainForVolume(int32_t hundredthsDb)
+{
+    if (hundredthsDb <= kVolumeMin) return 0;
+    if (hundredthsDb >= 0) return 65536;
+    return static_cast<uint32_t>(std::lround(65536.0 * std::pow(10.0, hundredthsDb / 2000.0)));
+}
+
+void GainsForPan(int32_t pan, uint32_t* left, uint32_t* right)
+{
+    *left = pan > 0 ? GainForVolume(-pan) : 65536;
+    *right = pan < 0 ? GainForVolume(pan) : 65536;
+}
+
+uint32_t GetWaveOutVolume() { return gWaveOutVolume.load(); }
+void SetWaveOutVolume(uint32_t value) { gWaveOutVolume.store(std::min<uint32_t>(value, 65535)); }
+
+// ---- core
+
+AudioResult AudioCore::TakeFault(AudioDevice::Fault fault)
+{
+    auto it = faults.find(fault);
+    if (it == faults.end()) return kAudioOk;
+    AudioResult r = it->second;
+    faults.erase(it);
+    return r;
+}
+
+void AudioCore::Mix(int16_t* out, size_t frames)
+{
+    std::lock_guard<std::mutex> mixGuard(mixLock);
+    struct Want {
+        std::shared_ptr<AudioStream::Voice> voice;
+        size_t frames;
+    };
+    std::vector<Want> wants;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        for (auto& s : streams) {
+            if (s->flushWanted) {
+                s->pending.clear();
+                s->position = 0;
+                s->framesPlayed = 0;
+                s->endSeen = false;
+                s->flushWanted = false;
+            }
+            if (!s->playing || s->endSeen) continue;
+            const size_t have = s->pending.size() / static_cast<size_t>(s->channels);
+            const size_t need = static_cast<size_t>((s->position + frames * StepFor(s->frequency)) >> 32) + 2;
+            if (need > have) wants.push_back({s, need - have});
+        }
+    }
+    // Callbacks run without the core lock, so they may call into the device.
+    for (Want& w : wants) {
+        AudioStream::Voice& s = *w.voice;
+        std::lock_guard<std::mutex> pullGuard(s.pullLock);
+        if (!s.pull) continue;
+        const size_t ch = static_cast<size_t>(s.channels);
+        mScratch.assign(w.frames * ch, 0);
+        size_t got = std::min(s.pull(mScratch.data(), w.frames), w.frames);
+        s.pending.insert(s.pending.end(), mScratch.begin(), mScratch.begin() + static_cast<std::ptrdiff_t>(got * ch));
+        if (got < w.frames) s.endSeen = true;
+    }
+
+    mAccum.assign(frames * 2, 0);
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        for (SoundBuffer::Voice* v : voices)
+            if (v->playing) MixBuffer(*v, mAccum.data(), frames);
+        for (auto& s : streams)
+            if (s->playing) MixStream(*s, mAccum.data(), frames);
+    }
+    const int64_t master = GetWaveOutVolume();
+    for (size_t i = 0; i < frames * 2; ++i)
+        out[i] = static_cast<int16_t>(Clamp16(mAccum[i] * master / 65535));
+}
+
+// ---- buffers
+
+SoundBuffer::SoundBuffer(std::shared_ptr<AudioCore> core, std::shared_ptr<Voice> voice)
+    : mCore(std::move(core)), mVoice(std::move(voice))
+{
+    if (!mVoice->primary) {
+        std::lock_guard<std::mutex> guard(mCore->lock);
+        mCore->voices.push_back(mVoice.get());
+    }
+}
+
+SoundBuffer::~SoundBuffer()
+{
+    std::lock_guard<std::mutex> guard(mCore->lock);
+    auto& vs = mCore->voices;
+    vs.erase(std::remove(vs.begin(), vs.end(), mVoice.get()), vs.end());
+}
+
+AudioResult SoundBuffer::CreateDetached(const BufferDesc& desc, std::unique_ptr<SoundBuffer>& out)
+{
+    std::shared_ptr<Voice> v;
+    if (AudioResult r = MakeVoice(desc, v); AudioFailed(r)) return r;
+    out.reset(new SoundBuffer(std::make_shared<AudioCore>(), std::move(v)));
+    return kAudioOk;
+}
+
+AudioResult SoundBuffer::Lock(uint32_t offset, uint32_t bytes, void** ptr1, uint32_t* bytes1, void** ptr2,
+                              uint32_t* bytes2)
+{
+    const uint32_t size = mVoice->data->size;
+    if (!ptr1 || !bytes1 || mVoice->primary || bytes == 0 || offset >= size || bytes > size)
+        return kAudioErrInvalidParam;
+    {
+        std::lock_guard<std::mutex> guard(mCore->lock);
+        if (AudioResult r = mCore->TakeFault(AudioDevice::Fault::Lock); AudioFailed(r)) return r;
+    }
+    const uint32_t first = std::min(bytes, size - offset);
+    *ptr1 = mVoice->data->bytes + offset;
+    *bytes1 = first;
+    if (ptr2) *ptr2 = first < bytes ? mVoice->data->bytes : nullptr;
+    if (bytes2) *bytes2 = bytes - first;
+    if (first < bytes && (!ptr2 || !bytes2)) return kAudioErrInvalidParam;
+    return kAudioOk;
+}
+
+AudioResult SoundBuffer::Unlock(void* ptr1, uint32_t, void*, uint32_t)
+{
+    uint8_t* p = static_cast<uint8_t*>(ptr1);
+    if (!p || p < mVoice->data->bytes || p >= mVoice->data->bytes + mVoice->data->size) return kAudioErrInvalidParam;
+    std::lock_guard<std::mutex> guard(mCore->lock);
+    return mCore->TakeFault(AudioDevice::Fault::Unlock);
+}
+
+AudioResult SoundBuffer::Play(uint32_t flags)
+{
+    std::lock_guard<std::mutex> guard(mCore->lock);
+    if (AudioResult r = mCore->TakeFault(AudioDevice::Fault::Play); AudioFailed(r)) return r;
+    if (mVoice->primary) return kAudioOk;
+    mVoice->playing = true;
+    mVoice->looping = (flags & kPlayLooping) != 0;
+    return kAudioOk;
+}
+
+AudioResult SoundBuffer::Stop()
+{
+    std::lock_guard<std::mutex> guard(mCore->lock);
+    mVoice->playing = false;
+    return kAudioOk;
+}
+
+AudioResult SoundBuffer::GetStatus(uint32_t* status)
+{
+    if (!status) return kAudioErrInvalidParam;
+    std::lock_guard<std::mutex> guard(mCore->lock);
+    *status = (mVoice->playing ? kStatusPlaying : 0) | (mVoice->playing && mVoice->looping ? kStatusLooping : 0);
+    return kAudioOk;
+}
+
+AudioResult SoundBuffer::SetCurrentPosition(uint32_t byteOffset)
+{
+    if (mVoice->primary) return kAudioErrInvalidCall;
+    if (byteOffset >= mVoice->data->size) return kAudioErrInvalidParam;
+    std::lock_guard<std::mutex> guard(mCore->lock);
+    mVoice->position = static_cast<uint64_t>(byteOffset / mVoice->format.blockAlign) << 32;
+    return kAudioOk;
+}
+
+AudioResult SoundBuffer::GetCurrentPosition(uint32_t* playByte, uint32_t* writeByte)
+{
+    std::lock_guard<std::mutex> guard(mCore->lock);
+    const uint32_t at = static_cast<uint32_t>(mVoice->position >> 32) * mVoice->format.blockAlign;
+    if (playByte) *playByte = at;
+    if (writeByte) *writeByte = at;
+    return kAudioOk;
+}
+
+AudioResult SoundBuffer::SetVolume(int32_t hundredthsDb)
+{
+    if (!(mVoice->flags & kBufferCtrlVolume)) return kAudioErrControlUnavail;
+    if (hundredthsDb < kVolumeMin || hundredthsDb > kVolumeMax) return kAudioErrInvalidParam;
+    std::lock_guard<std::mutex> guard(mCore->lock);
+    mVoice->volume = hundredthsDb;
+    return kAudioOk;
+}
+
+AudioResult SoundBuffer::GetVolume(int32_t* hundredthsDb)
+{
+    if (!hundredthsDb) return kAudioErrInvalidParam;
+    std::lock_guard<std::mutex> guard(mCore->lock);
+    *hundredthsDb = mVoice->volume;
+    return kAudioOk;
+}
+
+AudioResult SoundBuffer::SetPan(int32_t pan)
+{
+    if (!(mVoice->flags & kBufferCtrlPan)) return kAudioErrControlUnavail;
+    if (pan < kPanLeft || pan > kPanRight) return kAudioErrInvalidParam;
+    std::lock_guard<std::mutex> guard(mCore->lock);
+    mVoice->pan = pan;
+    return kAudioOk;
+}
+
+AudioResult SoundBuffer::GetPan(int32_t* pan)
+{
+    if (!pan) return kAudioErrInvalidParam;
+    std::lock_guard<std::mutex> guard(mCore->lock);
+    *pan = mVoice->pan;
+    return kAudioOk;
+}
+
+AudioResult SoundBuffer::SetFrequency(uint32_t hz)
+{
+    if (!(mVoice->flags & kBufferCtrlFrequency) || mVoice->primary) return kAudioErrControlUnavail;
+    if (hz == kFrequencyOriginal) hz = mVoice->format.samplesPerSec;
+    if (hz < kFrequencyMin || hz > kFrequencyMax) return kAudioErrInvalidParam;
+    std::lock_guard<std::mutex> guard(mCore->lock);
+    mVoice->frequency = hz;
+    return kAudioOk;
+}
+
+AudioResult SoundBuffer::GetFrequency(uint32_t* hz)
+{
+    if (!hz) return kAudioErrInvalidParam;
+    std::lock_guard<std::mutex> guard(mCore->lock);
+    *hz = mVoice->frequency;
+    return kAudioOk;
+}
+
+AudioResult SoundBuffer::SetFormat(const WaveFormat& format)
+{
+    if (!mVoice->primary) return kAudioErrInvalidCall;
+    if (AudioResult r = ValidateFormat(format); AudioFailed(r)) return r;
+    std::lock_guard<std::mutex> guard(mCore->lock);
+    if (mCore->cooperativeLevel < kCoopPriority) return kAudioErrPrioLevelNeeded;
+    mVoice->format = format;  // the mixer's output format stays fixed
+    return kAudioOk;
+}
+
+AudioResult SoundBuffer::GetFormat(WaveFormat* format)
+{
+    if (!format) return kAudioErrInvalidParam;
+    std::lock_guard<std::mutex> guard(mCore->lock);
+    *format = mVoice->format;
+    return kAudioOk;
+}
+
+uint32_t SoundBuffer::Bytes() const { return mVoice->data->size; }
+bool SoundBuffer::IsPrimary() const { return mVoice->primary; }
+
+// ---- streams
+
+AudioStream::AudioStream(std::shared_ptr<AudioCore> core, std::shared_ptr<Voice> voice)
+    : mCore(std::move(core)), mVoice(std::move(voice))
+{
+    std::lock_guard<std::mutex> guard(mCore->lock);
+    mCore->streams.push_back(mVoice);
+}
+
+AudioStream::~AudioStream()
+{
+    {
+        std::lock_guard<std::mutex> guard(mCore->lock);
+        auto& ss = mCore->streams;
+        ss.erase(std::remove(ss.begin(), ss.end(), mVoice), ss.end());
+    }
+    std::lock_guard<std::mutex> pullGuard(mVoice->pullLock);
+    mVoice->pull = nullptr;
+}
+
+void AudioStream::Play()
+{
+    std::lock_guard<std::mutex> guard(mCore->lock);
+    mVoice->playing = true;
+    if (mVoice->ended) {
+        mVoice->ended = false;
+        mVoice->flushWanted = true;
+    }
+}
+
+void AudioStream::Stop()
+{
+    std::lock_guard<std::mutex> guard(mCore->lock);
+    mVoice->playing = false;
+}
+
+void AudioStream::Flush()
+{
+    std::lock_guard<std::mutex> guard(mCore->lock);
+    mVoice->flushWanted = true;
+    mVoice->ended = false;
+}
+
+bool AudioStream::IsPlaying() const
+{
+    std::lock_guard<std::mutex> guard(mCore->lock);
+    return mVoice->playing;
+}
+
+AudioResult AudioStream::SetVolume(int32_t hundredthsDb)
+{
+    if (hundredthsDb < kVolumeMin || hundredthsDb > kVolumeMax) return kAudioErrInvalidParam;
+    std::lock_guard<std::mutex> guard(mCore->lock);
+    mVoice->volume = hundredthsDb;
+    return kAudioOk;
+}
+
+AudioResult AudioStream::SetPan(int32_t pan)
+{
+    if (pan < kPanLeft || pan > kPanRight) return kAudioErrInvalidParam;
+    std::lock_guard<std::mutex> guard(mCore->lock);
+    mVoice->pan = pan;
+    return kAudioOk;
+}
+
+AudioResult AudioStream::SetFrequency(uint32_t hz)
+{
+    if (hz == kFrequencyOriginal) hz = mVoice->rate;
+    if (hz < kFrequencyMin || hz > kFrequencyMax) return kAudioErrInvalidParam;
+    std::lock_guard<std::mutex> guard(mCore->lock);
+    mVoice->frequency = hz;
+    return kAudioOk;
+}
+
+uint32_t AudioStream::GetFrequency() const
+{
+    std::lock_guard<std::mutex> guard(mCore->lock);
+    return mVoice->frequency;
+}
+
+uint64_t AudioStream::FramesPlayed() const
+{
+    std::lock_guard<std::mutex> guard(mCore->lock);
+    return mVoice->framesPlayed;
+}
+
+// ---- device
+
+AudioDevice::AudioDevice(std::shared_ptr<AudioCore> core, std::unique_ptr<Output> output, bool silent)
+    : mCore(std::move(core)), mOutput(std::move(output)), mSilent(silent)
+{
+}
+
+AudioDevice::~AudioDevice() { mOutput.reset(); }
+
+std::unique_ptr<AudioDevice> AudioDevice::Create(AudioBackend backend)
+{
+    if (backend == AudioBackend::Automatic) backend = EnvHeadless() ? AudioBackend::Silent : AudioBackend::Sdl;
+    auto core = std::make_shared<AudioCore>();
+    std::unique_ptr<Output> output;
+    if (backend == AudioBackend::Sdl) {
+        output = OpenSdlOutput(core);
+        if (!output) return nullptr;
+    }
+    return std::unique_ptr<AudioDevice>(new AudioDevice(core, std::move(output), backend == AudioBackend::Silent));
+}
+
+AudioResult AudioDevice::SetCooperativeLevel(void*, uint32_t level)
+{
+    if (level != kCoopNormal && level != kCoopPriority) return kAudioErrInvalidParam;
+    std::lock_guard<std::mutex> guard(mCore->lock);
+    if (AudioResult r = mCore->TakeFault(Fault::SetCooperativeLevel); AudioFailed(r)) return r;
+    mCore->cooperativeLevel = level;
+    return kAudioOk;
+}
+
+AudioResult AudioDevice::CreateSoundBuffer(const BufferDesc& desc, std::unique_ptr<SoundBuffer>& out)
+{
+    {
+        std::lock_guard<std::mutex> guard(mCore->lock);
+        if (AudioResult r = mCore->TakeFault(Fault::CreateBuffer); AudioFailed(r)) return r;
+    }
+    std::shared_ptr<SoundBuffer::Voice> v;
+    if (AudioResult r = MakeVoice(desc, v); AudioFailed(r)) return r;
+    out.reset(new SoundBuffer(mCore, std::move(v)));
+    return kAudioOk;
+}
+
+AudioResult AudioDevice::DuplicateSoundBuffer(const SoundBuffer& source, std::unique_ptr<SoundBuffer>& out)
+{
+    if (source.mCore != mCore || source.mVoice->primary) return kAudioErrInvalidParam;
+    auto v = std::make_shared<SoundBuffer::Voice>();
+    {
+        std::lock_guard<std::mutex> guard(mCore->lock);
+        if (AudioResult r = mCore->TakeFault(Fault::Duplicate); AudioFailed(r)) return r;
+        const SoundBuffer::Voice& s = *source.mVoice;
+        v->data = s.data;
+        v->format = s.format;
+        v->flags = s.flags;
+        v->volume = s.volume;
+        v->pan = s.pan;
+        v->frequency = s.frequency;
+    }
+    out.reset(new SoundBuffer(mCore, std::move(v)));
+    return kAudioOk;
+}
+
+std::unique_ptr<AudioStream> AudioDevice::CreateStream(uint32_t rate, int channels, AudioStream::PullFn pull)
+{
+    if ((channels != 1 && channels != 2) || rate < kFrequencyMin || rate > kFrequencyMax || !pull) return nullptr;
+    auto v = std::make_shared<AudioStream::Voice>();
+    v->pull = std::move(pull);
+    v->rate = rate;
+    v->frequency = rate;
+    v->channels = channels;
+    return std::unique_ptr<AudioStream>(new AudioStream(mCore, std::move(v)));
+}
+
+void AudioDevice::Mix(int16_t* out, size_t frames) { mCore->Mix(out, frames); }
+
+void AudioDevice::InjectFault(Fault fault, AudioResult result)
+{
+    std::lock_guard<std::mutex> guard(mCore->lock);
+    if (result == kAudioOk)
+        mCore->faults.erase(fault);
+    else
+        mCore->faults[fault] = result;
+}
+
+}  // namespace plat
