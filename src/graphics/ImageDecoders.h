@@ -1,0 +1,52 @@
+#pragma once
+#include "graphics/ImageLib.h"
+
+#include <cstddef>
+#include <cstdio>
+#include <cstdint>
+
+// The decoders behind ImageLib's loaders, over any byte source, so that they can be fed from a
+// data file or straight from memory.
+namespace Vrim::ImageLib {
+
+class ImageSource {
+public:
+    virtual ~ImageSource() = default;
+    virtual size_t Read(void* dest, size_t bytes) = 0; // bytes actually read
+    virtual void Seek(int64_t offset) = 0;             // absolute
+    virtual int64_t Tell() = 0;
+    virtual int64_t Size() = 0;
+    int64_t Remaining();
+    bool ReadExact(void* dest, size_t bytes) { return Read(dest, bytes) == bytes; }
+    bool Skip(int64_t bytes);
+};
+
+class MemorySource : public ImageSource {
+public:
+    MemorySource(const void* data, size_t size) : mData(static_cast<const uint8_t*>(data)), mSize(size) {}
+    size_t Read(void* dest, size_t bytes) override;
+    void Seek(int64_t offset) override;
+    int64_t Tell() override { return static_cast<int64_t>(mPos); }
+    int64_t Size() override { return static_cast<int64_t>(mSize); }
+
+private:
+    const uint8_t* mData;
+    size_t mSize;
+    size_t mPos = 0;
+};
+
+// Pictures beyond this many pixels are refused: pixel counts and byte counts stay inside int32.
+constexpr int64_t kMaxImagePixels = int64_t(1) << 28;
+bool ImageSizeAllowed(int64_t width, int64_t height);
+
+Image* DecodeTga(ImageSource& src);
+Image* DecodeGif(ImageSource& src);
+Image* DecodePng(ImageSource& src);
+Image* DecodeJpeg(ImageSource& src);
+Image* DecodeJpeg2000(ImageSource& src);
+bool EncodePng(std::FILE* out, const Image& image);
+
+// Joins a main image and its alpha companion (either may be null; both are taken over).
+Image* ApplyAlphaCompanion(Image* main, Image* companion);
+
+} // namespace Vrim::ImageLib

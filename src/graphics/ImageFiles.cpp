@@ -1,0 +1,66 @@
+#include "graphics/ImageDecoders.h"
+
+#include <cstdio>
+
+namespace Vrim::ImageLib {
+
+namespace {
+
+// An image file opened through the data-file layer; closed by the destructor on every path.
+class DataFileSource : public ImageSource {
+public:
+    explicit DataFileSource(const std::string& path) : mFile(std::fopen(path.c_str(), "rb")) {}
+    ~DataFileSource() override
+    {
+        if (mFile)
+            std::fclose(mFile);
+    }
+    bool IsOpen() const { return mFile != nullptr; }
+    size_t Read(void* dest, size_t bytes) override { return std::fread(dest, 1, bytes, mFile); }
+    void Seek(int64_t offset) override { std::fseek(mFile, long(offset), SEEK_SET); }
+    int64_t Tell() override { return std::ftell(mFile); }
+    int64_t Size() override
+    {
+        if (mSize < 0) {
+            long here = std::ftell(mFile);
+            std::fseek(mFile, 0, SEEK_END);
+            mSize = std::ftell(mFile);
+            std::fseek(mFile, here, SEEK_SET);
+        }
+        return mSize;
+    }
+
+private:
+    std::FILE* mFile;
+    int64_t mSize = -1;
+};
+
+Image* LoadWith(const std::string& path, Image* (*decode)(ImageSource&))
+{
+    DataFileSource src(path);
+    return src.IsOpen() ? decode(src) : nullptr;
+}
+
+} // namespace
+
+Image* LoadTga(const std::string& path) { return LoadWith(path, DecodeTga); }
+Image* LoadJpeg(const std::string& path) { return LoadWith(path, DecodeJpeg); }
+Image* LoadPng(const std::string& path) { return LoadWith(path, DecodePng); }
+Image* LoadGif(const std::string& path) { return LoadWith(path, DecodeGif); }
+Image* LoadJpeg2000(const std::string& path) { return LoadWith(path, DecodeJpeg2000); }
+
+bool SavePng(const std::string& path, const Image* image)
+{
+    if (!image)
+        return false;
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out)
+        return false;
+    bool ok = EncodePng(out, *image);
+    // A full disk shows only when the buffered bytes go out.
+    if (std::fclose(out) != 0)
+        ok = false;
+    return ok;
+}
+
+} // namespace Vrim::ImageLib

@@ -1,0 +1,144 @@
+#include "graphics/ImageLib.h"
+#include "graphics/ImageDecoders.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace Vrim::ImageLib {
+
+bool gLoadAlphaCompanions = true;
+uint32_t gAlphaOnlyColor = 0xFFFFFF;
+
+Image::Image(int w, int h)
+{
+    if (w < 0 || h < 0 || !ImageSizeAllowed(w, h))
+        return;
+    // One word at least, so that an empty picture still has a buffer.
+    pixels = static_cast<uint32_t*>(std::calloc(std::max<size_t>(size_t(w) * size_t(h), 1), sizeof(uint32_t)));
+    if (pixels) {
+        width = w;
+        height = h;
+    }
+}
+
+Image::~Image()
+{
+    std::free(pixels);
+}
+
+bool ImageSizeAllowed(int64_t width, int64_t height)
+{
+    return width >= 0 && height >= 0 && width <= kMaxImagePixels && height <= kMaxImagePixels &&
+           width * height <= kMaxImagePixels;
+}
+
+int64_t ImageSource::Remaining()
+{
+    return std::max<int64_t>(Size() - Tell(), 0);
+}
+
+bool ImageSource::Skip(int64_t bytes)
+{
+    if (bytes < 0 || bytes > Remaining())
+        return false;
+    Seek(Tell() + bytes);
+    return true;
+}
+
+size_t MemorySource::Read(void* dest, size_t bytes)
+{
+    size_t n = std::min(bytes, mSize - mPos);
+    if (n)
+        std::memcpy(dest, mData + mPos, n);
+    mPos += n;
+    return n;
+}
+
+void MemorySource::Seek(int64_t offset)
+{
+    mPos = size_t(std::clamp<int64_t>(offset, 0, int64_t(mSize)));
+}
+
+Image* ApplyAlphaCompanion(Image* main, Image* companion)
+{
+    if (!companion)
+        return main;
+    std::unique_ptr<Image> alpha(companion);
+    size_t count = size_t(alpha->width) * size_t(alpha->height);
+    if (!main) {
+        for (size_t i = 0; i < count; ++i)
+            alpha->pixels[i] = (alpha->pixels[i] & 0xFF) << 24 | gAlphaOnlyColor;
+        return alpha.release();
+    }
+    if (main->width == alpha->width && main->height == alpha->height) {
+        for (size_t i = 0; i < count; ++i)
+            main->pixels[i] = (main->pixels[i] & 0x00FFFFFF) | (alpha->pixels[i] & 0xFF) << 24;
+    }
+    return main;
+}
+
+namespace {
+
+bool EqualsIgnoringCase(const std::string& a, const char* b)
+{
+    size_t n = std::strlen(b);
+    if (a.size() != n)
+        return false;
+    for (size_t i = 0; i < n; ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+struct Loader {
+    const char* extension;
+    Image* (*load)(const std::string&);
+};
+
+const Loader kLoaders[] = {
+    {".tga", LoadTga}, {".jpg", LoadJpeg},      {".png", LoadPng},
+    {".gif", LoadGif}, {".j2k", LoadJpeg2000}, {".jp2", LoadJpeg2000},
+};
+
+} // namespace
+
+Image* LoadImageFile(const std::string& path, bool lookForAlpha)
+{
+    if (!gLoadAlphaCompanions)
+        lookForAlpha = false;
+
+    size_t slash = path.rfind('/');
+    size_t backslash = path.rfind('\\');
+    size_t sep = slash;
+    if (backslash != std::string::npos && (slash == std::string::npos || backslash > slash))
+        sep = backslash;
+    size_t nameStart = sep == std::string::npos ? 0 : sep + 1;
+    size_t dot = path.rfind('.');
+    std::string extension, base = path;
+    if (dot != std::string::npos && dot >= nameStart) {
+        extension = path.substr(dot);
+        base = path.substr(0, dot);
+    }
+
+    Image* image = nullptr;
+    for (const Loader& loader : kLoaders) {
+        if (!extension.empty() && !EqualsIgnoringCase(extension, loader.extension))
+            continue;
+        image = loader.load(base + loader.extension);
+        if (image)
+            break;
+    }
+
+    if (lookForAlpha) {
+        Image* companion = LoadImageFile(path.substr(0, nameStart) + "_" + path.substr(nameStart), false);
+        if (!companion)
+            companion = LoadImageFile(path + "_", false);
+        image = ApplyAlphaCompanion(image, companion);
+    }
+    return image;
+}
+
+} // namespace Vrim::ImageLib

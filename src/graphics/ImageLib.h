@@ -1,0 +1,38 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+// Image files in (TGA, JPEG, PNG, GIF, JPEG 2000, with alpha companions) and PNG files out.
+namespace Vrim::ImageLib {
+
+// A decoded picture: rows top to bottom, each pixel 0xAARRGGBB.
+class Image {
+public:
+    Image() = default;
+    Image(int width, int height); // pixels zeroed; null pixels when the allocation fails
+    Image(const Image&) = delete;
+    Image& operator=(const Image&) = delete;
+    virtual ~Image();
+
+    int32_t width = 0;
+    int32_t height = 0;
+    uint32_t* pixels = nullptr;
+};
+
+extern bool gLoadAlphaCompanions;
+extern uint32_t gAlphaOnlyColor;
+
+// Every loader returns a new image that the caller owns, or null.
+Image* LoadImageFile(const std::string& path, bool lookForAlpha);
+Image* LoadTga(const std::string& path);
+Image* LoadJpeg(const std::string& path);
+Image* LoadPng(const std::string& path);
+Image* LoadGif(const std::string& path);
+Image* LoadJpeg2000(const std::string& path);
+
+bool SavePng(const std::string& path, const Image* image);
+
+void OpenJpeg2000Codec();
+void CloseJpeg2000Codec();
+
+} // namespace Vrim::ImageLib

@@ -1,0 +1,139 @@
+#include "graphics/ImageDecoders.h"
+
+#include <csetjmp>
+#include <cstdio>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+namespace Vrim::ImageLib {
+
+namespace {
+
+struct ErrorManager {
+    jpeg_error_mgr pub;
+    jmp_buf jump;
+};
+
+void ErrorExit(j_common_ptr cinfo)
+{
+    (*cinfo->err->output_message)(cinfo);
+    std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
+}
+
+struct SourceManager {
+    jpeg_source_mgr pub;
+    ImageSource* src;
+    bool startOfFile;
+    JOCTET buffer[4096];
+};
+
+void InitSource(j_decompress_ptr cinfo)
+{
+    reinterpret_cast<SourceManager*>(cinfo->src)->startOfFile = true;
+}
+
+boolean FillInputBuffer(j_decompress_ptr cinfo)
+{
+    auto* sm = reinterpret_cast<SourceManager*>(cinfo->src);
+    size_t n = sm->src->Read(sm->buffer, sizeof sm->buffer);
+    if (n == 0) {
+        if (sm->startOfFile)
+            ERREXIT(cinfo, JERR_INPUT_EMPTY);
+        WARNMS(cinfo, JWRN_JPEG_EOF);
+        sm->buffer[0] = 0xFF;
+        sm->buffer[1] = JPEG_EOI;
+        n = 2;
+    }
+    sm->pub.next_input_byte = sm->buffer;
+    sm->pub.bytes_in_buffer = n;
+    sm->startOfFile = false;
+    return TRUE;
+}
+
+void SkipInputData(j_decompress_ptr cinfo, long count)
+{
+    auto* sm = reinterpret_cast<SourceManager*>(cinfo->src);
+    if (count <= 0)
+        return;
+    while (size_t(count) > sm->pub.bytes_in_buffer) {
+        count -= long(sm->pub.bytes_in_buffer);
+        FillInputBuffer(cinfo);
+    }
+    sm->pub.next_input_byte += count;
+    sm->pub.bytes_in_buffer -= size_t(count);
+}
+
+void TermSource(j_decompress_ptr) {}
+
+struct JpegState {
+    jpeg_decompress_struct cinfo;
+    ErrorManager err;
+    SourceManager source;
+    bool created = false;
+    Image* image = nullptr;
+};
+
+// Holds the library's error jump; keeps everything it changes in the state, none in locals.
+bool ReadScanlines(JpegState& s)
+{
+    s.cinfo.err = jpeg_std_error(&s.err.pub);
+    s.err.pub.error_exit = ErrorExit;
+    if (setjmp(s.err.jump))
+        return false;
+    jpeg_create_decompress(&s.cinfo);
+    s.created = true;
+    s.source.pub.init_source = InitSource;
+    s.source.pub.fill_input_buffer = FillInputBuffer;
+    s.source.pub.skip_input_data = SkipInputData;
+    s.source.pub.resync_to_restart = jpeg_resync_to_restart;
+    s.source.pub.term_source = TermSource;
+    s.source.pub.bytes_in_buffer = 0;
+    s.source.pub.next_input_byte = nullptr;
+    s.cinfo.src = &s.source.pub;
+
+    jpeg_read_header(&s.cinfo, TRUE);
+    if (!ImageSizeAllowed(s.cinfo.image_width, s.cinfo.image_height))
+        return false;
+    jpeg_start_decompress(&s.cinfo);
+    if (s.cinfo.output_components != 1 && s.cinfo.output_components < 3)
+        return false; // no grey and no red, green, blue to take
+    JSAMPARRAY row = (*s.cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&s.cinfo), JPOOL_IMAGE,
+                                                   s.cinfo.output_width * s.cinfo.output_components, 1);
+    s.image = new Image(int(s.cinfo.output_width), int(s.cinfo.output_height));
+    if (!s.image->pixels)
+        return false;
+    while (s.cinfo.output_scanline < s.cinfo.output_height) {
+        uint32_t* dst = s.image->pixels + size_t(s.cinfo.output_scanline) * s.cinfo.output_width;
+        jpeg_read_scanlines(&s.cinfo, row, 1);
+        const JSAMPLE* p = row[0];
+        if (s.cinfo.output_components == 1) {
+            for (JDIMENSION x = 0; x < s.cinfo.output_width; ++x, ++p)
+                dst[x] = 0xFF000000u | uint32_t(*p) << 16 | uint32_t(*p) << 8 | *p;
+        } else {
+            for (JDIMENSION x = 0; x < s.cinfo.output_width; ++x, p += s.cinfo.output_components)
+                dst[x] = 0xFF000000u | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+Image* DecodeJpeg(ImageSource& src)
+{
+    auto* s = new JpegState();
+    s->source.src = &src;
+    bool ok = ReadScanlines(*s);
+    if (s->created)
+        jpeg_destroy_decompress(&s->cinfo);
+    Image* image = s->image;
+    delete s;
+    if (!ok) {
+        delete image;
+        return nullptr;
+    }
+    return image;
+}
+
+} // namespace Vrim::ImageLib

@@ -1,0 +1,129 @@
+#include "graphics/ImageDecoders.h"
+
+#include <png.h>
+
+#include <csetjmp>
+
+namespace Vrim::ImageLib {
+
+namespace {
+
+void ReadCallback(png_structp png, png_bytep data, png_size_t length)
+{
+    auto* src = static_cast<ImageSource*>(png_get_io_ptr(png));
+    if (!src->ReadExact(data, length))
+        png_error(png, "Read Error");
+}
+
+void ErrorCallback(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
+
+void WarningCallback(png_structp, png_const_charp) {}
+
+// Deflate never packs more than 1032 bytes into one.
+constexpr int64_t kMaxDeflateRatio = 1032;
+
+struct PngReadState {
+    ImageSource* src;
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    Image* image = nullptr;
+};
+
+// Holds the library's error jump; keeps everything it changes in the state, none in locals.
+bool ReadRows(PngReadState& s)
+{
+    if (setjmp(png_jmpbuf(s.png)))
+        return false;
+    png_set_read_fn(s.png, s.src, ReadCallback);
+    png_read_info(s.png, s.info);
+
+    png_uint_32 width = png_get_image_width(s.png, s.info);
+    png_uint_32 height = png_get_image_height(s.png, s.info);
+    if (!ImageSizeAllowed(width, height))
+        return false;
+    int64_t rawBytes = int64_t(height) * (int64_t(png_get_rowbytes(s.png, s.info)) + 8);
+    if (rawBytes > (s.src->Remaining() + 64) * kMaxDeflateRatio)
+        return false;
+
+    png_set_expand(s.png);
+    png_set_expand(s.png);
+    png_set_strip_16(s.png); // 16-bit samples would not fit the 4-byte pixel
+    png_set_filler(s.png, 0xFF, PNG_FILLER_AFTER);
+    png_set_gray_to_rgb(s.png);
+    png_set_bgr(s.png);
+    int passes = png_set_interlace_handling(s.png);
+    png_read_update_info(s.png, s.info);
+    if (png_get_rowbytes(s.png, s.info) != size_t(width) * 4)
+        return false;
+
+    s.image = new Image(int(width), int(height));
+    if (!s.image->pixels)
+        return false;
+    for (int pass = 0; pass < passes; ++pass)
+        for (png_uint_32 y = 0; y < height; ++y)
+            png_read_row(s.png, reinterpret_cast<png_bytep>(s.image->pixels + size_t(y) * width), nullptr);
+    return true;
+}
+
+struct PngWriteState {
+    std::FILE* out;
+    const Image* image;
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+};
+
+bool WriteRows(PngWriteState& s)
+{
+    if (setjmp(png_jmpbuf(s.png)))
+        return false;
+    png_init_io(s.png, s.out);
+    png_color_8 bits{};
+    bits.red = bits.green = bits.blue = bits.alpha = 8;
+    png_set_sBIT(s.png, s.info, &bits);
+    png_set_bgr(s.png);
+    png_set_IHDR(s.png, s.info, png_uint_32(s.image->width), png_uint_32(s.image->height), 8,
+                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(s.png, s.info);
+    for (int y = 0; y < s.image->height; ++y)
+        png_write_row(s.png, reinterpret_cast<png_const_bytep>(s.image->pixels + size_t(y) * s.image->width));
+    png_write_end(s.png, s.info);
+    return true;
+}
+
+} // namespace
+
+Image* DecodePng(ImageSource& src)
+{
+    PngReadState s{&src};
+    s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, ErrorCallback, WarningCallback);
+    if (!s.png)
+        return nullptr;
+    s.info = png_create_info_struct(s.png);
+    bool ok = s.info && ReadRows(s);
+    png_destroy_read_struct(&s.png, s.info ? &s.info : nullptr, nullptr);
+    if (!ok) {
+        delete s.image;
+        return nullptr;
+    }
+    return s.image;
+}
+
+bool EncodePng(std::FILE* out, const Image& image)
+{
+    if (!image.pixels)
+        return false;
+    PngWriteState s{out, &image};
+    s.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, ErrorCallback, WarningCallback);
+    if (!s.png)
+        return false;
+    s.info = png_create_info_struct(s.png);
+    bool ok = s.info && WriteRows(s);
+    png_destroy_write_struct(&s.png, s.info ? &s.info : nullptr);
+    return ok;
+}
+
+} // namespace Vrim::ImageLib
