@@ -89,18 +89,18 @@ public:
 
     void Put(uint32_t pixel)
     {
-        mImage.pixels[size_t(mRow) * mImage.width + mX] = pixel;
-        if (++mX < mImage.width)
+        mImage.mPixels[size_t(mRow) * mImage.mWidth + mX] = pixel;
+        if (++mX < mImage.mWidth)
             return;
         mX = 0;
         if (!mInterlaced) {
-            mDone = ++mRow >= mImage.height;
+            mDone = ++mRow >= mImage.mHeight;
             return;
         }
         static const int kStart[4] = {0, 4, 2, 1};
         static const int kStep[4] = {8, 8, 4, 2};
         mRow += kStep[mPass];
-        while (mRow >= mImage.height) {
+        while (mRow >= mImage.mHeight) {
             if (++mPass == 4) {
                 mDone = true;
                 return;
@@ -259,7 +259,7 @@ Image* DecodeGif(ImageSource& src)
         return nullptr;
 
     auto image = std::make_unique<Image>(width, height);
-    if (!image->pixels)
+    if (!image->mPixels)
         return nullptr;
     // Roots of code sizes above 8 are taken modulo 256 (the suffix is a byte); pixels that the
     // data never reach stay transparent black.

@@ -1,4 +1,5 @@
 #include "graphics/ImageDecoders.h"
+#include "files/PakInterface.h"
 
 #include <cstdio>
 
@@ -9,29 +10,29 @@ namespace {
 // An image file opened through the data-file layer; closed by the destructor on every path.
 class DataFileSource : public ImageSource {
 public:
-    explicit DataFileSource(const std::string& path) : mFile(std::fopen(path.c_str(), "rb")) {}
+    explicit DataFileSource(const std::string& path) : mFile(OpenDataFile(path, "rb")) {}
     ~DataFileSource() override
     {
         if (mFile)
-            std::fclose(mFile);
+            PakFileClose(mFile);
     }
     bool IsOpen() const { return mFile != nullptr; }
-    size_t Read(void* dest, size_t bytes) override { return std::fread(dest, 1, bytes, mFile); }
-    void Seek(int64_t offset) override { std::fseek(mFile, long(offset), SEEK_SET); }
-    int64_t Tell() override { return std::ftell(mFile); }
+    size_t Read(void* dest, size_t bytes) override { return bytes ? PakFileRead(dest, 1, bytes, mFile) : 0; }
+    void Seek(int64_t offset) override { PakFileSeek(mFile, long(offset), SEEK_SET); }
+    int64_t Tell() override { return PakFileTell(mFile); }
     int64_t Size() override
     {
         if (mSize < 0) {
-            long here = std::ftell(mFile);
-            std::fseek(mFile, 0, SEEK_END);
-            mSize = std::ftell(mFile);
-            std::fseek(mFile, here, SEEK_SET);
+            long here = PakFileTell(mFile);
+            PakFileSeek(mFile, 0, SEEK_END);
+            mSize = PakFileTell(mFile);
+            PakFileSeek(mFile, here, SEEK_SET);
         }
         return mSize;
     }
 
 private:
-    std::FILE* mFile;
+    PakFile* mFile;
     int64_t mSize = -1;
 };
 

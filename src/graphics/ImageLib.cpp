@@ -17,16 +17,16 @@ Image::Image(int w, int h)
     if (w < 0 || h < 0 || !ImageSizeAllowed(w, h))
         return;
     // One word at least, so that an empty picture still has a buffer.
-    pixels = static_cast<uint32_t*>(std::calloc(std::max<size_t>(size_t(w) * size_t(h), 1), sizeof(uint32_t)));
-    if (pixels) {
-        width = w;
-        height = h;
+    mPixels = static_cast<uint32_t*>(std::calloc(std::max<size_t>(size_t(w) * size_t(h), 1), sizeof(uint32_t)));
+    if (mPixels) {
+        mWidth = w;
+        mHeight = h;
     }
 }
 
 Image::~Image()
 {
-    std::free(pixels);
+    std::free(mPixels);
 }
 
 bool ImageSizeAllowed(int64_t width, int64_t height)
@@ -67,15 +67,15 @@ Image* ApplyAlphaCompanion(Image* main, Image* companion)
     if (!companion)
         return main;
     std::unique_ptr<Image> alpha(companion);
-    size_t count = size_t(alpha->width) * size_t(alpha->height);
+    size_t count = size_t(alpha->mWidth) * size_t(alpha->mHeight);
     if (!main) {
         for (size_t i = 0; i < count; ++i)
-            alpha->pixels[i] = (alpha->pixels[i] & 0xFF) << 24 | gAlphaOnlyColor;
+            alpha->mPixels[i] = (alpha->mPixels[i] & 0xFF) << 24 | gAlphaOnlyColor;
         return alpha.release();
     }
-    if (main->width == alpha->width && main->height == alpha->height) {
+    if (main->mWidth == alpha->mWidth && main->mHeight == alpha->mHeight) {
         for (size_t i = 0; i < count; ++i)
-            main->pixels[i] = (main->pixels[i] & 0x00FFFFFF) | (alpha->pixels[i] & 0xFF) << 24;
+            main->mPixels[i] = (main->mPixels[i] & 0x00FFFFFF) | (alpha->mPixels[i] & 0xFF) << 24;
     }
     return main;
 }

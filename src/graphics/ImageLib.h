@@ -9,14 +9,14 @@ namespace Vrim::ImageLib {
 class Image {
 public:
     Image() = default;
-    Image(int width, int height); // pixels zeroed; null pixels when the allocation fails
+    Image(int width, int height); // zeroed; null mPixels when the size is refused or memory is short
     Image(const Image&) = delete;
     Image& operator=(const Image&) = delete;
     virtual ~Image();
 
-    int32_t width = 0;
-    int32_t height = 0;
-    uint32_t* pixels = nullptr;
+    int32_t mWidth = 0;
+    int32_t mHeight = 0;
+    uint32_t* mPixels = nullptr; // mWidth x mHeight, freed with std::free
 };
 
 extern bool gLoadAlphaCompanions;

@@ -116,8 +116,8 @@ Image* DecodeJpeg2000(ImageSource& src)
         c.getResolutionDimensions(handle, 0, &width, &height) == plat::J2K_SUCCESS &&
         ImageSizeAllowed(width, height)) {
         image = std::make_unique<Image>(width, height);
-        if (!image->pixels ||
-            c.decode(handle, reinterpret_cast<uint8_t*>(image->pixels), width * height * 4, "bpp=4,rl=0",
+        if (!image->mPixels ||
+            c.decode(handle, reinterpret_cast<uint8_t*>(image->mPixels), width * height * 4, "bpp=4,rl=0",
                      width * 4) != plat::J2K_SUCCESS)
             image.reset();
     }
@@ -126,7 +126,7 @@ Image* DecodeJpeg2000(ImageSource& src)
         return nullptr;
     size_t count = size_t(width) * size_t(height);
     for (size_t i = 0; i < count; ++i)
-        image->pixels[i] |= 0xFF000000u;
+        image->mPixels[i] |= 0xFF000000u;
     return image.release();
 }
 

@@ -101,10 +101,10 @@ bool ReadScanlines(JpegState& s)
     JSAMPARRAY row = (*s.cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&s.cinfo), JPOOL_IMAGE,
                                                    s.cinfo.output_width * s.cinfo.output_components, 1);
     s.image = new Image(int(s.cinfo.output_width), int(s.cinfo.output_height));
-    if (!s.image->pixels)
+    if (!s.image->mPixels)
         return false;
     while (s.cinfo.output_scanline < s.cinfo.output_height) {
-        uint32_t* dst = s.image->pixels + size_t(s.cinfo.output_scanline) * s.cinfo.output_width;
+        uint32_t* dst = s.image->mPixels + size_t(s.cinfo.output_scanline) * s.cinfo.output_width;
         jpeg_read_scanlines(&s.cinfo, row, 1);
         const JSAMPLE* p = row[0];
         if (s.cinfo.output_components == 1) {

@@ -60,11 +60,11 @@ bool ReadRows(PngReadState& s)
         return false;
 
     s.image = new Image(int(width), int(height));
-    if (!s.image->pixels)
+    if (!s.image->mPixels)
         return false;
     for (int pass = 0; pass < passes; ++pass)
         for (png_uint_32 y = 0; y < height; ++y)
-            png_read_row(s.png, reinterpret_cast<png_bytep>(s.image->pixels + size_t(y) * width), nullptr);
+            png_read_row(s.png, reinterpret_cast<png_bytep>(s.image->mPixels + size_t(y) * width), nullptr);
     return true;
 }
 
@@ -84,12 +84,12 @@ bool WriteRows(PngWriteState& s)
     bits.red = bits.green = bits.blue = bits.alpha = 8;
     png_set_sBIT(s.png, s.info, &bits);
     png_set_bgr(s.png);
-    png_set_IHDR(s.png, s.info, png_uint_32(s.image->width), png_uint_32(s.image->height), 8,
+    png_set_IHDR(s.png, s.info, png_uint_32(s.image->mWidth), png_uint_32(s.image->mHeight), 8,
                  PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     png_write_info(s.png, s.info);
-    for (int y = 0; y < s.image->height; ++y)
-        png_write_row(s.png, reinterpret_cast<png_const_bytep>(s.image->pixels + size_t(y) * s.image->width));
+    for (int y = 0; y < s.image->mHeight; ++y)
+        png_write_row(s.png, reinterpret_cast<png_const_bytep>(s.image->mPixels + size_t(y) * s.image->mWidth));
     png_write_end(s.png, s.info);
     return true;
 }
@@ -114,7 +114,7 @@ Image* DecodePng(ImageSource& src)
 
 bool EncodePng(std::FILE* out, const Image& image)
 {
-    if (!image.pixels)
+    if (!image.mPixels)
         return false;
     PngWriteState s{out, &image};
     s.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, ErrorCallback, WarningCallback);

@@ -95,18 +95,18 @@ Image* DecodeTga(ImageSource& src)
     }
 
     auto image = std::make_unique<Image>(width, height);
-    if (!image->pixels)
+    if (!image->mPixels)
         return nullptr;
     bool ok = imageType == 10
-                  ? DecodeRunLength(src, image->pixels, int64_t(width) * height, depth / 8)
-                  : DecodeUncompressed(src, image->pixels, width, height, depth);
+                  ? DecodeRunLength(src, image->mPixels, int64_t(width) * height, depth / 8)
+                  : DecodeUncompressed(src, image->mPixels, width, height, depth);
     if (!ok)
         return nullptr;
 
     if (bottomUp) {
         for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom)
-            std::swap_ranges(image->pixels + size_t(top) * width, image->pixels + size_t(top + 1) * width,
-                             image->pixels + size_t(bottom) * width);
+            std::swap_ranges(image->mPixels + size_t(top) * width, image->mPixels + size_t(top + 1) * width,
+                             image->mPixels + size_t(bottom) * width);
     }
     return image.release();
 }

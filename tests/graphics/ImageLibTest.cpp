@@ -25,7 +25,7 @@ ImagePtr Decode(Image* (*decode)(ImageSource&), const Bytes& data)
 
 std::vector<uint32_t> Pixels(const Image& image)
 {
-    return std::vector<uint32_t>(image.pixels, image.pixels + size_t(image.width) * image.height);
+    return std::vector<uint32_t>(image.mPixels, image.mPixels + size_t(image.mWidth) * image.mHeight);
 }
 
 const uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kWhite = 0xFFFFFFFF;
@@ -147,8 +147,8 @@ TEST(ImageLibGif, PaletteTransparencyAndExtensions)
     s.indices = {0, 1, 2, 3, 3, 2, 1, 0, 0, 0, 0, 0, 1, 1, 1, 1};
     ImagePtr image = Decode(DecodeGif, imgfix::Gif(s));
     ASSERT_TRUE(image);
-    ASSERT_EQ(image->width, 4);
-    ASSERT_EQ(image->height, 4);
+    ASSERT_EQ(image->mWidth, 4);
+    ASSERT_EQ(image->mHeight, 4);
     std::vector<uint32_t> expected;
     for (uint8_t i : s.indices)
         expected.push_back(i == 2 ? 0u : 0xFF000000u | s.globalPalette[i]);
@@ -186,7 +186,7 @@ TEST(ImageLibGif, InterlacedComesOutInRowOrder)
         ImagePtr image = Decode(DecodeGif, imgfix::Gif(s));
         ASSERT_TRUE(image);
         for (int y = 0; y < height; ++y)
-            EXPECT_EQ(image->pixels[y], 0xFF000000u | uint32_t(y * 0x010101)) << "row " << y;
+            EXPECT_EQ(image->mPixels[y], 0xFF000000u | uint32_t(y * 0x010101)) << "row " << y;
     }
 }
 
@@ -205,7 +205,7 @@ TEST(ImageLibGif, LongDataGrowsCodesAndClearsTheTable)
     ImagePtr image = Decode(DecodeGif, imgfix::Gif(s));
     ASSERT_TRUE(image);
     for (size_t i = 0; i < s.indices.size(); ++i)
-        ASSERT_EQ(image->pixels[i], 0xFF000000u | uint32_t(s.indices[i]) << 8) << "pixel " << i;
+        ASSERT_EQ(image->mPixels[i], 0xFF000000u | uint32_t(s.indices[i]) << 8) << "pixel " << i;
 }
 
 TEST(ImageLibGif, RepeatedRunUsesTheCodeNotYetInTheTable)
@@ -255,7 +255,7 @@ TEST(ImageLibGif, BrokenFiles)
     Bytes cut(file.begin(), file.end() - 4);
     image = Decode(DecodeGif, cut);
     ASSERT_TRUE(image);
-    EXPECT_EQ(image->width, 2);
+    EXPECT_EQ(image->mWidth, 2);
 
     // A code beyond the next free one ends decoding.
     imgfix::GifSpec badCode = good;
@@ -404,14 +404,14 @@ TEST(ImageLibPng, WrittenFileReadsBackEqual)
     Image image(7, 5);
     std::mt19937 rng(3);
     for (int i = 0; i < 35; ++i)
-        image.pixels[i] = uint32_t(rng());
+        image.mPixels[i] = uint32_t(rng());
     std::string path = dir / "shot.png";
     ASSERT_TRUE(SavePng(path, &image));
 
     ImagePtr back(LoadPng(path));
     ASSERT_TRUE(back);
-    EXPECT_EQ(back->width, 7);
-    EXPECT_EQ(back->height, 5);
+    EXPECT_EQ(back->mWidth, 7);
+    EXPECT_EQ(back->mHeight, 5);
     EXPECT_EQ(Pixels(*back), Pixels(image));
 
     // Stored as 8-bit RGBA with significant bits of 8.
@@ -443,8 +443,8 @@ TEST(ImageLibJpeg, GreyAndColour)
     Bytes grey(16 * 8, 0x80);
     ImagePtr image = Decode(DecodeJpeg, imgfix::Jpeg(16, 8, 1, grey));
     ASSERT_TRUE(image);
-    ASSERT_EQ(image->width, 16);
-    ASSERT_EQ(image->height, 8);
+    ASSERT_EQ(image->mWidth, 16);
+    ASSERT_EQ(image->mHeight, 8);
     for (uint32_t p : Pixels(*image))
         EXPECT_EQ(p, 0xFF808080u);
 
@@ -469,7 +469,7 @@ TEST(ImageLibJpeg, ShortAndBrokenFiles)
     Bytes cut(file.begin(), file.begin() + long(file.size() - 40));
     ImagePtr image = Decode(DecodeJpeg, cut);
     ASSERT_TRUE(image);
-    EXPECT_EQ(image->width, 64);
+    EXPECT_EQ(image->mWidth, 64);
 
     EXPECT_FALSE(Decode(DecodeJpeg, Bytes{}));                           // empty input
     EXPECT_FALSE(Decode(DecodeJpeg, Bytes(file.begin(), file.begin() + 20))); // no frame header
@@ -495,17 +495,17 @@ TEST(ImageLibFiles, ExtensionChoosesTheLoader)
 
     ImagePtr image(LoadImageFile(dir / "pic", false));
     ASSERT_TRUE(image);
-    EXPECT_EQ(image->pixels[0], 0xFF090909u);
+    EXPECT_EQ(image->mPixels[0], 0xFF090909u);
 
     image.reset(LoadImageFile(dir / "pic.PNG", false)); // the lower-case file is opened
     ASSERT_TRUE(image);
 
     image.reset(LoadImageFile(dir / "both", false)); // TGA comes first
     ASSERT_TRUE(image);
-    EXPECT_EQ(image->pixels[0], kRed);
+    EXPECT_EQ(image->mPixels[0], kRed);
     image.reset(LoadImageFile(dir / "both.gif", false));
     ASSERT_TRUE(image);
-    EXPECT_EQ(image->pixels[0], 0xFF123456u);
+    EXPECT_EQ(image->mPixels[0], 0xFF123456u);
 
     EXPECT_FALSE(LoadImageFile(dir / "pic.jpg", false)); // only the JPEG loader is tried
     EXPECT_FALSE(LoadImageFile(dir / "pic.bmp", false));
@@ -529,32 +529,32 @@ TEST(ImageLibFiles, AlphaCompanions)
 
     image.reset(LoadImageFile(dir / "main.tga", true)); // the leading form keeps the extension
     ASSERT_TRUE(image);
-    EXPECT_EQ(image->pixels[0], 0x40FF0000u);
+    EXPECT_EQ(image->mPixels[0], 0x40FF0000u);
 
     image.reset(LoadImageFile(dir / "after", true));
     ASSERT_TRUE(image);
-    EXPECT_EQ(image->pixels[0], 0x110000FFu);
+    EXPECT_EQ(image->mPixels[0], 0x110000FFu);
 
     image.reset(LoadImageFile(dir / "ghost", true));
     ASSERT_TRUE(image);
-    EXPECT_EQ(image->pixels[0], 0xA0FFFFFFu);
+    EXPECT_EQ(image->mPixels[0], 0xA0FFFFFFu);
     gAlphaOnlyColor = 0x102030;
     image.reset(LoadImageFile(dir / "ghost", true));
     gAlphaOnlyColor = 0xFFFFFF;
     ASSERT_TRUE(image);
-    EXPECT_EQ(image->pixels[0], 0xA0102030u);
+    EXPECT_EQ(image->mPixels[0], 0xA0102030u);
 
     image.reset(LoadImageFile(dir / "odd", true)); // a companion of another size is ignored
     ASSERT_TRUE(image);
-    EXPECT_EQ(image->pixels[0], kRed);
+    EXPECT_EQ(image->mPixels[0], kRed);
 
     image.reset(LoadImageFile(dir / "main", false));
     ASSERT_TRUE(image);
-    EXPECT_EQ(image->pixels[0], kRed);
+    EXPECT_EQ(image->mPixels[0], kRed);
     gLoadAlphaCompanions = false;
     image.reset(LoadImageFile(dir / "main", true));
     gLoadAlphaCompanions = true;
     ASSERT_TRUE(image);
-    EXPECT_EQ(image->pixels[0], kRed);
+    EXPECT_EQ(image->mPixels[0], kRed);
     EXPECT_FALSE(LoadImageFile(dir / "ghost", false));
 }
