@@ -1,0 +1,31 @@
+// What a font data needs of the application: shared images and the popup.
+#include "graphics/FontData.h"
+
+#include "graphics/ImageLib.h"
+#include "graphics/MemoryImage.h"
+
+#include <memory>
+
+namespace Vrim {
+
+bool FontData::AcquireLayerImage(FontLayer& layer, const std::string& path, bool* isNew)
+{
+    *isNew = false;
+    std::unique_ptr<ImageLib::Image> picture(ImageLib::LoadImageFile(path, true));
+    if (!picture || !picture->mPixels)
+        return false;
+    auto* image = new MemoryImage();
+    image->mPath = path;
+    image->SetPixels(picture->mPixels, picture->mWidth, picture->mHeight, true);
+    layer.mImage.AssignImage(image);
+    layer.mImage.mOwnsUnshared = true;
+    *isNew = true;
+    return true;
+}
+
+void FontData::ShowError(const std::string& message)
+{
+    (void)message;
+}
+
+} // namespace Vrim
