@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <vector>
 
 #include "TempFolder.h"
@@ -384,4 +385,42 @@ TEST_F(PakTest, CorruptTablesFailTheMountAndReadNothingOutside) {
         EXPECT_EQ(mounted, cut == 8) << cut;
         EXPECT_EQ(local.mPakEntryMap.count("A") + local.mPakEntryMap.count("B"), 0u) << cut;
     }
+}
+
+TEST_F(PakTest, PackedFolderMountsAndReadsBack) {
+    TempFolder source;
+    std::map<std::string, std::string> files = {
+        {"config.xml", "<settings/>\r\n"},
+        {"properties/resources.xml", std::string(3000, 'r')},
+        {"images/ui/Button.png", std::string("\x89PNG\r\n\x1a\n\0\0", 10)},
+        {"empty.txt", ""},
+    };
+    for (const auto& [name, bytes] : files)
+        source.Write(name, bytes);
+    std::vector<PakSourceEntry> entries;
+    std::string error;
+    ASSERT_TRUE(CollectPakFolder(source.Path(), entries, error)) << error;
+    ASSERT_EQ(entries.size(), files.size());
+    EXPECT_EQ(entries[0].mName, "config.xml");
+    EXPECT_EQ(entries[2].mName, "images\\ui\\Button.png");
+    EXPECT_NE(entries[0].mFileTime, 0u);
+    ASSERT_TRUE(WritePakFile(mFolder / "main.pak", entries, error)) << error;
+
+    // Nothing of the archive is stored in the clear.
+    std::ifstream in(mFolder / "main.pak", std::ios::binary);
+    std::string stored((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(stored.find("config.xml"), std::string::npos);
+    EXPECT_EQ(stored.find("<settings/>"), std::string::npos);
+
+    ASSERT_TRUE(mPak.MountPakFile(mFolder / "main.pak"));
+    for (const auto& [name, bytes] : files) {
+        PakFile* file = OpenDataFile(name, "rb");
+        ASSERT_NE(file, nullptr) << name;
+        EXPECT_NE(file->mEntry, nullptr) << name;
+        EXPECT_EQ(ReadAll(file), bytes) << name;
+        PakFileClose(file);
+    }
+    std::string tooLong(256, 'n');
+    EXPECT_FALSE(WritePakFile(mFolder / "bad.pak", {{tooLong, {}, 0}}, error));
+    EXPECT_FALSE(CollectPakFolder(mFolder / "missing", entries, error));
 }

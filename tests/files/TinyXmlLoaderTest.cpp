@@ -1,0 +1,47 @@
+#include <gtest/gtest.h>
+
+#include "TempFolder.h"
+#include "files/PakInterface.h"
+#include "files/PakWriter.h"
+#include "files/TinyXmlLoader.h"
+
+TEST(TinyXmlLoader, LoadsThroughTheDataFileLayer) {
+    TempFolder folder;
+    PakInterface pak;
+    PakInterfaceBase* previous = SetSharedPakInterface(&pak);
+    std::string music = "<music>\r\n<track name=\"a\"\r\n file=\"b\"/>\r<track name=\"c\"/>\n</music>";
+    std::string error;
+    ASSERT_TRUE(WritePakFile(folder / "p.pak", {{"properties\\music.xml", {music.begin(), music.end()}, 0},
+                                                 {"properties\\empty.xml", {}, 0},
+                                                 {"properties\\broken.xml", {'<', 'a', '>'}, 0}},
+                             error));
+    ASSERT_TRUE(pak.MountPakFile(folder / "p.pak"));
+
+    TiXmlDocument doc;
+    ASSERT_TRUE(LoadXmlDocument(doc, "properties\\music.xml")) << doc.ErrorDesc();
+    EXPECT_EQ(std::string(doc.Value()), "properties\\music.xml");
+    TiXmlElement* track = doc.FirstChildElement("music")->FirstChildElement("track");
+    ASSERT_NE(track, nullptr);
+    EXPECT_STREQ(track->Attribute("file"), "b");
+    // Line ends are normalised before parsing, so rows count CR LF, CR and LF alike.
+    EXPECT_EQ(track->Row(), 2);
+    EXPECT_EQ(track->NextSiblingElement("track")->Row(), 4);
+
+    TiXmlDocument missing;
+    EXPECT_FALSE(LoadXmlDocument(missing, "properties\\none.xml"));
+    EXPECT_EQ(missing.ErrorId(), TiXmlBase::TIXML_ERROR_OPENING_FILE);
+    TiXmlDocument empty;
+    EXPECT_FALSE(LoadXmlDocument(empty, "properties\\empty.xml"));
+    EXPECT_EQ(empty.ErrorId(), TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY);
+    TiXmlDocument broken;
+    EXPECT_FALSE(LoadXmlDocument(broken, "properties\\broken.xml"));
+    EXPECT_TRUE(broken.Error());
+
+    // A second load replaces what the first one read.
+    ASSERT_TRUE(LoadXmlDocument(doc, "properties\\music.xml"));
+    int count = 0;
+    for (TiXmlNode* n = doc.FirstChild(); n; n = n->NextSibling())
+        ++count;
+    EXPECT_EQ(count, 1);
+    SetSharedPakInterface(previous);
+}
