@@ -228,6 +228,14 @@ int DSoundManager::CountLoadedSounds()
     return n;
 }
 
+int DSoundManager::CountInstances() const
+{
+    int n = 0;
+    for (auto& inst : mInstances)
+        if (inst) ++n;
+    return n;
+}
+
 const std::string& DSoundManager::GetSoundName(int id) const
 {
     static const std::string kNone;

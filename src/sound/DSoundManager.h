@@ -51,6 +51,7 @@ public:
     plat::AudioDevice* GetDevice() const { return mDevice.get(); }
     const std::string& GetSoundName(int id) const;
     bool HasPrimaryBuffer() const { return mPrimaryBuffer != nullptr; }
+    int CountInstances() const;
 
 private:
     friend class DSoundInstance;

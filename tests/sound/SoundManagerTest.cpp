@@ -89,3 +89,88 @@ TEST_F(SoundManagerTest, WithoutDeviceFilesAreStillChecked)
 }
 
 }  // namespace
+
+namespace {
+
+class ChannelTest : public SoundManagerTest {
+protected:
+    void SetUp() override
+    {
+        SoundManagerTest::SetUp();
+        ASSERT_TRUE(mManager.LoadSoundAt(0, mBeep));
+    }
+    void PlayOut()
+    {
+        int16_t out[64];
+        mManager.GetDevice()->Mix(out, 32);
+    }
+    DSoundManager mManager{kWindow, false, plat::AudioBackend::Silent};
+};
+
+TEST_F(ChannelTest, ThirtyTwoChannelsAndReuse)
+{
+    std::vector<Vrim::SoundInstance*> live;
+    for (int i = 0; i < 32; ++i) {
+        live.push_back(mManager.CreateInstance(0));
+        ASSERT_NE(live.back(), nullptr);
+        live.back()->Play(i != 7, true);
+    }
+    EXPECT_EQ(mManager.CreateInstance(0), nullptr);
+    PlayOut();  // channel 7 played once and stopped; the rest loop
+    Vrim::SoundInstance* reused = mManager.CreateInstance(0);  // no sweep: the search reuses it at once
+    EXPECT_NE(reused, nullptr);
+    EXPECT_EQ(mManager.CountInstances(), 32);
+    EXPECT_EQ(mManager.CreateInstance(0), nullptr);
+    mManager.DeleteAllInstances();
+    EXPECT_EQ(mManager.CountInstances(), 0);
+}
+
+TEST_F(ChannelTest, SweepsAtMostOncePerSecond)
+{
+    mManager.CreateInstance(0);  // sweeps (5000 ms past 0), sweep time 5000
+    mManager.DeleteAllInstances();
+    for (int i = 0; i < 3; ++i) mManager.CreateInstance(0)->Play(false, true);
+    PlayOut();
+    mClock.Advance(1000);
+    mManager.CreateInstance(0);  // not a sweep: only channel 0 is taken back
+    EXPECT_EQ(mManager.CountInstances(), 3);
+    mClock.Advance(1);
+    mManager.CreateInstance(0);  // a sweep: channels 1 and 2 go
+    EXPECT_EQ(mManager.CountInstances(), 2);
+}
+
+TEST_F(ChannelTest, StopAllKeepsAutoRelease)
+{
+    Vrim::SoundInstance* a = mManager.CreateInstance(0);
+    Vrim::SoundInstance* b = mManager.CreateInstance(0);
+    a->Play(true, true);
+    b->Play(true, false);
+    mManager.StopAllInstances();
+    EXPECT_FALSE(a->IsPlaying());
+    EXPECT_TRUE(static_cast<Vrim::DSoundInstance*>(a)->GetAutoRelease());
+    mClock.Advance(2000);
+    mManager.CreateInstance(0);  // the sweep takes the stopped auto-release instance only
+    EXPECT_EQ(mManager.CountInstances(), 2);
+}
+
+TEST_F(ChannelTest, SystemVolume)
+{
+    mManager.SetSystemVolume(0.5);
+    EXPECT_EQ(plat::GetWaveOutVolume(), 32767u);
+    EXPECT_EQ(mManager.GetSystemVolume(), 32767 / 65535.0);
+    for (double v : {-1.0, 2.0}) {
+        mManager.SetSystemVolume(v);
+        EXPECT_EQ(plat::GetWaveOutVolume(), v < 0 ? 0u : 65535u);
+    }
+    mManager.SetSystemVolume(1.0);
+}
+
+TEST_F(ChannelTest, DeviceSetUp)
+{
+    EXPECT_TRUE(mManager.HasPrimaryBuffer());
+    mManager.AttachWindow(kWindow, true);
+    DSoundManager off(nullptr, false);
+    EXPECT_FALSE(off.HasPrimaryBuffer());
+}
+
+}  // namespace
