@@ -1,38 +1,42 @@
 #include <cstdio>
 
+#include "files/PakInterface.h"
 #include "sound/SoundReaders.h"
 
 namespace Vrim {
 
 namespace {
 
-class StdioSoundSource : public SoundSource {
+class DataFileSoundSource : public SoundSource {
 public:
-    explicit StdioSoundSource(std::FILE* f) : mFile(f) {}
-    ~StdioSoundSource() override { std::fclose(mFile); }
-    size_t Read(void* destination, size_t bytes) override { return std::fread(destination, 1, bytes, mFile); }
-    bool Seek(int64_t offset, int origin) override { return fseeko(mFile, offset, origin) == 0; }
-    int64_t Tell() override { return ftello(mFile); }
+    explicit DataFileSoundSource(PakFile* file) : mFile(file) {}
+    ~DataFileSoundSource() override { PakFileClose(mFile); }
+    size_t Read(void* destination, size_t bytes) override { return bytes ? PakFileRead(destination, 1, bytes, mFile) : 0; }
+    bool Seek(int64_t offset, int origin) override { return PakFileSeek(mFile, static_cast<long>(offset), origin) == 0; }
+    int64_t Tell() override { return PakFileTell(mFile); }
     int64_t Size() override
     {
-        const off_t at = ftello(mFile);
-        fseeko(mFile, 0, SEEK_END);
-        const off_t end = ftello(mFile);
-        fseeko(mFile, at, SEEK_SET);
-        return end;
+        if (mSize < 0) {
+            const long at = PakFileTell(mFile);
+            PakFileSeek(mFile, 0, SEEK_END);
+            mSize = PakFileTell(mFile);
+            PakFileSeek(mFile, at, SEEK_SET);
+        }
+        return mSize;
     }
 
 private:
-    std::FILE* mFile;
+    PakFile* mFile;
+    int64_t mSize = -1;
 };
 
 }  // namespace
 
 std::unique_ptr<SoundSource> OpenSoundFile(const std::string& name)
 {
-    std::FILE* f = std::fopen(name.c_str(), "rb");
-    if (!f) return nullptr;
-    return std::make_unique<StdioSoundSource>(f);
+    PakFile* file = OpenDataFile(name, "rb");
+    if (!file) return nullptr;
+    return std::make_unique<DataFileSoundSource>(file);
 }
 
 }  // namespace Vrim

@@ -9,6 +9,8 @@
 
 #include <tremor/ivorbisfile.h>
 
+#include "files/PakInterface.h"
+
 namespace Vrim {
 
 namespace {
@@ -90,8 +92,7 @@ SoundBufferMaker MakerFor(plat::AudioDevice* device)
 bool GetFileWriteTime(const std::string& name, uint64_t& time)
 {
     time = 0;
-    std::string path = name;
-    std::replace(path.begin(), path.end(), '\\', '/');
+    const std::string path = ResolveDiskName(name);
     struct stat st;
     if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     constexpr int64_t kEpochDifference = 11644473600;  // seconds from 1601 to 1970

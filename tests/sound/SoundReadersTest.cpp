@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -317,6 +318,59 @@ TEST_F(LoadOrderTest, AFailureAfterTheBufferKeepsIt)
     EXPECT_FALSE(mManager.LoadSoundAt(10, mDir.Path("s")));
     EXPECT_EQ(mManager.CountLoadedSounds(), 1);
     EXPECT_EQ(mManager.GetSoundName(10), mDir.Path("s"));
+}
+
+}  // namespace
+
+#include "files/PakInterface.h"
+#include "files/PakWriter.h"
+
+namespace {
+
+class DataFileTest : public ::testing::Test {
+protected:
+    void SetUp() override { mPrevious = SetSharedPakInterface(&mPak); }
+    void TearDown() override { SetSharedPakInterface(mPrevious); }
+
+    PakInterface mPak;
+    PakInterfaceBase* mPrevious = nullptr;
+    ScratchDir mDir;
+    Vrim::DSoundManager mManager{reinterpret_cast<void*>(1), false, plat::AudioBackend::Silent};
+};
+
+TEST_F(DataFileTest, SoundsComeFromPaksAndWindowsNames)
+{
+    std::string error;
+    const std::string pak = mDir.Path("sounds.pak");
+    ASSERT_TRUE(WritePakFile(pak, {{"sounds\\zap.ogg", Fixture("tone_mono.ogg"), 0},
+                                   {"sounds\\hum.au", Au(24, 4, 2, 8000, 1, {1, 2, 3, 4}), 0}},
+                             error))
+        << error;
+    ASSERT_TRUE(mPak.MountPakFile(pak));
+    EXPECT_TRUE(mManager.LoadSoundAt(0, "sounds\\zap"));
+    EXPECT_TRUE(mManager.LoadSoundAt(1, "Sounds\\HUM"));
+    EXPECT_FALSE(mManager.LoadSoundAt(2, "sounds\\none"));
+
+    // On disk, a Windows-style name finds the file whatever its case, in the "dep " chunk too.
+    const std::string source = mDir.Write("Source.TXT", {1});
+    uint64_t stamp = 0;
+    ASSERT_TRUE(Vrim::GetFileWriteTime(source, stamp));
+    std::string windowsName = mDir.Path("source.txt");
+    std::replace(windowsName.begin(), windowsName.end(), '/', '\\');
+    uint64_t seen = 0;
+    EXPECT_TRUE(Vrim::GetFileWriteTime(windowsName, seen));
+    EXPECT_EQ(seen, stamp);
+
+    Chunk dep{"dep ", {}};
+    Put16(dep.content, static_cast<uint16_t>(windowsName.size()));
+    dep.content.insert(dep.content.end(), windowsName.begin(), windowsName.end());
+    Put32(dep.content, static_cast<uint32_t>(stamp));
+    Put32(dep.content, static_cast<uint32_t>(stamp >> 32));
+    mDir.Write("Beep.WAV", Wav({dep, {"data", kSamples}}));
+    std::string beep = mDir.Path("beep");
+    std::replace(beep.begin(), beep.end(), '/', '\\');
+    EXPECT_TRUE(mManager.LoadSoundAt(3, beep));
+    EXPECT_EQ(mManager.CountLoadedSounds(), 3);
 }
 
 }  // namespace
