@@ -1,45 +1,30 @@
 // Feeds arbitrary bytes to the font descriptor reader: the language (commands,
-// quotes, lists, defines) and the argument conversions every command uses.
-#include "graphics/DescParser.h"
+// quotes, lists, defines) and every font command with its argument checks.
+#include "graphics/FontData.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <strings.h>
+#include <string>
 
 namespace {
 
-class FuzzParser : public Vrim::DescParser {
+class FuzzFontData : public Vrim::FontData {
 public:
-    bool ExecuteCommand(Vrim::ListDataElement& command) override
-    {
-        const std::string name = ElementToText(command[0]);
-        if (strcasecmp(name.c_str(), "Define") == 0)
-            return ExecuteDefine(command);
-        for (size_t i = 1; i < command.Size(); ++i) {
-            const Vrim::DataElement& arg = command[i];
-            std::vector<std::string> texts;
-            std::vector<int> ints;
-            std::vector<double> doubles;
-            Vrim::ListDataElement list;
-            std::string text;
-            ToStringList(arg, &texts);
-            ToIntList(arg, &ints);
-            ToDoubleList(arg, &doubles);
-            if (DataToList(arg, &list)) {
-                for (size_t j = 0; j < list.Size(); ++j)
-                    ToIntList(list[j], &ints);
-            }
-            ValueToText(arg, &text);
-            StripQuotes(ElementToText(arg));
-        }
-        return name != "Stop";
-    }
-
     bool Read(const uint8_t* data, size_t size, int flags)
     {
+        // Image names resolve below a folder deeper than any input can climb
+        // out of, so no command reaches a real file.
+        static const std::string base = [] {
+            std::string path;
+            for (int i = 0; i < 3000; ++i)
+                path += "fuzz/";
+            return path + "font.txt";
+        }();
+        mSourcePath = base;
         mCommandEndFlags = flags;
         size_t pos = 0;
-        return ReadCommands([&]() { return pos < size ? static_cast<int>(data[pos++]) : -1; });
+        mLoaded = ReadCommands([&]() { return pos < size ? static_cast<int>(data[pos++]) : -1; });
+        return mLoaded;
     }
 };
 
@@ -47,10 +32,10 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size == 0)
+    if (size == 0 || size > 8192)
         return 0;
     // The first byte picks the command-end rules.
-    FuzzParser parser;
-    parser.Read(data + 1, size - 1, 1 + (data[0] % 3));
+    FuzzFontData font;
+    font.Read(data + 1, size - 1, 1 + (data[0] % 3));
     return 0;
 }

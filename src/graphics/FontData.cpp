@@ -67,7 +67,7 @@ bool FontData::LoadFromImageAndWidths(Image* image, const std::string& path)
     int spaceWidth = 0;
     int ascent = 0;
     if (std::fscanf(file, "%d%d", &spaceWidth, &ascent) == 2) {
-        layer->mChars[' '].mWidth = spaceWidth;
+        layer->mChars[0x20].mWidth = spaceWidth;   // the space
         layer->mAscent = ascent;
         int x = 0;
         char c[2];
