@@ -1,0 +1,115 @@
+// Every memory image is known to the application, and images named by the same file and variant
+// are shared. The display lock guards both tables.
+#include "app/VrimAppBase.h"
+#include "display/DDImage.h"
+#include "display/DDInterface.h"
+#include "files/Utilities.h"
+#include "graphics/ImageLib.h"
+#include "graphics/MemoryImage.h"
+
+namespace Vrim {
+
+void VrimAppBase::RegisterMemoryImage(MemoryImage* image)
+{
+    std::lock_guard<std::recursive_mutex> lock(mImageLock);
+    mMemoryImages.insert(image);
+}
+
+void VrimAppBase::UnregisterMemoryImage(MemoryImage* image)
+{
+    std::lock_guard<std::recursive_mutex> lock(mImageLock);
+    mMemoryImages.erase(image);
+    if (mDDInterface)
+        mDDInterface->RemoveImageTextures(image);
+}
+
+void VrimAppBase::DropImageTexture(MemoryImage* image)
+{
+    if (mDDInterface)
+        mDDInterface->RemoveImageTextures(image);
+}
+
+NativeDisplay* VrimAppBase::GetNativeDisplay()
+{
+    return mDDInterface;
+}
+
+bool VrimAppBase::IsDisplay3D()
+{
+    return mDDInterface && mDDInterface->mIs3D;
+}
+
+bool VrimAppBase::CopyTexturesToPixels(MemoryImage* /*image*/)
+{
+    // The display keeps no textures yet.
+    return false;
+}
+
+void VrimAppBase::FreeNativeImageData()
+{
+    std::lock_guard<std::recursive_mutex> lock(mImageLock);
+    for (MemoryImage* image : mMemoryImages)
+        image->FreeDisplayCaches();
+}
+
+void VrimAppBase::FreeExtraImageBuffers()
+{
+    std::lock_guard<std::recursive_mutex> lock(mImageLock);
+    for (MemoryImage* image : mMemoryImages)
+        image->FreeAllCaches();
+}
+
+void VrimAppBase::RebuildAllImages()
+{
+    std::lock_guard<std::recursive_mutex> lock(mImageLock);
+    for (MemoryImage* image : mMemoryImages)
+        image->ReapplyStorageOptions();
+}
+
+DDImage* VrimAppBase::LoadDeviceImage(const std::string& path, bool updateAlpha)
+{
+    ImageLib::Image* picture = ImageLib::LoadImageFile(path, true);
+    if (!picture)
+        return nullptr;
+    DDImage* image = new DDImage(mDDInterface);
+    image->mPath = path;
+    image->SetPixels(picture->pixels, picture->width, picture->height, updateAlpha);
+    delete picture;
+    return image;
+}
+
+SharedImageHandle VrimAppBase::AcquireSharedImage(const std::string& path,
+                                                  const std::string& variant, bool* isNew)
+{
+    // Looked up and made under one hold of the lock: a second thread asking for the same key
+    // meanwhile waits and then finds the finished image, never an entry still being filled.
+    std::lock_guard<std::recursive_mutex> lock(mImageLock);
+    auto [it, inserted] = mSharedImages.try_emplace({UpperCase(path), UpperCase(variant)});
+    SharedImageHandle handle(&it->second);
+    if (inserted) {
+        if (!path.empty() && path[0] == '!')
+            it->second.mImage = new DDImage(mDDInterface);
+        else
+            it->second.mImage = LoadDeviceImage(path, false);
+    }
+    if (isNew)
+        *isNew = inserted;
+    return handle;
+}
+
+DDImage* VrimAppBase::CopyImageRegion(Image* image, const Rect& rect)
+{
+    DDImage* copy = new DDImage(mDDInterface);
+    copy->Create(rect.mWidth, rect.mHeight);
+    copy->Blt(image, -rect.mX, -rect.mY, Rect(0, 0, image->mWidth, image->mHeight), Color::White,
+              DrawMode::Normal);
+    copy->CopyGridFrom(*image);
+    return copy;
+}
+
+DDImage* VrimAppBase::CopyWholeImage(Image* image)
+{
+    return CopyImageRegion(image, Rect(0, 0, image->mWidth, image->mHeight));
+}
+
+} // namespace Vrim

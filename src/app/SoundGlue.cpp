@@ -1,0 +1,82 @@
+// Volumes, muting and sound effects between the game and the sound manager and music interface.
+#include "app/VrimAppBase.h"
+#include "sound/DSoundManager.h"
+#include "sound/MusicInterface.h"
+#include "sound/SoundInstance.h"
+#include "sound/SoundManager.h"
+
+namespace Vrim {
+
+void VrimAppBase::CreateSoundManager()
+{
+    mSoundManager = new DSoundManager(mNoSoundNeeded ? nullptr : mMainWindow.get(), mUseFMod);
+}
+
+void VrimAppBase::DeleteSoundManager()
+{
+    delete mSoundManager;
+    mSoundManager = nullptr;
+}
+
+MusicInterface* VrimAppBase::ChooseMusicInterface(WindowHandle /*window*/)
+{
+    return new MusicInterface();
+}
+
+void VrimAppBase::PlaySoundEffect(int id)
+{
+    if (!mSoundManager)
+        return;
+    if (SoundInstance* instance = mSoundManager->CreateInstance(id))
+        instance->Play(false, true);
+}
+
+void VrimAppBase::PlaySoundEffectPanned(int id, int pan)
+{
+    if (!mSoundManager)
+        return;
+    if (SoundInstance* instance = mSoundManager->CreateInstance(id)) {
+        instance->SetPan(pan);
+        instance->Play(false, true);
+    }
+}
+
+void VrimAppBase::SetMusicVolume(double volume)
+{
+    mMusicVolume = volume;
+    if (mMusicInterface)
+        mMusicInterface->SetMasterVolume(IsMuted() ? 0.0 : volume);
+}
+
+void VrimAppBase::SetSfxVolume(double volume)
+{
+    mSfxVolume = volume;
+    if (mSoundManager)
+        mSoundManager->SetEffectsVolume(IsMuted() ? 0.0 : volume);
+}
+
+void VrimAppBase::ApplyVolumes()
+{
+    SetMusicVolume(mMusicVolume);
+    SetSfxVolume(mSfxVolume);
+}
+
+void VrimAppBase::Mute(bool automatic)
+{
+    ++mMuteCount;
+    if (automatic)
+        ++mAutoMuteCount;
+    ApplyVolumes();
+}
+
+void VrimAppBase::Unmute(bool automatic)
+{
+    if (mMuteCount > 0) {
+        --mMuteCount;
+        if (automatic)
+            --mAutoMuteCount;
+    }
+    ApplyVolumes();
+}
+
+} // namespace Vrim

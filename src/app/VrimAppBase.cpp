@@ -1,0 +1,343 @@
+// Construction, start-up, the run and shutdown of the application object.
+#include "app/VrimAppBase.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "diagnostics/CrashReporter.h"
+#include "display/DDImage.h"
+#include "display/DDInterface.h"
+#include "files/MersenneRandom.h"
+#include "files/Utilities.h"
+#include "platform/Backend.h"
+#include "platform/Clock.h"
+#include "platform/Debug.h"
+#include "platform/Messages.h"
+#include "platform/Paths.h"
+#include "platform/SettingsStore.h"
+#include "platform/SingleInstance.h"
+#include "platform/Window.h"
+#include "sound/MusicInterface.h"
+
+namespace Vrim {
+
+VrimAppBase* gVrimApp = nullptr;
+std::string VrimAppBase::sCommandLine;
+
+namespace {
+
+// Every fatal start-up failure ends the process with this code.
+constexpr int kFatalExitCode = 1;
+
+void SleepRealMs(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+} // namespace
+
+VrimAppBase::VrimAppBase()
+{
+    gVrimApp = this;
+    gImageRegistry = this;
+
+    mProgramFolder = plat::ProgramFolder();
+    mProductVersion = ReadProductVersion(plat::ProgramPath());
+    mStartTick = plat::TimeMs();
+    mLastTimeStamp = mStartTick;
+    mScreenModeChangeTime = mStartTick;
+    mLastDrawTime = mStartTick;
+    mLastPresentTime = mStartTick;
+    mInvisWindow = &mInvisWindowTag;
+
+    mWidgetManager = new WidgetManager(this);
+    CrashReporter::SetApp(this);
+}
+
+VrimAppBase::~VrimAppBase()
+{
+    Shutdown();
+
+    if (m3DChanged && mDDInterface) {
+        int32_t stored = 0;
+        if (!GetRegistryInt("Is3D", stored)) {
+            if (!mDDInterface->m3DTrouble) {
+                PutRegistryInt("Is3D", mDDInterface->mIs3D ? 1 : 0);
+            } else if (mDDInterface->mIs3D) {
+                int answer = plat::ShowMessageBox(
+                    nullptr,
+                    "Hardware Acceleration was switched on during this session.\r\n"
+                    "If this resulted in slower performance, it should be switched off.\r\n"
+                    "Would you like to keep Hardware Acceleration switched on?",
+                    "Hardware Acceleration Confirmation", plat::MB_YESNO | plat::MB_ICONQUESTION);
+                mDDInterface->mIs3D = answer == plat::IDYES;
+                if (mDDInterface->mIs3D)
+                    PutRegistryInt("Is3D", 1);
+            }
+        }
+    }
+
+    // The loading thread uses the widget manager, the shared images and the display: it ends
+    // before any of them goes.
+    AwaitLoadingThread();
+
+    mInvisWindow = nullptr;
+    delete mWidgetManager;
+    mWidgetManager = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mImageLock);
+        for (auto& [key, entry] : mSharedImages) {
+            delete entry.mImage;
+            entry.mImage = nullptr;
+        }
+        mSharedImages.clear();
+    }
+
+    delete mDDInterface;
+    mDDInterface = nullptr;
+    delete mMusicInterface;
+    mMusicInterface = nullptr;
+    DeleteSoundManager();
+    mMainWindow.reset();
+
+    gVrimApp = nullptr;
+    if (gImageRegistry == this)
+        gImageRegistry = nullptr;
+    if (CrashReporter::GetApp() == this)
+        CrashReporter::SetApp(nullptr);
+    mSingleInstance.reset();
+}
+
+void VrimAppBase::DialogButtonPressed(int dialogId, int buttonId)
+{
+    if (buttonId == 1000)
+        ButtonPressed(dialogId + 2000);
+    else if (buttonId == 1001)
+        ButtonPressed(dialogId + 3000);
+}
+
+void VrimAppBase::DialogButtonClicked(int dialogId, int buttonId)
+{
+    if (buttonId == 1000)
+        ButtonClicked(dialogId + 2000);
+    else if (buttonId == 1001)
+        ButtonClicked(dialogId + 3000);
+}
+
+void VrimAppBase::Init()
+{
+    mMainThreadId = plat::CurrentThreadId();
+    if (mShutdown)
+        return;
+
+    if (!mHaveDisplayLibrary || !mHaveSoundLibrary) {
+        plat::ShowMessageBox(nullptr,
+                             "This application requires DirectX to run.  You can get DirectX at "
+                             "https://www.microsoft.com/download/details.aspx?id=35",
+                             "You need DirectX", plat::MB_OK | plat::MB_ICONERROR);
+        ExitProcessNow(kFatalExitCode);
+    }
+
+    OnInitBegin();
+    LoadRegistrySettings();
+
+    std::string dataFolder = plat::AppDataFolder(mCompanyName, mProductName);
+    if (!dataFolder.empty())
+        SetDataFolder(EnsureTrailingSlash(dataFolder, false));
+
+    if (!mCmdLineParsed)
+        ProcessCommandLine();
+    if (mIsScreenSaver)
+        mOnlyAllowOneCopyToRun = false;
+
+    if (!HandleChangeDirectory(mProgramFolder))
+        plat::SetWorkingFolder(mProgramFolder);
+
+    mNotifyMessage = plat::RegisterWindowMessage(("Notify" + mProductName).c_str());
+    mSingleInstance =
+        std::make_unique<plat::SingleInstance>(mProductName + "Mutex", mSingleInstanceFolder);
+    if (mSingleInstance->Acquire() == plat::SingleInstance::Result::AlreadyRunning)
+        ExitIfAlreadyRunning();
+
+    mRandomSeed = plat::TimeMs();
+    SeedGlobalRandom(mRandomSeed);
+    std::srand(plat::TimeMs());
+
+    OnBeforeDisplaySetup();
+    mWidgetManager->SetScreenMapping(Rect(0, 0, mWidth, mHeight), Rect(0, 0, mWidth, mHeight));
+
+    const plat::DesktopInfo desktop = plat::GetBackend().Desktop();
+    if (mIsWindowed && (mWidth >= desktop.workWidth || mHeight >= desktop.workHeight)) {
+        mIsWindowed = false;
+        mForceFullscreen = true;
+    }
+
+    CreateMainWindow();
+
+    if (!mSoundManager)
+        CreateSoundManager();
+    SetSfxVolume(mSfxVolume);
+    mMusicInterface = ChooseMusicInterface(mInvisWindow);
+    SetMusicVolume(mMusicVolume);
+
+    if (mIsScreenSaver) {
+        mCursorKind = 11;
+        ApplyCursor();
+    }
+
+    OnInitFinished();
+    mInitialized = true;
+}
+
+bool VrimAppBase::ExitIfAlreadyRunning()
+{
+    if (!mOnlyAllowOneCopyToRun)
+        return false;
+    if (mSingleInstance)
+        mSingleInstance->NotifyFirst(0, 0);
+    ExitProcessNow(0);
+}
+
+void VrimAppBase::SetCommandLine(int argc, char** argv)
+{
+    sCommandLine.clear();
+    for (int i = 0; i < argc; ++i) {
+        std::string arg = argv[i] ? argv[i] : "";
+        if (i > 0)
+            sCommandLine += ' ';
+        if (arg.find(' ') != std::string::npos)
+            sCommandLine += '"' + arg + '"';
+        else
+            sCommandLine += arg;
+    }
+}
+
+void VrimAppBase::ProcessCommandLine()
+{
+    const std::string& line = sCommandLine;
+    std::string rest;
+    if (!line.empty() && line[0] == '"') {
+        size_t close = line.find('"', 1);
+        if (close != std::string::npos)
+            rest = line.substr(close + 1);
+    } else {
+        rest = line;
+    }
+    size_t blank = rest.find(' ');
+    SplitCommandLine(blank == std::string::npos ? std::string() : rest.substr(blank + 1));
+    mCmdLineParsed = true;
+}
+
+void VrimAppBase::SplitCommandLine(const std::string& text)
+{
+    std::string name;
+    std::string value;
+    bool inValue = false;
+    bool quoted = false;
+    auto flush = [&] {
+        if (!name.empty())
+            HandleCommandLineOption(name, value);
+        name.clear();
+        value.clear();
+        inValue = false;
+    };
+    for (char c : text) {
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (c == ' ' && !quoted) {
+            flush();
+        } else if (c == '=') {
+            inValue = true;
+        } else {
+            (inValue ? value : name) += c;
+        }
+    }
+    flush();
+}
+
+void VrimAppBase::HandleCommandLineOption(const std::string& /*name*/, const std::string& /*value*/)
+{
+}
+
+void VrimAppBase::Start()
+{
+    if (mShutdown)
+        return;
+
+    if (!mCursorThreadRunning) {
+        mCursorThreadRunning = true;
+        plat::SetCurrentThreadPriority(plat::ThreadPriority::AboveNormal);
+        mCursorThread = plat::Thread("cursor", [this] { CursorThreadProc(); },
+                                     plat::ThreadPriority::AboveNormal);
+    }
+    if (mUseLoadingThread)
+        LaunchLoadingThread();
+
+    if (mMainWindow)
+        mMainWindow->Show(true);
+
+    const uint32_t start = plat::TimeMs();
+    mMainLoopRunning = true;
+    mLastTimeStamp = start;
+    mScreenModeChangeTime = start;
+    mLastTimerTick = start;
+    RunMainLoop();
+    FlushDeferredDeletes();
+    mMainLoopRunning = false;
+    AwaitLoadingThread();
+
+    const uint32_t elapsed = plat::TimeMs() - start;
+    plat::DebugOutputF("Seconds       = %g\r\n", elapsed * 0.001);
+    plat::DebugOutputF("Sleep Count   = %d\r\n", mSleepCount);
+    plat::DebugOutputF("Update Count  = %d\r\n", int(mUpdateCount));
+    plat::DebugOutputF("Draw Count    = %d\r\n", int(mDrawCount));
+    plat::DebugOutputF("Draw Time     = %d\r\n", mDrawTime);
+    plat::DebugOutputF("Screen Blt    = %d\r\n", mPresentTime);
+    if (mDrawTime + mPresentTime > 0)
+        plat::DebugOutputF("Avg FPS       = %d\r\n",
+                           int(mDrawCount) * 1000 / (mDrawTime + mPresentTime));
+
+    OnAfterMainLoop();
+    SaveRegistrySettings();
+}
+
+void VrimAppBase::Shutdown()
+{
+    if (mMainThreadId != 0 && plat::CurrentThreadId() != mMainThreadId) {
+        mShutdownRequested = true;
+        return;
+    }
+    if (mShutdown)
+        return;
+    mLeaveLoop = true;
+    mShutdown = true;
+    OnShutdown();
+
+    while (mCursorThreadRunning)
+        SleepRealMs(10);
+    if (mCursorThread.Joinable())
+        mCursorThread.Join();
+
+    if (mMusicInterface)
+        mMusicInterface->StopAllSongs();
+    if (!mIsWindowedNow && mDDInterface && mDDInterface->mHasDirectDraw)
+        mDDInterface->RestoreDisplayMode();
+    if (mMainWindow)
+        mMainWindow->Hide();
+    if (mRegistrySettingsLoaded)
+        SaveRegistrySettings();
+}
+
+void VrimAppBase::ExitProcessNow(int code)
+{
+    plat::ExitProcessNow(code);
+}
+
+std::string VrimAppBase::ReadProductVersion(const std::string& /*file*/)
+{
+    // Programs here carry no version resource.
+    return "";
+}
+
+} // namespace Vrim

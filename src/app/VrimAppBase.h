@@ -1,0 +1,338 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "graphics/ImageRegistry.h"
+#include "graphics/Rect.h"
+#include "graphics/SharedImage.h"
+#include "platform/Thread.h"
+#include "widgets/WidgetManager.h"
+
+namespace plat {
+class SettingsStore;
+class SingleInstance;
+class Window;
+} // namespace plat
+
+namespace Vrim {
+
+class DDImage;
+class DDInterface;
+class Image;
+class MemoryImage;
+class MusicInterface;
+class SoundManager;
+
+using WindowHandle = void*;
+
+// One input or state-change message waiting for the main loop.
+struct QueuedMessage {
+    WindowHandle mWindow;
+    uint32_t mMessage;
+    uint32_t mWParam;
+    int32_t mLParam;
+};
+
+// The application object: owns the window, display, sound, widget manager and image registry,
+// and runs start-up, the main loop and shutdown. Derived applications replace the virtual steps.
+class VrimAppBase : public ButtonListener, public DialogListener, public ImageRegistry {
+public:
+    VrimAppBase();
+    ~VrimAppBase() override;
+
+    // ButtonListener / DialogListener
+    void DialogButtonPressed(int dialogId, int buttonId) override;
+    void DialogButtonClicked(int dialogId, int buttonId) override;
+
+    // Main loop and scheduler.
+    virtual bool RunUpdateScheduler(bool allowSleep);
+    virtual void PerformUpdate();
+    virtual bool AdvanceOneUpdate();
+    virtual void PerformFractionalUpdate(float fraction);
+    virtual void CreateMainWindow();
+    virtual void ApplyCursor();
+    virtual void RebuildAllImages();
+    virtual void FreeNativeImageData();
+    virtual void FreeExtraImageBuffers();
+    virtual void OnLoadingFinished() {}
+    virtual MusicInterface* ChooseMusicInterface(WindowHandle window);
+    virtual void OnInitFinished() {}
+    virtual void OnShutdown() {}
+    virtual void OnAfterMainLoop() {}
+    virtual void LoadingThreadWork() {}
+    virtual void SaveRegistrySettings();
+    virtual void LoadRegistrySettings();
+    virtual void OnBeforeDisplaySetup() {}
+    virtual void PrepareSystemPopup();
+    virtual void FinishSystemPopup();
+    virtual int ShowMessageBox(const std::string& text, const std::string& caption, int flags);
+    virtual void ShowPopup(const std::string& text);
+    virtual void DeleteWidgetLater(Widget* widget);
+    virtual std::string ReadProductVersion(const std::string& file);
+    virtual void SuspendForCrash();
+    virtual std::string GetCrashReportHeader();
+    virtual void Shutdown();
+    virtual void ProcessCommandLine();
+    virtual void SplitCommandLine(const std::string& text);
+    virtual void HandleCommandLineOption(const std::string& name, const std::string& value);
+    virtual void HandleNotifyMessage(uint32_t wParam, int32_t lParam);
+    virtual bool ExitIfAlreadyRunning();
+    virtual void Start();
+    virtual void Init();
+    virtual void OnBeforeDisplayInit() {}
+    virtual void OnAfterDisplayInit() {}
+    virtual bool HandleChangeDirectory(const std::string& /*folder*/) { return false; }
+    virtual void PlaySoundEffectPanned(int id, int pan);
+    virtual void PlaySoundEffect(int id);
+    virtual double GetMusicVolume() { return mMusicVolume; }
+    virtual double GetSfxVolume() { return mSfxVolume; }
+    virtual bool IsMuted() { return mMuteCount > 0; }
+    virtual void SetMusicVolume(double volume);
+    virtual void SetSfxVolume(double volume);
+    virtual void Mute(bool automatic);
+    virtual void Unmute(bool automatic);
+    virtual double GetLoadingProgress();
+    virtual DDImage* LoadDeviceImage(const std::string& path, bool updateAlpha);
+    virtual SharedImageHandle AcquireSharedImage(const std::string& path,
+                                                 const std::string& variant, bool* isNew);
+    virtual void ChangeScreenMode(bool windowed, bool is3D, bool force);
+    virtual void ChangeScreenModeWindowed(bool windowed);
+    virtual void OnActivated() {}
+    virtual void OnDeactivated() {}
+    virtual bool ConsumesSystemKey(int key);
+    virtual bool HandleDebugKey(int /*key*/) { return false; }
+    virtual bool PreviewKeyFromWindow(int /*key*/, bool /*ctrlDown*/, bool /*altDown*/)
+    {
+        return false;
+    }
+    virtual void OnCloseRequested() {}
+    virtual std::string GetCrashReportExtra() { return ""; }
+    virtual bool DrawIfDirty();
+    virtual void PresentFrame(const Rect* rect);
+    virtual void OnInitBegin() {}
+    virtual void RunMainLoop();
+    virtual bool StepMessagesAndUpdate(bool& updated);
+    virtual bool RunUntilUpdated();
+    virtual bool IsMainWindowEnabled() { return !mWindowDisabled; }
+
+    // ImageRegistry
+    void RegisterMemoryImage(MemoryImage* image) override;
+    void UnregisterMemoryImage(MemoryImage* image) override;
+    void DropImageTexture(MemoryImage* image) override;
+    NativeDisplay* GetNativeDisplay() override;
+    bool IsDisplay3D() override;
+    bool CopyTexturesToPixels(MemoryImage* image) override;
+    void SetSharedImagesToClean() override { mCleanSharedImages = true; }
+
+    DDImage* CopyImageRegion(Image* image, const Rect& rect);
+    DDImage* CopyWholeImage(Image* image);
+
+    // Window procedure and input queue.
+    int32_t WindowProc(WindowHandle window, uint32_t message, uint32_t wParam, int32_t lParam);
+    bool DispatchQueuedMessage(bool onlyOne);
+    void UpdateFocusState();
+    void ClearKeyStates();
+
+    // Scheduler helpers.
+    void AccumulateElapsedTime();
+    void FlushDeferredDeletes();
+    void LaunchLoadingThread();
+    void AwaitLoadingThread();
+    void ScreenSaverIdleCheck(uint32_t now);
+    int InitDisplay();
+
+    void SwitchDisplay3D(bool is3D, bool reinitialise);
+
+    // Settings store access under the registry key; a value name may hold a subkey path.
+    bool GetRegistryInt(const std::string& name, int32_t& value);
+    bool PutRegistryInt(const std::string& name, int32_t value);
+    bool DeleteRegistryValue(const std::string& name);
+
+    bool ReadFileToBuffer(const std::string& fileName, std::string& buffer);
+    [[noreturn]] void ExitProcessNow(int code);
+
+    // The process command line as one text: the program path, then the arguments.
+    static void SetCommandLine(int argc, char** argv);
+    static std::string sCommandLine;
+
+    // Declared first so that it outlives everything the application deletes: the display lock,
+    // which also guards the registered-image set and the shared-image table.
+    std::recursive_mutex mImageLock;
+
+    // Identity and settings.
+    uint32_t mRandomSeed = 0;
+    std::string mCompanyName;
+    std::string mProductName = "Product";
+    std::string mTitle = "VrimApp";
+    std::string mRegKey;
+    std::string mProgramFolder;
+    std::string mProductVersion;
+    int32_t mPreferredX = -1;
+    int32_t mPreferredY = -1;
+    int32_t mWidth = 640;
+    int32_t mHeight = 480;
+    int32_t mColorDepth = 16;
+    double mMusicVolume = 0.85;
+    double mSfxVolume = 0.85;
+    double mDemoMusicVolume = 0.0;
+    double mDemoSfxVolume = 0.0;
+    bool mNoSoundNeeded = false;
+    bool mUseFMod = false;
+    bool mCmdLineParsed = false;
+    bool mOnlyAllowOneCopyToRun = true;
+    uint32_t mNotifyMessage = 0;
+    WidgetManager* mWidgetManager = nullptr;
+    std::atomic<uint32_t> mMainThreadId{0};
+    std::atomic<bool> mSuspendedForCrash{false};
+    std::atomic<bool> mShutdown{false};
+    std::atomic<bool> mLeaveLoop{false};
+    bool mIsWindowed = true;
+    bool mIsWindowedNow = true;
+    bool mForceFullscreen = false;
+    bool mFullScreenFailed = false;
+    bool mInitialized = false;
+    uint32_t mStartTick = 0;
+    std::unique_ptr<plat::Window> mMainWindow;
+    WindowHandle mInvisWindow = nullptr;
+    std::unique_ptr<plat::SingleInstance> mSingleInstance;
+    std::unique_ptr<plat::SettingsStore> mSettings;
+    // Empty: the platform's defaults (the user's config folder, the runtime folder).
+    std::string mSettingsFile;
+    std::string mSingleInstanceFolder;
+    // Stand for the display and sound libraries; without either Init refuses to run.
+    bool mHaveDisplayLibrary = true;
+    bool mHaveSoundLibrary = true;
+    bool mIsScreenSaver = false;
+    bool mAllowMonitorPowersave = true;
+    std::deque<QueuedMessage> mInputQueue;
+    bool mSystemPopupShown = false;
+    bool mPageFlippingAllowed = true;
+    bool mTabletPC = false;
+    DDInterface* mDDInterface = nullptr;
+    bool mDrawToVideoMemory = false;
+    MusicInterface* mMusicInterface = nullptr;
+    bool mRegistrySettingsLoaded = false;
+    Image* mCursorImages[13] = {};
+    int32_t mMuteCount = 0;
+    int32_t mAutoMuteCount = 0;
+    bool mMuteOnLostFocus = true;
+
+    // Image registry.
+    std::set<MemoryImage*> mMemoryImages;
+    std::map<std::pair<std::string, std::string>, SharedImageEntry> mSharedImages;
+    std::atomic<bool> mCleanSharedImages{false};
+
+    // Scheduler.
+    int32_t mUpdatesSinceDraw = 0;
+    int32_t mUpdatePeriod = 10;
+    bool mDrawing = false;
+    bool mLastDrawSkipped = false;
+    bool mUpdatedSinceDraw = true;
+    double mUpdateAccumulator = 0.0;
+    double mElapsedAccumulator = 0.0;
+    uint32_t mLastTimeStamp = 0;
+    uint32_t mScreenModeChangeTime = 0;
+    uint32_t mLastInputTime = 0;
+    int32_t mSleepCount = 0;
+    std::atomic<int32_t> mDrawCount{0};
+    std::atomic<int32_t> mUpdateCount{0};
+    int32_t mSchedulerState = 0;
+    int32_t mUpdateDepth = 0;
+    double mSpeed = 1.0;
+    bool mPaused = false;
+    uint32_t mLastDrawTime = 0;
+    std::atomic<uint32_t> mLastPresentTime{0};
+    bool mPresentFailing = false;
+    uint32_t mLastRecoveryTime = 0;
+    uint32_t mLastIdleCheck = 0;
+    int32_t mDrawTime = 0;
+    int32_t mPresentTime = 0;
+    int32_t mPresentCount = 0;
+    int32_t mFPSCount = 0;
+    int32_t mFPSTime = 0;
+    int32_t mFPSChangedUpdates = 0;
+    int32_t mCursorKind = 0;
+    SoundManager* mSoundManager = nullptr;
+    std::list<std::pair<int32_t, Widget*>> mDeferredDeletes;
+
+    // Window state.
+    bool mMouseInside = false;
+    std::atomic<bool> mMainLoopRunning{false};
+    std::atomic<bool> mActive{true};
+    bool mMinimized = false;
+    std::atomic<bool> mMinimizedBySize{false};
+    bool mWindowDisabled = false;
+    bool mHasFocus = true;
+    bool mUseLoadingThread = true;
+    std::atomic<bool> mLoadingStarted{false};
+    std::atomic<bool> mLoadingFinished{false};
+    std::atomic<bool> mLoadingHandedOver{false};
+    std::atomic<bool> mShareTimeWithLoading{false};
+    std::atomic<bool> mShutdownRequested{false};
+    std::atomic<bool> mCursorThreadRunning{false};
+    bool mCustomCursors = false;
+    bool mForceDraw = false;
+    bool mLastRunClean = true;
+    float mMouseSensitivity = 1.0f;
+    std::atomic<int32_t> mLoadingStepsTotal{0};
+    std::atomic<int32_t> mLoadingStepsDone{0};
+    bool mRecordingDemo = false;
+    bool mPlayingDemo = false;
+    bool mCloseRequested = false;
+    bool mDebugKeysEnabled = false;
+    bool mAllowMaximize = false;
+    bool mCtrlDown = false;
+    bool mAltDown = false;
+    int32_t mRefreshRate = 100;
+    bool mVSyncTiming = true;
+    bool mVSyncBroken = false;
+    int32_t mVSyncStrikes = 0;
+    uint32_t mVSyncCheckTime = 0;
+    int32_t mVSyncCheckCount = 0;
+    bool mWaitForVSyncInWindow = false;
+    bool mWindowedSyncAllowed = true;
+    bool m3DChanged = false;
+    bool mTry3DOnce = false;
+    bool m3DDecided = false;
+    int32_t mMinVidMemory3D = 6;
+    int32_t mRecommendedVidMemory3D = 14;
+    Rect mGameArea;
+    uint32_t mLastTimerTick = 0;
+    uint32_t mTimerResumeTick = 0;
+
+    // Mouse-sensitivity scaling state.
+    int32_t mScaledMouseX = 0;
+    int32_t mScaledMouseY = 0;
+    float mMouseRemainderX = 0.0f;
+    float mMouseRemainderY = 0.0f;
+    bool mScaledMouseSet = false;
+
+private:
+    void PumpWindowMessages();
+    bool QueueMessage(WindowHandle window, uint32_t message, uint32_t wParam, int32_t lParam);
+    void HandleQueuedMessage(const QueuedMessage& msg);
+    void CursorThreadProc();
+    void ApplyVolumes();
+
+    void CreateSoundManager();
+    void DeleteSoundManager();
+    std::string RegistryKeyPath() const;
+    plat::SettingsStore* SettingsStoreForRegistry();
+
+    plat::Thread mCursorThread;
+    plat::Thread mLoadingThread;
+    char mInvisWindowTag = 0;
+};
+
+// The one application object; null before its construction and after its destruction.
+extern VrimAppBase* gVrimApp;
+
+} // namespace Vrim
