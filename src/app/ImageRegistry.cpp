@@ -73,7 +73,7 @@ DDImage* VrimAppBase::LoadDeviceImage(const std::string& path, bool updateAlpha)
         return nullptr;
     DDImage* image = new DDImage(mDDInterface);
     image->mPath = path;
-    image->SetPixels(picture->pixels, picture->width, picture->height, updateAlpha);
+    image->SetPixels(picture->mPixels, picture->mWidth, picture->mHeight, updateAlpha);
     delete picture;
     return image;
 }

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "app/VrimAppBase.h"
+#include "display/DDImage.h"
 #include "display/DDInterface.h"
 #include "platform/Clock.h"
 #include "platform/Backend.h"

@@ -9,6 +9,7 @@
 #include "display/DDImage.h"
 #include "display/DDInterface.h"
 #include "files/MersenneRandom.h"
+#include "files/PakInterface.h"
 #include "files/Utilities.h"
 #include "platform/Backend.h"
 #include "platform/Clock.h"
@@ -153,6 +154,9 @@ void VrimAppBase::Init()
 
     if (!HandleChangeDirectory(mProgramFolder))
         plat::SetWorkingFolder(mProgramFolder);
+
+    if (gPakInterface)
+        gPakInterface->MountPakFile("main.pak");
 
     mNotifyMessage = plat::RegisterWindowMessage(("Notify" + mProductName).c_str());
     mSingleInstance =

@@ -24,6 +24,7 @@ class Window;
 
 namespace Vrim {
 
+class Buffer;
 class DDImage;
 class DDInterface;
 class Image;
@@ -156,7 +157,8 @@ public:
     bool PutRegistryInt(const std::string& name, int32_t value);
     bool DeleteRegistryValue(const std::string& name);
 
-    bool ReadFileToBuffer(const std::string& fileName, std::string& buffer);
+    // False when the file cannot be opened or read whole.
+    bool ReadFileToBuffer(const std::string& fileName, Buffer& buffer);
     [[noreturn]] void ExitProcessNow(int code);
 
     // The process command line as one text: the program path, then the arguments.

@@ -215,7 +215,7 @@ bool VrimAppBase::QueueMessage(WindowHandle window, uint32_t message, uint32_t w
         mMinimizedBySize = wParam == SIZE_MINIMIZED;
         return false;
     case WM_SYSKEYDOWN:
-        return wParam != VK_F4;
+        return wParam != VK_F1 + 3;  // Alt+F4 keeps its default handling
     case WM_CLOSE:
         OnCloseRequested();
         return true;

@@ -1,0 +1,30 @@
+// Whole-file reads through the data-file layer.
+#include <vector>
+
+#include "app/VrimAppBase.h"
+#include "files/Buffer.h"
+#include "files/PakInterface.h"
+
+namespace Vrim {
+
+bool VrimAppBase::ReadFileToBuffer(const std::string& fileName, Buffer& buffer)
+{
+    PakFile* file = OpenDataFile(fileName, "rb");
+    if (!file)
+        return false;
+    bool ok = PakFileSeek(file, 0, SEEK_END) == 0;
+    const long size = ok ? PakFileTell(file) : -1;
+    ok = ok && size >= 0 && PakFileSeek(file, 0, SEEK_SET) == 0;
+    std::vector<uint8_t> bytes(ok ? size_t(size) : 0);
+    // A read that stops short of the size found is a failure, not a shorter file.
+    if (ok && !bytes.empty())
+        ok = PakFileRead(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    PakFileClose(file);
+    if (!ok)
+        return false;
+    buffer.Clear();
+    buffer.SetData(bytes.data(), bytes.size());
+    return true;
+}
+
+} // namespace Vrim
