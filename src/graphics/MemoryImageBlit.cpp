@@ -1,19 +1,246 @@
+// Software blits of MemoryImage.
 #include "graphics/MemoryImage.h"
+#include "graphics/PixelOps.h"
 
 namespace Vrim {
 
-void MemoryImage::Blt(Image*, int, int, const Rect&, const Color&, DrawMode) {}
+namespace {
+
+// Source rectangle cut to the source and the destination position moved with it, then the
+// destination cut to the target; false when nothing is left.
+bool ClipBlt(int& x, int& y, Rect& src, int srcW, int srcH, int dstW, int dstH)
+{
+    Rect s = src.Intersection(Rect(0, 0, srcW, srcH));
+    x += s.mX - src.mX;
+    y += s.mY - src.mY;
+    Rect d = Rect(x, y, s.mWidth, s.mHeight).Intersection(Rect(0, 0, dstW, dstH));
+    s.mX += d.mX - x;
+    s.mY += d.mY - y;
+    s.mWidth = d.mWidth;
+    s.mHeight = d.mHeight;
+    x = d.mX;
+    y = d.mY;
+    src = s;
+    return s.mWidth > 0 && s.mHeight > 0;
+}
+
+struct DirectTexels {
+    const uint32_t* bits;
+    uint32_t operator[](size_t i) const { return bits[i]; }
+};
+
+struct PaletteTexels {
+    const uint32_t* table;
+    const uint8_t* indices;
+    uint32_t operator[](size_t i) const { return table[indices[i]]; }
+};
+
+// Calls body(texels) with the cheapest reader of the source's pixels; a palette source stays so.
+template <typename Body>
+void WithTexels(MemoryImage* source, Body body)
+{
+    if (source->IsPaletteForm())
+        body(PaletteTexels{source->mColorTable, source->mColorIndices});
+    else
+        body(DirectTexels{source->GetPixels()});
+}
+
+inline uint32_t BlendRunPixel(uint32_t d, uint32_t s, uint32_t a)
+{
+    uint32_t rb = (((d & 0x00FF00FF) * (256 - a)) >> 8) + (((s & 0x00FF00FF) * a) >> 8);
+    uint32_t g = (((d & 0xFF00) * (256 - a)) >> 8) + (((s & 0xFF00) * a) >> 8);
+    return (rb & 0x00FF00FF) | (g & 0xFF00) | 0xFF000000;
+}
+
+// Blends toward the destination's alpha; false when the pixel stays.
+inline bool OutAlpha(uint32_t d, uint32_t w, uint32_t& outA, uint32_t& f)
+{
+    uint32_t da = d >> 24;
+    outA = da + ((255 - da) * w) / 255;
+    if (outA == 0)
+        return false;
+    f = (w * 255) / outA;
+    return true;
+}
+
+template <typename Texels, typename PixelOp>
+void ForEachPixel(const Texels& src, size_t srcPitch, size_t srcStart, uint32_t* dst,
+                  size_t dstPitch, int w, int h, PixelOp op)
+{
+    for (int row = 0; row < h; ++row) {
+        size_t s = srcStart + size_t(row) * srcPitch;
+        uint32_t* d = dst + size_t(row) * dstPitch;
+        for (int i = 0; i < w; ++i)
+            d[i] = op(d[i], src[s + size_t(i)]);
+    }
+}
+
+} // namespace
+
+void MemoryImage::Blt(Image* source, int x, int y, const Rect& srcRect, const Color& color,
+                      DrawMode drawMode)
+{
+    MemoryImage* src = AsMemoryImage(source);
+    if (!src)
+        return;
+    if (drawMode == DrawMode::Normal)
+        NormalBlt(src, x, y, srcRect, color);
+    else if (drawMode == DrawMode::Additive)
+        AdditiveBlt(src, x, y, srcRect, color);
+    MarkPixelsChanged();
+}
+
 void MemoryImage::BltFloat(Image* source, float x, float y, const Rect& srcRect, const Rect& clip,
                            const Color& color, DrawMode drawMode)
 {
     BltRotated(source, x, y, srcRect, clip, color, drawMode, 0.0, 0.0f, 0.0f);
 }
+
+// Only the display image draws mirrored.
 void MemoryImage::BltFlipped(Image*, int, int, const Rect&, const Color&, DrawMode) {}
+
 void MemoryImage::StretchBltFlipped(Image*, const Rect&, const Rect&, const Rect&, const Color&,
                                     DrawMode, bool)
 {
 }
-void MemoryImage::NormalBlt(MemoryImage*, int, int, const Rect&, const Color&) {}
-void MemoryImage::AdditiveBlt(MemoryImage*, int, int, const Rect&, const Color&) {}
+
+void MemoryImage::NormalBlt(MemoryImage* src, int x, int y, const Rect& srcRect,
+                            const Color& color)
+{
+    Rect r = srcRect;
+    if (!ClipBlt(x, y, r, src->mWidth, src->mHeight, mWidth, mHeight))
+        return;
+    uint32_t* bits = GetPixels();
+    uint32_t* dst = bits + size_t(y) * size_t(mWidth) + size_t(x);
+    size_t srcPitch = size_t(src->mWidth), dstPitch = size_t(mWidth);
+    size_t srcStart = size_t(r.mY) * srcPitch + size_t(r.mX);
+    bool white = color == Color::White;
+
+    if (white && !mHasTransparency && !mHasTranslucency) {
+        const uint8_t* runs = src->GetAlphaRunLengths();
+        WithTexels(src, [&](const auto& texels) {
+            for (int row = 0; row < r.mHeight; ++row) {
+                size_t s = srcStart + size_t(row) * srcPitch;
+                uint32_t* d = dst + size_t(row) * dstPitch;
+                int i = 0;
+                while (i < r.mWidth) {
+                    int run = std::max<int>(runs[s + size_t(i)], 1);
+                    run = std::min(run, r.mWidth - i);
+                    uint32_t first = texels[s + size_t(i)] >> 24;
+                    if (first == 255) {
+                        for (int k = i; k < i + run; ++k)
+                            d[k] = texels[s + size_t(k)];
+                    } else if (first != 0) {
+                        for (int k = i; k < i + run; ++k) {
+                            uint32_t sp = texels[s + size_t(k)];
+                            d[k] = BlendRunPixel(d[k], sp, sp >> 24);
+                        }
+                    }
+                    i += run;
+                }
+            }
+        });
+        return;
+    }
+
+    if (white) {
+        WithTexels(src, [&](const auto& texels) {
+            ForEachPixel(texels, srcPitch, srcStart, dst, dstPitch, r.mWidth, r.mHeight,
+                         [](uint32_t d, uint32_t s) {
+                             uint32_t sa = s >> 24, outA, f;
+                             if (sa == 0 || !OutAlpha(d, sa, outA, f))
+                                 return d;
+                             uint32_t rb = (((d & 0x00FF00FF) * (256 - f)) >> 8) +
+                                           (((s & 0x00FF00FF) * f) >> 8);
+                             uint32_t g = (((d & 0xFF00) * (256 - f)) >> 8) +
+                                          (((s & 0xFF00) * f) >> 8);
+                             return (rb & 0x00FF00FF) | (g & 0xFF00) | outA << 24;
+                         });
+        });
+        return;
+    }
+
+    uint32_t cr = uint32_t(color.mRed), cg = uint32_t(color.mGreen), cb = uint32_t(color.mBlue),
+             ca = uint32_t(color.mAlpha);
+    if (cr == cg && cg == cb) {
+        WithTexels(src, [&](const auto& texels) {
+            ForEachPixel(texels, srcPitch, srcStart, dst, dstPitch, r.mWidth, r.mHeight,
+                         [=](uint32_t d, uint32_t s) {
+                             uint32_t w = ((s >> 24) * ca) / 255, outA, f;
+                             if (w == 0 || !OutAlpha(d, w, outA, f))
+                                 return d;
+                             uint32_t rb =
+                                 (((((s & 0x00FF00FF) * cr) >> 8) & 0x00FF00FF) * f) >> 8;
+                             rb += ((d & 0x00FF00FF) * (256 - f)) >> 8;
+                             uint32_t g = ((s & 0xFF00) * f * cr) >> 16;
+                             g += ((d & 0xFF00) * (256 - f)) >> 8;
+                             return (rb & 0x00FF00FF) | (g & 0xFF00) | outA << 24;
+                         });
+        });
+        return;
+    }
+
+    WithTexels(src, [&](const auto& texels) {
+        ForEachPixel(texels, srcPitch, srcStart, dst, dstPitch, r.mWidth, r.mHeight,
+                     [=](uint32_t d, uint32_t s) {
+                         uint32_t w = ((s >> 24) * ca) / 255, outA, f;
+                         if (w == 0 || !OutAlpha(d, w, outA, f))
+                             return d;
+                         uint32_t rr = (((((s & 0xFF0000) * f) >> 8) * cr) >> 8) +
+                                       (((d & 0xFF0000) * (256 - f)) >> 8);
+                         uint32_t bb =
+                             (((s & 0xFF) * f * cb) >> 16) + (((d & 0xFF) * (256 - f)) >> 8);
+                         uint32_t gg = (((s & 0xFF00) * f * cg) >> 16) +
+                                       (((d & 0xFF00) * (256 - f)) >> 8);
+                         return (rr & 0xFF0000) | (gg & 0xFF00) | (bb & 0xFF) | outA << 24;
+                     });
+    });
+}
+
+void MemoryImage::AdditiveBlt(MemoryImage* src, int x, int y, const Rect& srcRect,
+                              const Color& color)
+{
+    Rect r = srcRect;
+    if (!ClipBlt(x, y, r, src->mWidth, src->mHeight, mWidth, mHeight))
+        return;
+    uint32_t* bits = GetPixels();
+    uint32_t* dst = bits + size_t(y) * size_t(mWidth) + size_t(x);
+    size_t srcPitch = size_t(src->mWidth), dstPitch = size_t(mWidth);
+    size_t srcStart = size_t(r.mY) * srcPitch + size_t(r.mX);
+    bool translucent = src->mHasTranslucency;
+    using PixelOps::Sat;
+
+    auto run = [&](auto add) {
+        WithTexels(src, [&](const auto& texels) {
+            ForEachPixel(texels, srcPitch, srcStart, dst, dstPitch, r.mWidth, r.mHeight,
+                         [&](uint32_t d, uint32_t s) {
+                             uint32_t sa = s >> 24;
+                             uint32_t nr = Sat(int64_t((d >> 16) & 0xFF) +
+                                               add((s >> 16) & 0xFF, sa, 0));
+                             uint32_t ng =
+                                 Sat(int64_t((d >> 8) & 0xFF) + add((s >> 8) & 0xFF, sa, 1));
+                             uint32_t nb = Sat(int64_t(d & 0xFF) + add(s & 0xFF, sa, 2));
+                             return (d & 0xFF000000) | nr << 16 | ng << 8 | nb;
+                         });
+        });
+    };
+
+    if (color == Color::White) {
+        if (!translucent)
+            run([](uint32_t sc, uint32_t, int) { return int64_t(sc); });
+        else
+            run([](uint32_t sc, uint32_t sa, int) { return int64_t((sc * sa) >> 8); });
+        return;
+    }
+    uint32_t ca = uint32_t(color.mAlpha);
+    const uint32_t cc[3] = {uint32_t(color.mRed) * ca / 255, uint32_t(color.mGreen) * ca / 255,
+                            uint32_t(color.mBlue) * ca / 255};
+    if (!translucent)
+        run([&](uint32_t sc, uint32_t, int c) { return int64_t((sc * cc[c]) >> 8); });
+    else
+        run([&](uint32_t sc, uint32_t sa, int c) {
+            return int64_t((((sc * cc[c]) >> 8) * sa) >> 8);
+        });
+}
 
 } // namespace Vrim

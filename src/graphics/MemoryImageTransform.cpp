@@ -1,48 +1,527 @@
+// Stretched, rotated and transformed drawing of MemoryImage.
+#include <cmath>
+#include <vector>
+
 #include "graphics/MemoryImage.h"
+#include "graphics/PixelOps.h"
+#include "raster/TriangleRasterizer.h"
 
 namespace Vrim {
 
-void MemoryImage::BltRotated(Image*, float, float, const Rect&, const Rect&, const Color&,
-                             DrawMode, double, float, float)
+namespace {
+
+struct DirectTexels {
+    const uint32_t* bits;
+    uint32_t operator[](size_t i) const { return bits[i]; }
+};
+
+struct PaletteTexels {
+    const uint32_t* table;
+    const uint8_t* indices;
+    uint32_t operator[](size_t i) const { return table[indices[i]]; }
+};
+
+template <typename Body>
+void WithTexels(MemoryImage* source, Body body)
 {
+    if (source->IsPaletteForm())
+        body(PaletteTexels{source->mColorTable, source->mColorIndices});
+    else
+        body(DirectTexels{source->GetPixels()});
 }
-void MemoryImage::StretchBlt(Image*, const Rect&, const Rect&, const Rect&, const Color&, DrawMode,
-                             bool)
+
+Rect ImageBounds(const Image& image)
 {
+    return Rect(0, 0, image.mWidth, image.mHeight);
 }
-void MemoryImage::BltTransformed(Image*, float, float, const Matrix3x3&, const Rect&, const Color&,
-                                 DrawMode, const Rect&, bool)
+
+} // namespace
+
+bool MemoryImage::ComputeStretchBltRects(const Rect& srcRect, const Rect& clip,
+                                         const Rect& destRect, RectD& sourceArea,
+                                         Rect& destClipped)
 {
+    destClipped = destRect.Intersection(clip);
+    double sx = double(srcRect.mWidth) / destRect.mWidth;
+    double sy = double(srcRect.mHeight) / destRect.mHeight;
+    sourceArea.mX = (destClipped.mX - destRect.mX) * sx + srcRect.mX;
+    sourceArea.mY = (destClipped.mY - destRect.mY) * sy + srcRect.mY;
+    sourceArea.mWidth = (destClipped.mWidth - destRect.mWidth) * sx + srcRect.mWidth;
+    sourceArea.mHeight = (destClipped.mHeight - destRect.mHeight) * sy + srcRect.mHeight;
+    return sourceArea.mWidth > 0 && sourceArea.mHeight > 0;
 }
-void MemoryImage::DrawTexturedTriangles(Image*, const TexVertex (*)[3], int, const Rect&,
-                                        const Color&, DrawMode, float, float, bool)
+
+bool MemoryImage::ComputeStretchBltFlippedRects(const Rect& srcRect, const Rect& clip,
+                                                const Rect& destRect, RectD& sourceArea,
+                                                Rect& destClipped)
 {
+    destClipped = destRect.Intersection(clip);
+    double sx = double(srcRect.mWidth) / destRect.mWidth;
+    double sy = double(srcRect.mHeight) / destRect.mHeight;
+    sourceArea.mX =
+        (destRect.mX + destRect.mWidth - destClipped.mX - destClipped.mWidth) * sx + srcRect.mX;
+    sourceArea.mY = (destClipped.mY - destRect.mY) * sy + srcRect.mY;
+    sourceArea.mWidth = (destClipped.mWidth - destRect.mWidth) * sx + srcRect.mWidth;
+    sourceArea.mHeight = (destClipped.mHeight - destRect.mHeight) * sy + srcRect.mHeight;
+    return sourceArea.mWidth > 0 && sourceArea.mHeight > 0;
 }
-void MemoryImage::BltTransformedToPixels(Image*, float, float, const Matrix3x3&, const Rect&,
-                                         const Color&, DrawMode, const Rect&, uint32_t*, int,
-                                         RasterPixelFormat, bool)
+
+void MemoryImage::StretchBlt(Image* source, const Rect& destRect, const Rect& srcRect,
+                             const Rect& clip, const Color& color, DrawMode, bool fastStretch)
 {
+    MemoryImage* src = AsMemoryImage(source);
+    if (!src)
+        return;
+    RectD sourceArea;
+    Rect destClipped;
+    // The clip is kept inside this image, so that no row or column outside it is written.
+    if (!ComputeStretchBltRects(srcRect, clip.Intersection(ImageBounds(*this)), destRect,
+                                sourceArea, destClipped))
+        return;
+    if (destClipped.mWidth <= 0 || destClipped.mHeight <= 0)
+        return;
+    if (fastStretch)
+        StretchBltNearest(src, destClipped, sourceArea, color);
+    else
+        StretchBltFiltered(src, destClipped, sourceArea);
 }
-void MemoryImage::DrawTexturedTrianglesToPixels(Image*, const TexVertex (*)[3], int, const Rect&,
-                                                const Color&, DrawMode, uint32_t*, int,
-                                                RasterPixelFormat, float, float, bool)
+
+void MemoryImage::StretchBltNearest(MemoryImage* src, const Rect& destClipped,
+                                    const RectD& sourceArea, const Color& color)
 {
+    if (color != Color::White)
+        return;
+    double sx = sourceArea.mWidth / destClipped.mWidth;
+    double sy = sourceArea.mHeight / destClipped.mHeight;
+    const uint32_t* texels = src->GetPixels();
+    int srcW = src->mWidth, srcH = src->mHeight;
+    uint32_t* bits = GetPixels();
+    double rowPos = sourceArea.mY;
+    for (int j = 0; j < destClipped.mHeight; ++j, rowPos += sy) {
+        int ty = int(rowPos);
+        uint32_t* d = bits + size_t(destClipped.mY + j) * size_t(mWidth) + size_t(destClipped.mX);
+        // A source area reaching outside the source samples nothing there.
+        bool rowInside = ty >= 0 && ty < srcH;
+        double colPos = sourceArea.mX;
+        for (int i = 0; i < destClipped.mWidth; ++i, colPos += sx) {
+            int tx = int(colPos);
+            if (!rowInside || tx < 0 || tx >= srcW)
+                continue;
+            uint32_t s = texels[size_t(ty) * size_t(srcW) + size_t(tx)];
+            uint32_t sa = s >> 24;
+            if (sa == 0)
+                continue;
+            uint32_t dp = d[i];
+            uint32_t da = dp >> 24;
+            uint32_t outA = da + ((255 - da) * sa) / 255;
+            uint32_t f = (sa * 255) / outA;
+            uint32_t r = (((dp & 0xFF0000) * (256 - f)) >> 8) + (((s & 0xFF0000) * f) >> 8);
+            uint32_t g = (((dp & 0xFF00) * (256 - f)) >> 8) + (((s & 0xFF00) * f) >> 8);
+            uint32_t b = (((dp & 0xFF) * (256 - f)) >> 8) + (((s & 0xFF) * f) >> 8);
+            d[i] = (r & 0xFF0000) | (g & 0xFF00) | (b & 0xFF) | outA << 24;
+        }
+    }
+    MarkPixelsChanged();
 }
-bool MemoryImage::ComputeStretchBltRects(const Rect&, const Rect&, const Rect&, RectD&, Rect&)
+
+namespace {
+
+struct Sum {
+    int32_t b = 0, g = 0, r = 0, a = 0;
+};
+
+inline void AddTexel(Sum& cell, uint32_t t, int32_t w)
 {
-    return false;
+    cell.b += int32_t(t & 0xFF) * w;
+    cell.g += int32_t((t >> 8) & 0xFF) * w;
+    cell.r += int32_t((t >> 16) & 0xFF) * w;
+    cell.a += int32_t(t >> 24) * w;
 }
-bool MemoryImage::ComputeStretchBltFlippedRects(const Rect&, const Rect&, const Rect&, RectD&,
-                                                Rect&)
+
+inline void AddSum(Sum& cell, const Sum& s, int32_t w)
 {
-    return false;
+    cell.b += s.b * w;
+    cell.g += s.g * w;
+    cell.r += s.r * w;
+    cell.a += s.a * w;
 }
-bool MemoryImage::GetRotatedBltBounds(float, float, const Rect&, const Rect&, double, RectD&,
-                                      float, float)
+
+} // namespace
+
+void MemoryImage::StretchBltFiltered(MemoryImage* src, const Rect& destClipped,
+                                     const RectD& sourceArea)
 {
-    return false;
+    int x0 = int(std::floor(sourceArea.mX));
+    int y0 = int(std::floor(sourceArea.mY));
+    int cols = int(std::ceil(sourceArea.mX - x0 + sourceArea.mWidth));
+    int rows = int(std::ceil(sourceArea.mY - y0 + sourceArea.mHeight));
+    if (x0 < 0)
+        x0 = 0;
+    if (y0 < 0)
+        y0 = 0;
+    cols = std::min(cols, src->mWidth - x0);
+    rows = std::min(rows, src->mHeight - y0);
+    if (cols < 1 || rows < 1)
+        return;
+
+    const int W = destClipped.mWidth;
+    const int Hd = destClipped.mHeight;
+    const size_t stride = size_t(W) + 4;
+    std::vector<Sum> h(size_t(rows) * stride);
+    const int srcW = src->mWidth;
+
+    WithTexels(src, [&](const auto& texels) {
+        // Source columns outside the source (a source area reaching past its edge) read the
+        // nearest edge column.
+        auto texel = [&](int row, int col) {
+            col = std::clamp(col, 0, srcW - 1);
+            return texels[size_t(row) * size_t(srcW) + size_t(col)];
+        };
+        if (W <= sourceArea.mWidth) {
+            double scale = W / sourceArea.mWidth;
+            double base = (x0 - sourceArea.mX) * scale + 1.0;
+            for (int c = 0; c < cols; ++c) {
+                double start = c * scale + base;
+                double end = start + scale;
+                int i0 = int(start), i1 = int(end);
+                if (i0 < 0 || i1 >= int(stride))
+                    continue;
+                if (i0 == i1) {
+                    int32_t w = int32_t(scale * 257);
+                    for (int r = 0; r < rows; ++r)
+                        AddTexel(h[size_t(r) * stride + size_t(i0)], texel(y0 + r, x0 + c), w);
+                } else {
+                    int32_t w0 = int32_t((i1 - start) * 257);
+                    int32_t w1 = int32_t((end - i1) * 257);
+                    for (int r = 0; r < rows; ++r) {
+                        uint32_t t = texel(y0 + r, x0 + c);
+                        AddTexel(h[size_t(r) * stride + size_t(i0)], t, w0);
+                        AddTexel(h[size_t(r) * stride + size_t(i1)], t, w1);
+                    }
+                }
+            }
+        } else {
+            double step = W == 1 ? sourceArea.mWidth : (sourceArea.mWidth - 1) / (W - 1);
+            for (int k = 0; k < W; ++k) {
+                double pos = k * step + sourceArea.mX;
+                int xi = int(pos);
+                int32_t f = int32_t((1.0 - (pos - xi)) * 257);
+                for (int r = 0; r < rows; ++r) {
+                    Sum& cell = h[size_t(r) * stride + size_t(k) + 1];
+                    AddTexel(cell, texel(y0 + r, xi), f);
+                    AddTexel(cell, texel(y0 + r, xi + 1), 257 - f);
+                }
+            }
+        }
+    });
+
+    std::vector<Sum> v((size_t(Hd) + 4) * stride);
+    auto addRow = [&](int vRow, int hRow, int32_t w) {
+        Sum* out = &v[size_t(vRow) * stride];
+        const Sum* in = &h[size_t(hRow) * stride];
+        for (size_t k = 0; k < stride; ++k)
+            AddSum(out[k], in[k], w);
+    };
+    if (Hd <= sourceArea.mHeight) {
+        double scale = Hd / sourceArea.mHeight;
+        double base = (y0 - sourceArea.mY) * scale + 1.0;
+        for (int r = 0; r < rows; ++r) {
+            double start = r * scale + base;
+            double end = start + scale;
+            int i0 = int(std::floor(start)), i1 = int(std::floor(end));
+            if (i0 < 0 || i1 >= Hd + 4)
+                continue;
+            if (i0 == i1) {
+                addRow(i0, r, int32_t(scale * 256));
+            } else {
+                addRow(i0, r, int32_t((i1 - start) * 256));
+                addRow(i1, r, int32_t((end - i1) * 256));
+            }
+        }
+    } else {
+        double step = Hd == 1 ? sourceArea.mHeight : (sourceArea.mHeight - 1) / (Hd - 1);
+        double frac = sourceArea.mY - std::floor(sourceArea.mY);
+        for (int j = 0; j < Hd; ++j) {
+            double pos = frac + j * step;
+            int yi = int(pos);
+            int32_t f = int32_t((1.0 - (pos - yi)) * 256);
+            addRow(j + 1, std::min(yi, rows - 1), f);
+            addRow(j + 1, std::min(yi + 1, rows - 1), 256 - f);
+        }
+    }
+
+    uint32_t* bits = GetPixels();
+    for (int j = 0; j < Hd; ++j) {
+        const Sum* in = &v[size_t(j + 1) * stride + 1];
+        uint32_t* d = bits + size_t(destClipped.mY + j) * size_t(mWidth) + size_t(destClipped.mX);
+        for (int k = 0; k < W; ++k) {
+            uint32_t a = uint32_t(in[k].a) >> 16;
+            if (a == 0)
+                continue;
+            uint32_t dp = d[k];
+            uint32_t da = dp >> 24;
+            auto ch = [&](uint32_t dc, int32_t sum) {
+                return (((dc * (256 - a)) >> 8) + ((uint32_t(sum >> 16) * a) >> 8)) & 0xFF;
+            };
+            uint32_t r = ch((dp >> 16) & 0xFF, in[k].r);
+            uint32_t g = ch((dp >> 8) & 0xFF, in[k].g);
+            uint32_t b = ch(dp & 0xFF, in[k].b);
+            uint32_t outA = da + ((255 - da) * a) / 255;
+            d[k] = outA << 24 | r << 16 | g << 8 | b;
+        }
+    }
+    MarkPixelsChanged();
 }
-void MemoryImage::StretchBltNearest(MemoryImage*, const Rect&, const RectD&, const Color&) {}
-void MemoryImage::StretchBltFiltered(MemoryImage*, const Rect&, const RectD&) {}
+
+bool MemoryImage::GetRotatedBltBounds(float x, float y, const Rect& srcRect, const Rect& clip,
+                                      double angle, RectD& bounds, float centerX, float centerY)
+{
+    float c = float(std::cos(angle));
+    float s = float(std::sin(angle));
+    float w = float(srcRect.mWidth), h = float(srcRect.mHeight);
+    const float corners[4][2] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
+    float minX = 1e7f, minY = 1e7f, maxX = -1e7f, maxY = -1e7f;
+    for (const auto& p : corners) {
+        float px = p[0] - centerX, py = p[1] - centerY;
+        float X = px * c + py * s + centerX + x;
+        float Y = py * c - px * s + centerY + y;
+        minX = std::min(minX, X);
+        maxX = std::max(maxX, X);
+        minY = std::min(minY, Y);
+        maxY = std::max(maxY, Y);
+    }
+    RectD box(minX, minY, double(maxX) - minX, double(maxY) - minY);
+    bounds = box.Intersection(RectD(clip.mX, clip.mY, clip.mWidth, clip.mHeight));
+    return bounds.mWidth > 0 && bounds.mHeight > 0;
+}
+
+void MemoryImage::BltRotated(Image* source, float x, float y, const Rect& srcRect,
+                             const Rect& clip, const Color& color, DrawMode drawMode, double angle,
+                             float centerX, float centerY)
+{
+    MemoryImage* src = AsMemoryImage(source);
+    if (!src)
+        return;
+    RectD bounds;
+    if (!GetRotatedBltBounds(x, y, srcRect, clip.Intersection(ImageBounds(*this)), angle, bounds,
+                             centerX, centerY))
+        return;
+
+    const double cosA = std::cos(angle), sinA = std::sin(angle);
+    const int32_t du = int32_t(cosA * 65536), dv = int32_t(sinA * 65536);
+    const int X0 = int(bounds.mX), Y0 = int(bounds.mY);
+    const int L = int(bounds.mWidth - 1);
+    const int64_t W = srcRect.mWidth, H = srcRect.mHeight;
+    // Texels that exist, in the source rectangle's own coordinates: a rectangle reaching past
+    // the source may not be sampled there.
+    const int64_t loU = std::max<int64_t>(0, -srcRect.mX);
+    const int64_t hiU = std::min<int64_t>(W, int64_t(src->mWidth) - srcRect.mX) - 2;
+    const int64_t loV = std::max<int64_t>(0, -srcRect.mY);
+    const int64_t hiV = std::min<int64_t>(H, int64_t(src->mHeight) - srcRect.mY) - 2;
+    if (hiU < loU || hiV < loV) {
+        MarkPixelsChanged();
+        return;
+    }
+    const bool white = color == Color::White;
+    const bool normal = drawMode == DrawMode::Normal;
+    const uint32_t ca = uint32_t(color.mAlpha);
+    const uint32_t cr = uint32_t(color.mRed), cg = uint32_t(color.mGreen),
+                   cb = uint32_t(color.mBlue);
+    const uint32_t ccR = cr * ca / 255, ccG = cg * ca / 255, ccB = cb * ca / 255;
+    const size_t srcW = size_t(src->mWidth);
+    uint32_t* bits = GetPixels();
+
+    WithTexels(src, [&](const auto& texels) {
+        for (int j = 0; j < bounds.mHeight; ++j) {
+            const int Y = Y0 + j;
+            const double rx = double(X0) - x - centerX;
+            const double ry = double(Y) - y - centerY;
+            int64_t u = int32_t((rx * cosA - ry * sinA + centerX) * 65536);
+            int64_t v = int32_t((rx * sinA + ry * cosA + centerY) * 65536);
+            int64_t first = 0, last = L;
+            if (du < 0) {
+                if ((u >> 16) < 0)
+                    continue;
+                first = std::max(first, (W * 65536 - u - 0x27FFF) / du);
+                last = std::min(last, (0x7FFF - u) / du);
+            } else if (du > 0) {
+                if ((u >> 16) >= W - 1)
+                    continue;
+                first = std::max(first, (0x10000 - u) / du);
+                last = std::min(last, (W * 65536 - u - 0x17FFF) / du);
+            } else if (u < 0 || u >= (W - 1) * 65536) {
+                continue;
+            }
+            if (dv < 0) {
+                if ((v >> 16) < 0)
+                    continue;
+                first = std::max(first, (H * 65536 - v - 0x27FFF) / dv);
+                last = std::min(last, -(v / dv));
+            } else if (dv > 0) {
+                if ((v >> 16) >= H - 1)
+                    continue;
+                first = std::max(first, (0x10000 - v) / dv);
+                last = std::min(last, (H * 65536 - v - 0x17FFF) / dv);
+            } else if (v < 0 || v >= (H - 1) * 65536) {
+                continue;
+            }
+            // The span ends must sample inside the source with their right and lower neighbours.
+            auto inside = [&](int64_t i) {
+                int64_t tu = (u + i * du) >> 16, tv = (v + i * dv) >> 16;
+                return tu >= loU && tu <= hiU && tv >= loV && tv <= hiV;
+            };
+            while (first <= last && !inside(first))
+                ++first;
+            while (first <= last && !inside(last))
+                --last;
+            if (first > last)
+                continue;
+            u += first * du;
+            v += first * dv;
+            uint32_t* d = bits + size_t(Y) * size_t(mWidth);
+            for (int64_t i = first; i <= last; ++i, u += du, v += dv) {
+                const uint32_t tu = uint32_t(u >> 16), tv = uint32_t(v >> 16);
+                const size_t at = (size_t(srcRect.mY) + tv) * srcW + size_t(srcRect.mX) + tu;
+                const uint32_t t00 = texels[at], t10 = texels[at + 1];
+                const uint32_t t01 = texels[at + srcW], t11 = texels[at + srcW + 1];
+                const uint32_t fu = (uint32_t(u) & 0xFFFE) + 1, fv = (uint32_t(v) & 0xFFFE) + 1;
+                uint32_t w00 = ((((65536 - fu) * (65536 - fv)) >> 16) * (t00 >> 24)) >> 16;
+                uint32_t w10 = (((fu * (65536 - fv)) >> 16) * (t10 >> 24)) >> 16;
+                uint32_t w01 = ((((65536 - fu) * fv) >> 16) * (t01 >> 24)) >> 16;
+                uint32_t w11 = (((fu * fv) >> 16) * (t11 >> 24)) >> 16;
+                if (!white && normal) {
+                    w00 = (w00 * ca) >> 8;
+                    w10 = (w10 * ca) >> 8;
+                    w01 = (w01 * ca) >> 8;
+                    w11 = (w11 * ca) >> 8;
+                }
+                const uint32_t total = w00 + w10 + w01 + w11;
+                if (total == 0)
+                    continue;
+                auto sum = [&](int shift) {
+                    return ((t00 >> shift) & 0xFF) * w00 + ((t10 >> shift) & 0xFF) * w10 +
+                           ((t01 >> shift) & 0xFF) * w01 + ((t11 >> shift) & 0xFF) * w11;
+                };
+                const uint32_t sR = sum(16), sG = sum(8), sB = sum(0);
+                uint32_t& dp = d[size_t(X0) + size_t(i)];
+                const uint32_t D = dp;
+                if (normal) {
+                    uint32_t tR, tG, tB;
+                    if (white) {
+                        tR = sR >> 8;
+                        tG = sG >> 8;
+                        tB = sB >> 8;
+                    } else {
+                        tB = ((sB >> 8) * (cb + 1)) >> 8;
+                        tG = ((sG >> 8) * (cg + 1)) >> 8;
+                        tR = (sR * (cr + 1)) >> 16;
+                    }
+                    if (total >= 251) {
+                        dp = 0xFF000000 | (tR & 0xFF) << 16 | (tG & 0xFF) << 8 | (tB & 0xFF);
+                    } else {
+                        const uint32_t da = D >> 24;
+                        const uint32_t inv = 256 - total;
+                        const uint32_t k = ((256 - da) * inv) >> 8;
+                        const uint32_t denom = 256 - k;
+                        if (denom == 0)
+                            continue;
+                        auto ch = [&](uint32_t dc, uint32_t tc) {
+                            return (((((dc * da) >> 8) * inv) + tc * 256) / denom) & 0xFF;
+                        };
+                        dp = (255 - k) << 24 | ch((D >> 16) & 0xFF, tR) << 16 |
+                             ch((D >> 8) & 0xFF, tG) << 8 | ch(D & 0xFF, tB);
+                    }
+                } else {
+                    uint32_t aR, aG, aB;
+                    if (white) {
+                        aR = sR >> 8;
+                        aG = sG >> 8;
+                        aB = sB >> 8;
+                    } else {
+                        aR = ((sR >> 8) * ccR) >> 8;
+                        aG = (sG * ccG) >> 16;
+                        aB = (sB * ccB) >> 16;
+                    }
+                    using PixelOps::Sat;
+                    dp = (D & 0xFF000000) | Sat(int64_t((D >> 16) & 0xFF) + aR) << 16 |
+                         Sat(int64_t((D >> 8) & 0xFF) + aG) << 8 | Sat(int64_t(D & 0xFF) + aB);
+                }
+            }
+        }
+    });
+    MarkPixelsChanged();
+}
+
+void MemoryImage::BltTransformed(Image* source, float x, float y, const Matrix3x3& matrix,
+                                 const Rect& clip, const Color& color, DrawMode drawMode,
+                                 const Rect& srcRect, bool bilinear)
+{
+    if (!AsMemoryImage(source))
+        return;
+    BltTransformedToPixels(source, x, y, matrix, clip.Intersection(ImageBounds(*this)), color,
+                           drawMode, srcRect, GetPixels(), mWidth * 4, GetTargetPixelFormat(),
+                           bilinear);
+    MarkPixelsChanged();
+}
+
+void MemoryImage::DrawTexturedTriangles(Image* source, const TexVertex (*triangles)[3], int count,
+                                        const Rect& clip, const Color& color, DrawMode drawMode,
+                                        float tx, float ty, bool bilinear)
+{
+    if (count <= 0)
+        return;
+    DrawTexturedTrianglesToPixels(source, triangles, count, clip.Intersection(ImageBounds(*this)),
+                                  color, drawMode, GetPixels(), mWidth * 4,
+                                  GetTargetPixelFormat(), tx, ty, bilinear);
+    MarkPixelsChanged();
+}
+
+void MemoryImage::BltTransformedToPixels(Image* source, float x, float y, const Matrix3x3& matrix,
+                                         const Rect& clip, const Color& color, DrawMode drawMode,
+                                         const Rect& srcRect, uint32_t* target, int pitch,
+                                         RasterPixelFormat format, bool bilinear)
+{
+    MemoryImage* src = AsMemoryImage(source);
+    if (!src)
+        return;
+    float hw = srcRect.mWidth * 0.5f, hh = srcRect.mHeight * 0.5f;
+    float uLeft = float(srcRect.mX) / src->mWidth;
+    float uRight = float(srcRect.mX + srcRect.mWidth) / src->mWidth;
+    float vTop = float(srcRect.mY) / src->mHeight;
+    float vBottom = float(srcRect.mY + srcRect.mHeight) / src->mHeight;
+    TexVertex v[4] = {{-hw, -hh, uLeft, vTop, 0xFFFFFFFF},
+                      {hw, -hh, uRight, vTop, 0xFFFFFFFF},
+                      {-hw, hh, uLeft, vBottom, 0xFFFFFFFF},
+                      {hw, hh, uRight, vBottom, 0xFFFFFFFF}};
+    for (TexVertex& p : v) {
+        float px, py;
+        matrix.TransformPoint(p.x, p.y, px, py);
+        p.x = float(px + (x - 0.5));
+        p.y = float(py + (y - 0.5));
+    }
+    RasterizeTriangleStrip(v, 4, src, color, drawMode, clip, target, pitch, format, bilinear,
+                           false);
+}
+
+void MemoryImage::DrawTexturedTrianglesToPixels(Image* source, const TexVertex (*triangles)[3],
+                                                int count, const Rect& clip, const Color& color,
+                                                DrawMode drawMode, uint32_t* target, int pitch,
+                                                RasterPixelFormat format, float tx, float ty,
+                                                bool bilinear)
+{
+    MemoryImage* texture = AsMemoryImage(source);
+    for (int i = 0; i < count; ++i) {
+        TexVertex v[3];
+        bool vertexColors = false;
+        for (int k = 0; k < 3; ++k) {
+            v[k] = triangles[i][k];
+            v[k].x += tx;
+            v[k].y += ty;
+            vertexColors = vertexColors || v[k].color != 0;
+        }
+        RasterizeTriangleStrip(v, 3, texture, color, drawMode, clip, target, pitch, format,
+                               bilinear, vertexColors);
+    }
+}
 
 } // namespace Vrim
