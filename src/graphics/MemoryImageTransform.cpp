@@ -255,7 +255,7 @@ void MemoryImage::StretchBltFiltered(MemoryImage* src, const Rect& destClipped,
         const Sum* in = &v[size_t(j + 1) * stride + 1];
         uint32_t* d = bits + size_t(destClipped.mY + j) * size_t(mWidth) + size_t(destClipped.mX);
         for (int k = 0; k < W; ++k) {
-            uint32_t a = uint32_t(in[k].a) >> 16;
+            uint32_t a = uint32_t(in[k].a >> 16);
             if (a == 0)
                 continue;
             uint32_t dp = d[k];

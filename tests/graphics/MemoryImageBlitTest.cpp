@@ -1,0 +1,185 @@
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "MemoryImageReference.h"
+#include "graphics/MemoryImage.h"
+
+using namespace Vrim;
+
+namespace {
+
+uint32_t Pixel(MemoryImage& image, int x, int y)
+{
+    return image.GetPixels()[y * image.mWidth + x];
+}
+
+void Fill(MemoryImage& image, int w, int h, uint32_t value)
+{
+    std::vector<uint32_t> px(size_t(w) * size_t(h), value);
+    image.SetPixels(px.data(), w, h, true);
+}
+
+} // namespace
+
+TEST(MemoryImageBlitTest, BlitsMatchReference)
+{
+    std::mt19937 rng(21);
+    std::uniform_int_distribution<int> coin(0, 1), third(0, 2);
+    for (int trial = 0; trial < 800; ++trial) {
+        const int sw = 37, sh = 19, dw = 29, dh = 23;
+        ref::Img srcPx = ref::RandomImage(rng, sw, sh);
+        ref::Img dstPx = ref::RandomImage(rng, dw, dh);
+        if (third(rng) == 0) // an opaque destination takes the run-length path
+            for (uint32_t& p : dstPx.px)
+                p |= 0xFF000000;
+        MemoryImage src(nullptr), dst(nullptr);
+        ref::Load(src, srcPx);
+        ref::Load(dst, dstPx);
+        bool palette = third(rng) == 0;
+        if (palette) {
+            // Few colours, so that the palette form exists.
+            for (uint32_t& p : srcPx.px)
+                p = ((p >> 30) * 85) << 24 | ((p >> 4) & 0x030303) * 0x3F;
+            ref::Load(src, srcPx);
+            ASSERT_TRUE(src.ConvertToPalette());
+        }
+        Rect sr = ref::RandomRectIn(rng, sw, sh);
+        sr.mWidth = std::min(sr.mWidth, dw);
+        sr.mHeight = std::min(sr.mHeight, dh);
+        int x = std::uniform_int_distribution<int>(0, dw - sr.mWidth)(rng);
+        int y = std::uniform_int_distribution<int>(0, dh - sr.mHeight)(rng);
+        Color col = ref::RandomColor(rng);
+        bool additive = coin(rng);
+        bool destOpaque = !dst.mHasTransparency && !dst.mHasTranslucency;
+        bool srcTranslucent = src.mHasTranslucency;
+        std::vector<uint8_t> runs = ref::AlphaRuns(srcPx);
+
+        dst.Blt(&src, x, y, sr, col, additive ? DrawMode::Additive : DrawMode::Normal);
+        if (additive)
+            ref::AdditiveBlt(dstPx, srcPx, srcTranslucent, x, y, sr, col);
+        else
+            ref::NormalBlt(dstPx, destOpaque, srcPx,
+                           [&](int px, int py) { return runs[size_t(py) * sw + size_t(px)]; }, x,
+                           y, sr, col);
+        ASSERT_EQ(ref::Read(dst).px, dstPx.px) << "trial " << trial << " additive " << additive;
+        ASSERT_EQ(dst.GetPixels()[dw * dh], MemoryImage::kSentinel);
+        ASSERT_EQ(src.IsPaletteForm(), palette);
+    }
+}
+
+TEST(MemoryImageBlitTest, NormalBlitCases)
+{
+    MemoryImage src(nullptr);
+    uint32_t red = 0x80FF0000;
+    src.SetPixels(&red, 1, 1, true);
+
+    MemoryImage opaque(nullptr);
+    Fill(opaque, 1, 1, 0xFF000000);
+    opaque.Blt(&src, 0, 0, Rect(0, 0, 1, 1), Color::White, DrawMode::Normal);
+    EXPECT_EQ(Pixel(opaque, 0, 0), 0xFF7F0000u);
+
+    MemoryImage clear(nullptr);
+    clear.Create(1, 1);
+    clear.Blt(&src, 0, 0, Rect(0, 0, 1, 1), Color::White, DrawMode::Normal);
+    EXPECT_EQ(Pixel(clear, 0, 0), 0x80FE0000u);
+
+    // A tint of alpha 0 changes nothing but the change count.
+    Fill(opaque, 1, 1, 0xFF123456);
+    uint32_t count = opaque.mChangeCount;
+    opaque.Blt(&src, 0, 0, Rect(0, 0, 1, 1), Color(255, 0, 0, 0), DrawMode::Normal);
+    EXPECT_EQ(Pixel(opaque, 0, 0), 0xFF123456u);
+    EXPECT_EQ(opaque.mChangeCount, count + 1);
+
+    // A plain image is no source.
+    Image plain;
+    opaque.Blt(&plain, 0, 0, Rect(0, 0, 1, 1), Color::White, DrawMode::Normal);
+    EXPECT_EQ(opaque.mChangeCount, count + 1);
+}
+
+TEST(MemoryImageBlitTest, AdditiveBlitSaturatesAndKeepsAlpha)
+{
+    MemoryImage src(nullptr);
+    Fill(src, 1, 1, 0xFF808080);
+    MemoryImage dst(nullptr);
+    Fill(dst, 1, 1, 0xFFC0C0C0);
+    dst.Blt(&src, 0, 0, Rect(0, 0, 1, 1), Color::White, DrawMode::Additive);
+    EXPECT_EQ(Pixel(dst, 0, 0), 0xFFFFFFFFu);
+    Fill(dst, 1, 1, 0x00101010);
+    dst.Blt(&src, 0, 0, Rect(0, 0, 1, 1), Color::White, DrawMode::Additive);
+    EXPECT_EQ(Pixel(dst, 0, 0), 0x00909090u);
+}
+
+TEST(MemoryImageBlitTest, LongOpaqueRunsAreCopiedWhole)
+{
+    std::vector<uint32_t> px(300);
+    for (size_t i = 0; i < px.size(); ++i)
+        px[i] = 0xFF000000 | uint32_t(i);
+    MemoryImage src(nullptr);
+    src.SetPixels(px.data(), 300, 1, true);
+    MemoryImage dst(nullptr);
+    Fill(dst, 300, 1, 0xFF000000);
+    dst.Blt(&src, 0, 0, Rect(0, 0, 300, 1), Color::White, DrawMode::Normal);
+    EXPECT_EQ(std::vector<uint32_t>(dst.GetPixels(), dst.GetPixels() + 300), px);
+}
+
+TEST(MemoryImageBlitTest, SourceRectanglesOutsideAreCut)
+{
+    // Negative origins and rectangles past either image read and write nothing outside.
+    struct Case {
+        int x, y;
+        Rect src;
+    } cases[] = {
+        {0, 0, {-3, -2, 6, 5}},   {2, 2, {5, 5, 20, 20}}, {-4, 1, {0, 0, 8, 8}},
+        {6, 6, {0, 0, 8, 8}},     {0, 0, {9, 0, 3, 3}},   {1, 1, {-20, -20, 3, 3}},
+    };
+    std::mt19937 rng(22);
+    for (const Case& c : cases)
+        for (DrawMode mode : {DrawMode::Normal, DrawMode::Additive}) {
+            ref::Img srcPx = ref::RandomImage(rng, 8, 8);
+            MemoryImage src(nullptr), dst(nullptr);
+            ref::Load(src, srcPx);
+            Fill(dst, 8, 8, 0xFF000000);
+            dst.Blt(&src, c.x, c.y, c.src, Color::White, mode);
+            // The expected picture: the part of the rectangle that exists, at its place.
+            ref::Img expected(8, 8);
+            std::fill(expected.px.begin(), expected.px.end(), 0xFF000000);
+            Rect s = c.src.Intersection(Rect(0, 0, 8, 8));
+            int x = c.x + s.mX - c.src.mX, y = c.y + s.mY - c.src.mY;
+            Rect d = Rect(x, y, s.mWidth, s.mHeight).Intersection(Rect(0, 0, 8, 8));
+            if (d.mWidth > 0 && d.mHeight > 0) {
+                Rect cut(s.mX + d.mX - x, s.mY + d.mY - y, d.mWidth, d.mHeight);
+                if (mode == DrawMode::Normal) {
+                    std::vector<uint8_t> runs = ref::AlphaRuns(srcPx);
+                    ref::NormalBlt(expected, true, srcPx,
+                                   [&](int px, int py) { return runs[size_t(py) * 8 + size_t(px)]; },
+                                   d.mX, d.mY, cut, Color::White);
+                } else {
+                    ref::AdditiveBlt(expected, srcPx, src.mHasTranslucency, d.mX, d.mY, cut,
+                                     Color::White);
+                }
+            }
+            EXPECT_EQ(ref::Read(dst).px, expected.px);
+            EXPECT_EQ(dst.GetPixels()[64], MemoryImage::kSentinel);
+        }
+}
+
+TEST(MemoryImageBlitTest, GoldenScene)
+{
+    std::mt19937 rng(23);
+    MemoryImage screen(nullptr);
+    Fill(screen, 80, 60, 0xFF204060);
+    MemoryImage layer(nullptr);
+    ref::Load(layer, ref::RandomImage(rng, 80, 60));
+    MemoryImage sprite(nullptr);
+    ref::Load(sprite, ref::RandomImage(rng, 24, 16));
+    const Color colors[] = {Color::White, Color(128, 128, 128, 200), Color(255, 64, 0, 180),
+                            Color(255, 255, 255, 90)};
+    for (int i = 0; i < 16; ++i) {
+        MemoryImage& target = i < 8 ? screen : layer;
+        target.Blt(&sprite, (i * 13) % 56, (i * 7) % 44, Rect(i % 5, i % 3, 19, 13),
+                   colors[i % 4], DrawMode(i % 3 == 2));
+    }
+    screen.Blt(&layer, 10, 10, Rect(0, 0, 60, 40), Color(200, 100, 50, 128), DrawMode::Normal);
+    EXPECT_EQ(ref::Checksum(ref::Read(screen)), 3888076284532737140ull);
+}

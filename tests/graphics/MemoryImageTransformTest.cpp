@@ -1,0 +1,269 @@
+#include <cmath>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "MemoryImageReference.h"
+#include "graphics/MemoryImage.h"
+
+using namespace Vrim;
+
+namespace {
+
+uint32_t Pixel(MemoryImage& image, int x, int y)
+{
+    return image.GetPixels()[y * image.mWidth + x];
+}
+
+void Fill(MemoryImage& image, int w, int h, uint32_t value)
+{
+    std::vector<uint32_t> px(size_t(w) * size_t(h), value);
+    image.SetPixels(px.data(), w, h, true);
+}
+
+} // namespace
+
+TEST(MemoryImageTransformTest, StretchBltMatchesReference)
+{
+    std::mt19937 rng(31);
+    std::uniform_int_distribution<int> coin(0, 1), pos(-10, 30), size(1, 40);
+    int drawn = 0;
+    for (int trial = 0; trial < 600; ++trial) {
+        const int sw = 17, sh = 13, dw = 31, dh = 27;
+        ref::Img srcPx = ref::RandomImage(rng, sw, sh);
+        ref::Img dstPx = ref::RandomImage(rng, dw, dh);
+        MemoryImage src(nullptr), dst(nullptr);
+        ref::Load(src, srcPx);
+        ref::Load(dst, dstPx);
+        if (coin(rng) && coin(rng)) {
+            for (uint32_t& p : srcPx.px)
+                p = ((p >> 30) * 85) << 24 | ((p >> 4) & 0x030303) * 0x3F;
+            ref::Load(src, srcPx);
+            ASSERT_TRUE(src.ConvertToPalette());
+        }
+        Rect sr = ref::RandomRectIn(rng, sw, sh);
+        Rect dest(pos(rng), pos(rng), size(rng), size(rng));
+        Rect clip = coin(rng) ? Rect(0, 0, dw, dh) : ref::RandomRectIn(rng, dw, dh);
+        bool fast = coin(rng);
+        Color col = coin(rng) ? Color::White : ref::RandomColor(rng);
+
+        dst.StretchBlt(&src, dest, sr, clip, col, DrawMode::Normal, fast);
+        RectD area;
+        Rect dc;
+        if (MemoryImage::ComputeStretchBltRects(sr, clip, dest, area, dc) && dc.mWidth > 0 &&
+            dc.mHeight > 0) {
+            if (!fast)
+                ref::StretchFiltered(dstPx, srcPx, dc, area);
+            else if (col == Color::White)
+                ref::StretchNearest(dstPx, srcPx, dc, area);
+            ++drawn;
+        }
+        ASSERT_EQ(ref::Read(dst).px, dstPx.px) << "trial " << trial << " fast " << fast;
+        ASSERT_EQ(dst.GetPixels()[dw * dh], MemoryImage::kSentinel);
+    }
+    EXPECT_GT(drawn, 250);
+}
+
+TEST(MemoryImageTransformTest, StretchCases)
+{
+    MemoryImage src(nullptr);
+    uint32_t two[2] = {0xFFFF0000, 0xFF00FF00};
+    src.SetPixels(two, 2, 1, true);
+    MemoryImage dst(nullptr);
+    Fill(dst, 4, 1, 0xFF000000);
+    dst.StretchBlt(&src, Rect(0, 0, 4, 1), Rect(0, 0, 2, 1), Rect(0, 0, 4, 1), Color::White,
+                   DrawMode::Normal, true);
+    EXPECT_EQ(Pixel(dst, 0, 0), 0xFFFE0000u);
+    EXPECT_EQ(Pixel(dst, 1, 0), 0xFFFE0000u);
+    EXPECT_EQ(Pixel(dst, 2, 0), 0xFF00FE00u);
+    EXPECT_EQ(Pixel(dst, 3, 0), 0xFF00FE00u);
+
+    // A tinted fast stretch draws nothing.
+    Fill(dst, 4, 1, 0xFF000000);
+    dst.StretchBlt(&src, Rect(0, 0, 4, 1), Rect(0, 0, 2, 1), Rect(0, 0, 4, 1),
+                   Color(255, 255, 255, 254), DrawMode::Normal, true);
+    for (int x = 0; x < 4; ++x)
+        EXPECT_EQ(Pixel(dst, x, 0), 0xFF000000u);
+
+    // A filtered stretch at the same size gives 254 for 255, and ignores a tint.
+    MemoryImage white(nullptr);
+    Fill(white, 3, 3, 0xFFFFFFFF);
+    for (Color tint : {Color::White, Color(255, 0, 0, 128)}) {
+        Fill(dst, 3, 3, 0xFF000000);
+        dst.StretchBlt(&white, Rect(0, 0, 3, 3), Rect(0, 0, 3, 3), Rect(0, 0, 3, 3), tint,
+                       DrawMode::Normal, false);
+        EXPECT_EQ(Pixel(dst, 1, 1), 0xFFFEFEFEu);
+    }
+}
+
+TEST(MemoryImageTransformTest, StretchOfSourceReachingOutsideStaysInside)
+{
+    std::mt19937 rng(32);
+    MemoryImage src(nullptr);
+    ref::Load(src, ref::RandomImage(rng, 6, 5));
+    for (bool fast : {true, false})
+        for (Rect sr : {Rect(-4, -3, 8, 8), Rect(3, 2, 9, 9), Rect(5, 4, 1, 1)}) {
+            MemoryImage dst(nullptr);
+            Fill(dst, 20, 20, 0xFF000000);
+            dst.StretchBlt(&src, Rect(-5, -5, 40, 30), sr, Rect(-100, -100, 500, 500),
+                           Color::White, DrawMode::Normal, fast);
+            EXPECT_EQ(dst.GetPixels()[400], MemoryImage::kSentinel);
+        }
+}
+
+TEST(MemoryImageTransformTest, RotatedBltMatchesReference)
+{
+    std::mt19937 rng(33);
+    std::uniform_real_distribution<double> angle(-7, 7);
+    std::uniform_real_distribution<float> pos(-15, 40), centre(-5, 20);
+    std::uniform_int_distribution<int> coin(0, 1), kind(0, 4);
+    int drawn = 0;
+    ref::gRotatedOutside = 0;
+    for (int trial = 0; trial < 600; ++trial) {
+        const int sw = 21, sh = 15, dw = 40, dh = 32;
+        ref::Img srcPx = ref::RandomImage(rng, sw, sh);
+        ref::Img dstPx = ref::RandomImage(rng, dw, dh);
+        MemoryImage src(nullptr), dst(nullptr);
+        ref::Load(src, srcPx);
+        ref::Load(dst, dstPx);
+        Rect sr = ref::RandomRectIn(rng, sw - 3, sh - 3);
+        sr.mWidth += 3;
+        sr.mHeight += 3;
+        Rect clip = coin(rng) ? Rect(0, 0, dw, dh) : ref::RandomRectIn(rng, dw, dh);
+        double a = angle(rng);
+        switch (kind(rng)) { // the axis-aligned angles take the du = 0 or dv = 0 paths
+        case 0: a = 0; break;
+        case 1: a = M_PI / 2 * std::uniform_int_distribution<int>(-4, 4)(rng); break;
+        default: break;
+        }
+        float x = pos(rng), y = pos(rng);
+        if (coin(rng)) {
+            x = std::floor(x);
+            y = std::floor(y);
+        }
+        float cx = centre(rng), cy = centre(rng);
+        Color col = ref::RandomColor(rng);
+        int mode = coin(rng);
+        dst.BltRotated(&src, x, y, sr, clip, col, DrawMode(mode), a, cx, cy);
+        uint32_t before = ref::Checksum(dstPx) & 0xFFFFFFFF;
+        ref::BltRotated(dstPx, srcPx, x, y, sr, clip, col, mode, a, cx, cy);
+        drawn += (ref::Checksum(dstPx) & 0xFFFFFFFF) != before;
+        ASSERT_EQ(ref::Read(dst).px, dstPx.px) << "trial " << trial;
+    }
+    EXPECT_GT(drawn, 100);
+    // The span formulas keep every sample inside the source rectangle.
+    EXPECT_EQ(ref::gRotatedOutside, 0);
+}
+
+TEST(MemoryImageTransformTest, BltFloatAtWholePositionSkipsFirstColumnAndLastRowAndColumn)
+{
+    MemoryImage src(nullptr);
+    Fill(src, 10, 10, 0xFFFFFFFF);
+    MemoryImage dst(nullptr);
+    Fill(dst, 20, 20, 0xFF000000);
+    dst.BltFloat(&src, 3, 4, Rect(0, 0, 10, 10), Rect(0, 0, 20, 20), Color::White,
+                 DrawMode::Normal);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x) {
+            bool inside = x >= 4 && x <= 11 && y >= 4 && y <= 12;
+            // Bilinear weights of an opaque white texel sum to 254: 254 * 255 >> 8 = 253.
+            ASSERT_EQ(Pixel(dst, x, y), inside ? 0xFFFDFDFDu : 0xFF000000u) << x << "," << y;
+        }
+
+    uint32_t count = dst.mChangeCount;
+    dst.BltFloat(&src, 30, 30, Rect(0, 0, 10, 10), Rect(0, 0, 20, 20), Color::White,
+                 DrawMode::Normal);
+    EXPECT_EQ(dst.mChangeCount, count);
+}
+
+TEST(MemoryImageTransformTest, RotatedSourceRectangleOutsideSourceIsNotRead)
+{
+    std::mt19937 rng(34);
+    MemoryImage src(nullptr);
+    ref::Load(src, ref::RandomImage(rng, 8, 8));
+    for (Rect sr : {Rect(-5, -5, 10, 10), Rect(4, 4, 10, 10), Rect(-3, 2, 20, 3)})
+        for (double a : {0.0, 0.7, -2.2, M_PI}) {
+            MemoryImage dst(nullptr);
+            Fill(dst, 24, 24, 0xFF000000);
+            dst.BltRotated(&src, 6, 6, sr, Rect(-50, -50, 200, 200), Color(9, 99, 199, 200),
+                           DrawMode::Normal, a, 5, 5);
+            EXPECT_EQ(dst.GetPixels()[24 * 24], MemoryImage::kSentinel);
+        }
+}
+
+TEST(MemoryImageTransformTest, TransformedBltHandsTheTargetFormat)
+{
+    // A half-transparent source over a transparent target: a 0x8888 target blends its alpha,
+    // a target declared opaque is written with alpha 255.
+    MemoryImage src(nullptr);
+    Fill(src, 8, 8, 0x80FF0000);
+    Matrix3x3 identity;
+    for (bool opaque : {false, true}) {
+        MemoryImage dst(nullptr);
+        Fill(dst, 16, 16, 0x00000000);
+        if (opaque)
+            dst.ForceAlphaFlags(false, false);
+        EXPECT_EQ(dst.GetTargetPixelFormat(),
+                  opaque ? RasterPixelFormat::RGB888 : RasterPixelFormat::ARGB8888);
+        uint32_t count = dst.mChangeCount;
+        dst.BltTransformed(&src, 8, 8, identity, Rect(0, 0, 16, 16), Color::White,
+                           DrawMode::Normal, Rect(0, 0, 8, 8), false);
+        EXPECT_EQ(dst.mChangeCount, count + 1);
+        uint32_t centre = Pixel(dst, 8, 8);
+        if (opaque)
+            EXPECT_EQ(centre >> 24, 255u);
+        else
+            EXPECT_LT(centre >> 24, 255u);
+        EXPECT_NE(centre & 0xFF0000, 0u);
+        EXPECT_EQ(Pixel(dst, 1, 1), 0u); // outside the quad
+        EXPECT_EQ(dst.GetPixels()[256], MemoryImage::kSentinel);
+    }
+}
+
+TEST(MemoryImageTransformTest, TexturedTrianglesWithoutVertexColoursUseTheTexture)
+{
+    MemoryImage src(nullptr);
+    Fill(src, 4, 4, 0xFF00FF00);
+    MemoryImage dst(nullptr);
+    Fill(dst, 16, 16, 0xFF000000);
+    TexVertex tri[1][3] = {{{0, 0, 0, 0, 0}, {16, 0, 1, 0, 0}, {0, 16, 0, 1, 0}}};
+    dst.DrawTexturedTriangles(&src, tri, 1, Rect(0, 0, 16, 16), Color::White, DrawMode::Normal,
+                              0, 0, false);
+    EXPECT_EQ(Pixel(dst, 3, 3) & 0xFFFF00, 0x00FF00u);
+
+    // Vertex colours on: a black vertex colour darkens the texture.
+    Fill(dst, 16, 16, 0xFF000000);
+    for (TexVertex& v : tri[0])
+        v.color = 0xFF000000;
+    dst.DrawTexturedTriangles(&src, tri, 1, Rect(0, 0, 16, 16), Color::White, DrawMode::Normal,
+                              0, 0, false);
+    EXPECT_EQ(Pixel(dst, 3, 3) & 0xFFFF00, 0u);
+
+    // The translation moves the triangle; a clip past the image is kept inside it.
+    Fill(dst, 16, 16, 0xFF000000);
+    for (TexVertex& v : tri[0])
+        v.color = 0;
+    dst.DrawTexturedTriangles(&src, tri, 1, Rect(-10, -10, 100, 100), Color::White,
+                              DrawMode::Normal, 8, 8, false);
+    EXPECT_EQ(Pixel(dst, 3, 3), 0xFF000000u);
+    EXPECT_NE(Pixel(dst, 10, 10) & 0xFF00, 0u);
+    EXPECT_EQ(dst.GetPixels()[256], MemoryImage::kSentinel);
+}
+
+TEST(MemoryImageTransformTest, GoldenScene)
+{
+    std::mt19937 rng(35);
+    MemoryImage screen(nullptr);
+    Fill(screen, 96, 72, 0xFF102030);
+    MemoryImage sprite(nullptr);
+    ref::Load(sprite, ref::RandomImage(rng, 20, 14));
+    for (int i = 0; i < 10; ++i) {
+        screen.BltRotated(&sprite, 10.0f + i * 7.3f, 8.0f + i * 5.1f, Rect(0, 0, 20, 14),
+                          Rect(0, 0, 96, 72), i % 2 ? Color(255, 200, 100, 190) : Color::White,
+                          DrawMode(i % 3 == 1), i * 0.61, 10, 7);
+        screen.StretchBlt(&sprite, Rect(i * 9 - 5, 40 + i, 13 + i * 3, 9 + i * 2),
+                          Rect(i % 4, i % 3, 14, 10), Rect(0, 0, 96, 72), Color::White,
+                          DrawMode::Normal, i % 2 == 0);
+    }
+    EXPECT_EQ(ref::Checksum(ref::Read(screen)), 17050329367181076309ull);
+}
