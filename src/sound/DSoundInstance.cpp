@@ -1,8 +1,8 @@
 #include "sound/DSoundInstance.h"
 
 #include <cmath>
-#include <cstdio>
 
+#include "platform/Debug.h"
 #include "sound/DSoundManager.h"
 
 namespace Vrim {
@@ -14,8 +14,8 @@ DSoundInstance::DSoundInstance(DSoundManager* manager, plat::SoundBuffer* source
         mDuplicateResult = mManager->GetDevice()->DuplicateSoundBuffer(*mSourceBuffer, mBuffer);
         if (plat::AudioFailed(mDuplicateResult)) {
             mBuffer.reset();
-            std::fprintf(stderr, "Sound buffer duplication failed: %s (0x%08X)\n",
-                         plat::AudioResultName(mDuplicateResult), static_cast<unsigned>(mDuplicateResult));
+            plat::DebugOutputF("Sound buffer duplication failed: %s (0x%08X)\r\n",
+                               plat::AudioResultName(mDuplicateResult), static_cast<unsigned>(mDuplicateResult));
         } else {
             mBuffer->GetFrequency(&mBaseFrequency);
         }

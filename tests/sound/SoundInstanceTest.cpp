@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/Clock.h"
+#include "platform/Debug.h"
 #include "sound/DSoundInstance.h"
 #include "sound/DSoundManager.h"
 #include "sound/SoundFiles.h"
@@ -185,11 +187,15 @@ TEST_F(SoundInstanceTest, SilentInstancesWithoutDevice)
 // A failed duplication used to show a box and end the program; now that play just fails.
 TEST_F(SoundInstanceTest, FailedDuplicationIsAFailedPlay)
 {
+    std::string log;
+    plat::SetDebugOutputSink([&](std::string_view text) { log += text; });
     for (plat::AudioResult r : {plat::kAudioErrOutOfMemory, plat::kAudioErrInvalidParam, plat::kAudioErrNoDriver}) {
         mManager.GetDevice()->InjectFault(plat::AudioDevice::Fault::Duplicate, r);
         EXPECT_EQ(mManager.CreateInstance(kShort), nullptr);
         EXPECT_EQ(mManager.CountInstances(), 0);
     }
+    plat::SetDebugOutputSink(nullptr);
+    EXPECT_NE(log.find("DSERR_OUTOFMEMORY"), std::string::npos) << log;
     EXPECT_NE(mManager.CreateInstance(kShort), nullptr);
 }
 

@@ -177,7 +177,7 @@ AudioResult MakeVoice(const BufferDesc& desc, std::shared_ptr<SoundBuffer::Voice
 bool EnvHeadless()
 {
     const char* h = std::getenv("KELVARRA_HEADLESS");
-    return h && *h && std::strcmp(h, "0") != 0;
+    return h && std::strcmp(h, "1") == 0;
 }
 
 }  // namespace

@@ -158,7 +158,7 @@ enum class AudioBackend { Automatic, Sdl, Silent };
 // the mixed samples are pulled by hand with Mix.
 class AudioDevice {
 public:
-    // Automatic: silent when KELVARRA_HEADLESS is set, else SDL2. Null when the output cannot open.
+    // Automatic: silent when KELVARRA_HEADLESS=1, else SDL2. Null when the output cannot open.
     static std::unique_ptr<AudioDevice> Create(AudioBackend backend = AudioBackend::Automatic);
     ~AudioDevice();
     AudioDevice(const AudioDevice&) = delete;
