@@ -1,0 +1,325 @@
+#include "raster/RasterReference.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace rasterref {
+
+using Vrim::RasterColor;
+using Vrim::RasterTexture;
+using Vrim::RasterVertex;
+
+namespace {
+
+using u32 = uint32_t;
+using i32 = int32_t;
+using i64 = int64_t;
+
+i32 wrap(i64 v) { return i32(uint32_t(uint64_t(v))); }
+i64 mul64(i64 a, i64 b) { return i64(uint64_t(a) * uint64_t(b)); }
+i32 hi(i64 p) { return i32(uint64_t(p) >> 32); }
+i32 scaled(i64 p) { return i32(p >> 16); }
+i64 recip(i32 d) { return (i64(1) << 48) / i64(d); }
+i32 ceilfix(i32 p) { return wrap((i64(u32(p)) + 65535) & 0xFFFF0000); }
+
+enum { T = 16, A = 8, V = 4, M = 2, B = 1 };
+
+struct Rgb {
+    u32 r, g, b;
+};
+
+struct Pixel {
+    enum Kind { Leave, Opaque, Blend } kind = Leave;
+    Rgb c{0, 0, 0}; // written colour (Opaque) or premultiplied source (Blend)
+    u32 sa = 0;
+};
+
+// Interpolated channel taken as 0 .. 255.99.
+u32 chan(u32 c)
+{
+    i32 s = i32(c);
+    if (s < 0)
+        return 0;
+    if (s > 0xFFFFFF)
+        return 0xFFFFFF;
+    return u32(s);
+}
+
+u32 texel(const RasterTexture& t, u32 index)
+{
+    return index < u32(t.texelCount) ? t.bits[index] : 0;
+}
+
+void bilinear(const RasterTexture& t, u32 u, u32 v, Rgb& colour, u32& alpha)
+{
+    i32 up = i32(u - 0x8000), vp = i32(v - 0x8000);
+    i32 col = up >> 16, row = vp >> 16;
+    u32 base = u32(row) * u32(t.width) + u32(col);
+    u32 taps[4] = {texel(t, base), texel(t, base + 1), texel(t, base + u32(t.width)),
+                   texel(t, base + u32(t.width) + 1)};
+    u32 fx = (u32(up) & 0xFFFE) + 1, fy = (u32(vp) & 0xFFFE) + 1;
+    u32 w[4] = {((0x10000 - fx) * (0x10000 - fy)) >> 16, (fx * (0x10000 - fy)) >> 16,
+                ((0x10000 - fx) * fy) >> 16, (fx * fy) >> 16};
+    u32 sr = 0, sg = 0, sb = 0;
+    alpha = 0;
+    for (int i = 0; i < 4; ++i) {
+        u32 wa = (w[i] * (taps[i] >> 24)) >> 16;
+        alpha += wa;
+        sr += ((taps[i] >> 16) & 0xFF) * wa;
+        sg += ((taps[i] >> 8) & 0xFF) * wa;
+        sb += (taps[i] & 0xFF) * wa;
+    }
+    colour = {sr >> 8, sg >> 8, sb >> 8};
+}
+
+// The decision of a textured member: Parts' member tables, channel by channel.
+Pixel textured(int flags, const RasterTexture& t, const RasterColor& k, const u32* c)
+{
+    const bool alphaTex = flags & A, vert = flags & V, mod = flags & M, bil = flags & B;
+    Rgb s;
+    u32 raw;
+    if (bil) {
+        bilinear(t, c[0], c[1], s, raw);
+    } else {
+        u32 tx = texel(t, (c[1] >> 16) * u32(t.width) + (c[0] >> 16));
+        s = {(tx >> 16) & 0xFF, (tx >> 8) & 0xFF, tx & 0xFF};
+        raw = tx >> 24;
+    }
+    Pixel p;
+    if (alphaTex && raw <= 8)
+        return p;
+    if (!vert && !mod) {
+        if (!alphaTex || raw >= 240) {
+            p.kind = Pixel::Opaque;
+            p.c = s;
+            return p;
+        }
+        p.kind = Pixel::Blend;
+        p.sa = raw;
+        p.c = bil ? s : Rgb{(s.r * raw) >> 8, (s.g * raw) >> 8, (s.b * raw) >> 8};
+        return p;
+    }
+    u32 fa, fr, fg, fb;
+    if (vert && mod) {
+        fa = (u32(k.alpha) * chan(c[2])) >> 24;
+        fr = (u32(k.red) * chan(c[3])) >> 24;
+        fg = (u32(k.green) * chan(c[4])) >> 24;
+        fb = (u32(k.blue) * chan(c[5])) >> 24;
+    } else if (vert) {
+        fa = chan(c[2]) >> 16;
+        fr = chan(c[3]) >> 16;
+        fg = chan(c[4]) >> 16;
+        fb = chan(c[5]) >> 16;
+    } else {
+        fa = u32(k.alpha);
+        fr = u32(k.red);
+        fg = u32(k.green);
+        fb = u32(k.blue);
+    }
+    Rgb m{((s.r * fr) >> 8) & 0xFF, ((s.g * fg) >> 8) & 0xFF, ((s.b * fb) >> 8) & 0xFF};
+    u32 sa = ((alphaTex ? raw : 255) * fa) >> 8;
+    Rgb S = bil ? Rgb{(m.r * fa) >> 8, (m.g * fa) >> 8, (m.b * fa) >> 8}
+                : Rgb{(m.r * sa) >> 8, (m.g * sa) >> 8, (m.b * sa) >> 8};
+    if (sa >= 240) {
+        p.kind = Pixel::Opaque;
+        p.c = bil ? S : m;
+        return p;
+    }
+    p.kind = Pixel::Blend;
+    p.c = S;
+    p.sa = sa;
+    return p;
+}
+
+// Destination-alpha blend with the quotient held at 255; sa = 0 over alpha 0 leaves the pixel.
+void blendArgb(uint8_t* px, const Rgb& S, u32 sa)
+{
+    u32 d;
+    std::memcpy(&d, px, 4);
+    u32 da = d >> 24;
+    u32 D = 256 - (((256 - da) * (256 - sa)) >> 8);
+    if (D == 0)
+        return;
+    u32 dc[3] = {(d >> 16) & 0xFF, (d >> 8) & 0xFF, d & 0xFF};
+    u32 sc[3] = {S.r, S.g, S.b};
+    u32 out = (D - 1) << 24;
+    for (int i = 0; i < 3; ++i) {
+        u32 q = (((dc[i] * da) >> 8) * (256 - sa) + sc[i] * 256) / D;
+        out |= std::min(q, 255u) << (16 - 8 * i);
+    }
+    std::memcpy(px, &out, 4);
+}
+
+void write(int group, uint8_t* row, i32 x, const Pixel& p)
+{
+    if (p.kind == Pixel::Leave)
+        return;
+    if (group <= 1) {
+        uint8_t* px = row + 4 * i64(x);
+        if (p.kind == Pixel::Opaque) {
+            u32 out = 0xFF000000 | (p.c.r << 16) | (p.c.g << 8) | p.c.b;
+            std::memcpy(px, &out, 4);
+        } else if (group == 0) {
+            blendArgb(px, p.c, p.sa);
+        } else {
+            u32 d;
+            std::memcpy(&d, px, 4);
+            u32 w = 255 - p.sa;
+            u32 r = p.c.r + ((((d >> 16) & 0xFF) * w) >> 8);
+            u32 g = p.c.g + ((((d >> 8) & 0xFF) * w) >> 8);
+            u32 b = p.c.b + (((d & 0xFF) * w) >> 8);
+            u32 out = 0xFF000000 | (r << 16) | (g << 8) | b;
+            std::memcpy(px, &out, 4);
+        }
+        return;
+    }
+    const int gbits = group == 2 ? 6 : 5;
+    const int rshift = group == 2 ? 11 : 10;
+    uint8_t* px = row + 2 * i64(x);
+    u32 r = p.c.r >> 3, g = p.c.g >> (8 - gbits), b = p.c.b >> 3;
+    if (p.kind == Pixel::Blend) {
+        uint16_t d;
+        std::memcpy(&d, px, 2);
+        u32 w = (255 - p.sa) >> 3;
+        r += (((d >> rshift) & 31) * w) >> 5;
+        g += (((d >> 5) & ((1u << gbits) - 1)) * w) >> 5;
+        b += ((d & 31) * w) >> 5;
+    }
+    uint16_t out = uint16_t((r << rshift) | (g << 5) | b);
+    std::memcpy(px, &out, 2);
+}
+
+// Untextured vertex-colour fill at one pixel.
+Pixel fill(int group, const u32* c)
+{
+    u32 a = chan(c[0]), r = chan(c[1]), g = chan(c[2]), b = chan(c[3]);
+    Pixel p;
+    if (a > 0xF00000) {
+        p.kind = Pixel::Opaque;
+        p.c = {r >> 16, g >> 16, b >> 16};
+    } else if (a > 0x80000) {
+        p.kind = Pixel::Blend;
+        p.sa = a >> 16;
+        if (group == 0)
+            p.c = {(r * p.sa) >> 24, ((g >> 8) * p.sa) >> 16, ((b >> 16) * p.sa) >> 8};
+        else
+            p.c = {((r >> 16) * p.sa) >> 8, ((g >> 16) * p.sa) >> 8, ((b >> 16) * p.sa) >> 8};
+    }
+    return p;
+}
+
+bool tooFlat(i32 dx, i32 dy) { return std::abs(i64(dx)) >= (i64(dy) << 15); }
+
+} // namespace
+
+void ReferenceFill(int index, const RasterVertex* corners, uint8_t* destBits, int32_t destPitch,
+                   const RasterTexture& texture, const RasterColor& colour)
+{
+    const int group = index >> 5, flags = index & 31;
+    if (!(flags & T) && !(flags & V))
+        return;
+    // The RGB888 group's plain and bilinear-only members are the ARGB8888 ones.
+    const int writeGroup = (group == 1 && (flags & ~B) == T) ? 0 : group;
+
+    RasterVertex v[3] = {corners[0], corners[1], corners[2]};
+    if (!(flags & T) && (flags & M)) {
+        for (auto& c : v) {
+            c.a = i32((u32(c.a) * u32(colour.alpha)) >> 8);
+            c.r = i32((u32(c.r) * u32(colour.red)) >> 8);
+            c.g = i32((u32(c.g) * u32(colour.green)) >> 8);
+            c.b = i32((u32(c.b) * u32(colour.blue)) >> 8);
+        }
+    }
+    std::vector<int> order = {0, 1, 2};
+    if (v[order[0]].y > v[order[1]].y)
+        std::swap(order[0], order[1]);
+    if (v[order[1]].y > v[order[2]].y)
+        std::swap(order[1], order[2]);
+    if (v[order[0]].y > v[order[1]].y)
+        std::swap(order[0], order[1]);
+    const RasterVertex& top = v[order[0]];
+    const RasterVertex& mid = v[order[1]];
+    const RasterVertex& bot = v[order[2]];
+
+    auto values = [&](const RasterVertex& c) {
+        std::vector<i32> out;
+        if (flags & T) {
+            out.push_back(c.u);
+            out.push_back(c.v);
+        }
+        if (flags & V) {
+            out.push_back(c.a);
+            out.push_back(c.r);
+            out.push_back(c.g);
+            out.push_back(c.b);
+        }
+        return out;
+    };
+    const std::vector<i32> ct = values(top), cm = values(mid), cb = values(bot);
+    const size_t n = ct.size();
+
+    const i32 topRow = ceilfix(top.y) >> 16, midRow = ceilfix(mid.y) >> 16,
+              bottomRow = ceilfix(bot.y) >> 16;
+    if (topRow >= bottomRow)
+        return;
+    const i64 R = recip(wrap(i64(bot.y) - top.y));
+    const i32 slopeX = hi(mul64(wrap(i64(bot.x) - top.x), R));
+    std::vector<i32> slopeC(n), grad(n);
+    for (size_t k = 0; k < n; ++k)
+        slopeC[k] = hi(mul64(wrap(i64(cb[k]) - ct[k]), R));
+    const i32 dyU = wrap(i64(mid.y) - top.y);
+    const i32 xAtMid = wrap(i64(top.x) + scaled(mul64(slopeX, dyU)));
+    if (mid.x == xAtMid)
+        return;
+    const i32 p = wrap(i64(topRow) * 65536 - top.y);
+    const i64 RW = recip(wrap(i64(mid.x) - xAtMid));
+    for (size_t k = 0; k < n; ++k) {
+        i64 dC = i64(cm[k]) - ((i64(slopeC[k]) * dyU) >> 16) - i64(ct[k]);
+        grad[k] = hi(mul64(dC, RW));
+    }
+    const bool longLeft = xAtMid < mid.x;
+
+    i32 minX = INT32_MIN, maxX = INT32_MAX;
+    const bool flat = tooFlat(wrap(i64(bot.x) - top.x), wrap(i64(bot.y) - top.y)) ||
+                      (midRow > topRow && tooFlat(wrap(i64(mid.x) - top.x), dyU)) ||
+                      (bottomRow > midRow &&
+                       tooFlat(wrap(i64(bot.x) - mid.x), wrap(i64(bot.y) - mid.y)));
+    if (flat) {
+        minX = ceilfix(std::min({top.x, mid.x, bot.x}));
+        maxX = ceilfix(std::max({top.x, mid.x, bot.x}));
+    }
+
+    const int bytes = group >= 2 ? 2 : 4;
+    const i64 rowStep = i64(destPitch / bytes) * bytes;
+    for (i32 y = topRow; y < bottomRow; ++y) {
+        const i64 rowsDown = y - topRow;
+        const i32 longX = wrap(i64(top.x) + scaled(mul64(slopeX, p)) + rowsDown * slopeX);
+        i32 shortX;
+        if (y < midRow) {
+            i32 s = hi(mul64(wrap(i64(mid.x) - top.x), recip(dyU)));
+            shortX = wrap(i64(top.x) + scaled(mul64(s, p)) + rowsDown * s);
+        } else {
+            i32 s = hi(mul64(wrap(i64(bot.x) - mid.x), recip(wrap(i64(bot.y) - mid.y))));
+            i32 pL = wrap(i64(midRow) * 65536 - mid.y);
+            shortX = wrap(i64(mid.x) + scaled(mul64(s, pL)) + i64(y - midRow) * s);
+        }
+        const i32 left = longLeft ? longX : shortX, right = longLeft ? shortX : longX;
+        const i32 start = std::max(ceilfix(left), minX), end = std::min(ceilfix(right), maxX);
+        const i32 count = wrap(i64(end) - start) >> 16;
+        uint8_t* row = destBits + y * rowStep;
+        for (i32 i = 0; i < count; ++i) {
+            std::vector<u32> c(n);
+            for (size_t k = 0; k < n; ++k) {
+                i32 longC = wrap(i64(ct[k]) + scaled(mul64(slopeC[k], p)) + rowsDown * slopeC[k]);
+                i32 first = wrap(i64(longC) + scaled(mul64(grad[k], wrap(i64(start) - longX))));
+                c[k] = u32(first) + u32(i) * u32(grad[k]);
+            }
+            Pixel px = (flags & T) ? textured(flags, texture, colour, c.data())
+                                   : fill(group, c.data());
+            write(writeGroup, row, (start >> 16) + i, px);
+        }
+    }
+}
+
+} // namespace rasterref
