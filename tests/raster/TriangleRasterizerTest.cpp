@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "raster/RasterScenes.h"
+#include "raster/TriangleRasterizer.h"
+
+using namespace Vrim;
+
+namespace {
+
+constexpr RasterPixelFormat kFormats[] = {RasterPixelFormat::ARGB8888, RasterPixelFormat::RGB888,
+                                          RasterPixelFormat::RGB565, RasterPixelFormat::RGB555};
+
+int Bytes(RasterPixelFormat f)
+{
+    return f == RasterPixelFormat::RGB565 || f == RasterPixelFormat::RGB555 ? 2 : 4;
+}
+
+struct Target {
+    RasterPixelFormat format;
+    int w, h, pitch;
+    std::vector<uint8_t> mem;
+    Target(RasterPixelFormat f, int width, int height)
+        : format(f), w(width), h(height), pitch(width * Bytes(f)), mem(size_t(pitch) * height)
+    {
+    }
+    uint32_t Get(int x, int y) const
+    {
+        uint32_t v = 0;
+        std::memcpy(&v, &mem[size_t(y) * pitch + size_t(x) * Bytes(format)], size_t(Bytes(format)));
+        return v;
+    }
+    void Draw(const std::vector<TexVertex>& strip, MemoryImage* texture, const Rect& clip,
+              Color colour = Color::White, bool bilinear = false, bool vertexColors = true,
+              DrawMode mode = DrawMode::Normal)
+    {
+        RasterizeTriangleStrip(strip.data(), int(strip.size()), texture, colour, mode, clip,
+                               mem.data(), pitch, format, bilinear, vertexColors);
+    }
+};
+
+std::unique_ptr<MemoryImage> SolidTexture(int w, int h, uint32_t texel)
+{
+    auto image = std::make_unique<MemoryImage>(nullptr);
+    image->Create(w, h);
+    std::fill_n(image->GetPixels(), w * h, texel);
+    image->MarkPixelsChanged();
+    return image;
+}
+
+// Corners as a transformed blit makes them: (x0, y0) to (x1, y1), u and v over the texture.
+std::vector<TexVertex> Quad(float x0, float y0, float x1, float y1, uint32_t colour = 0xFFFFFFFF)
+{
+    return {{x0, y0, 0, 0, colour}, {x1, y0, 1, 0, colour}, {x0, y1, 0, 1, colour},
+            {x1, y1, 1, 1, colour}};
+}
+
+TEST(TriangleRasterizer, ClipRectangleIsFilledToItsLastRowAndColumn)
+{
+    const Rect clip(3, 2, 10, 8);
+    for (RasterPixelFormat f : kFormats) {
+        Target t(f, 20, 16);
+        t.Draw(Quad(-100, -50, 300, 200), nullptr, clip);
+        for (int y = 0; y < t.h; ++y)
+            for (int x = 0; x < t.w; ++x) {
+                bool inside = x >= 3 && x < 13 && y >= 2 && y < 10;
+                EXPECT_EQ(t.Get(x, y) != 0, inside) << int(f) << " at " << x << "," << y;
+            }
+    }
+}
+
+TEST(TriangleRasterizer, CornersThatAreNotFiniteDrawNothingOutside)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const Rect clip(4, 4, 12, 12);
+    auto texture = SolidTexture(4, 4, 0xFFFFFFFF);
+    for (RasterPixelFormat f : kFormats)
+        for (float bad : {nan, inf, -inf, 3e38f, -3e38f}) {
+            Target t(f, 20, 20);
+            // Strip of five corners: triangle (2, 3, 4) is sound and is still drawn.
+            std::vector<TexVertex> strip = {{bad, 5, 0, 0, 0xFFFFFFFF},
+                                            {10, bad, 1, 0, 0xFFFFFFFF},
+                                            {6, 6, bad, 1, 0xFFFFFFFF},
+                                            {14, 6, 1, bad, 0xFFFFFFFF},
+                                            {6, 14, 0, 1, 0xFFFFFFFF}};
+            t.Draw(strip, texture.get(), clip);
+            t.Draw(strip, nullptr, clip);
+            int inside = 0;
+            for (int y = 0; y < t.h; ++y)
+                for (int x = 0; x < t.w; ++x)
+                    if (t.Get(x, y) != 0) {
+                        ASSERT_TRUE(x >= 4 && x < 16 && y >= 4 && y < 16) << x << "," << y;
+                        ++inside;
+                    }
+            EXPECT_GT(inside, 20);
+        }
+}
+
+TEST(TriangleRasterizer, StripOfFiveCornersDrawsThreeTriangles)
+{
+    std::vector<TexVertex> v = {{1, 1, 0, 0, 0x80FFFFFF}, {9, 2, 0, 0, 0x80FFFFFF},
+                                {2, 9, 0, 0, 0x80FFFFFF}, {15, 10, 0, 0, 0x80FFFFFF},
+                                {6, 17, 0, 0, 0x80FFFFFF}};
+    const Rect clip(0, 0, 20, 20);
+    Target strip(RasterPixelFormat::RGB888, 20, 20), single(RasterPixelFormat::RGB888, 20, 20);
+    strip.Draw(v, nullptr, clip);
+    for (auto tri : {std::vector<TexVertex>{v[0], v[1], v[2]}, {v[1], v[3], v[2]},
+                     {v[2], v[3], v[4]}})
+        single.Draw(tri, nullptr, clip);
+    EXPECT_EQ(strip.mem, single.mem);
+    EXPECT_NE(strip.mem, Target(RasterPixelFormat::RGB888, 20, 20).mem);
+}
+
+TEST(TriangleRasterizer, OptionsSettledPerCall)
+{
+    const Rect clip(0, 0, 8, 8);
+    auto white = SolidTexture(4, 4, 0xFFFFFFFF);
+    auto draw = [&](MemoryImage* tex, Color colour, bool bilinear, bool vertexColors,
+                    DrawMode mode = DrawMode::Normal, uint32_t corner = 0xFFFFFFFF) {
+        Target t(RasterPixelFormat::ARGB8888, 8, 8);
+        t.Draw(Quad(-0.5f, -0.5f, 7.5f, 7.5f, corner), tex, clip, colour, bilinear, vertexColors,
+               mode);
+        return t;
+    };
+    // Alpha 254 counts as modulated, 255 does not.
+    EXPECT_EQ(draw(white.get(), Color(255, 255, 255, 254), false, false).Get(2, 2), 0xFFFEFEFEu);
+    EXPECT_EQ(draw(white.get(), Color::White, false, false).Get(2, 2), 0xFFFFFFFFu);
+    // Bilinear over an opaque texture goes through texture alpha: below the last row the lower
+    // taps read nothing, so the pixel is blended rather than written opaque.
+    EXPECT_LT(draw(white.get(), Color::White, true, false).Get(7, 7) >> 24, 0xFFu);
+    // Bilinear without a texture changes nothing.
+    EXPECT_EQ(draw(nullptr, Color::White, true, true, DrawMode::Normal, 0x80402010).mem,
+              draw(nullptr, Color::White, false, true, DrawMode::Normal, 0x80402010).mem);
+    // Vertex colours only when asked for.
+    EXPECT_EQ(draw(white.get(), Color::White, false, false, DrawMode::Normal, 0xFF000000).Get(3, 3),
+              0xFFFFFFFFu);
+    EXPECT_EQ(draw(white.get(), Color::White, false, true, DrawMode::Normal, 0xFF000000).Get(3, 3),
+              0xFF000000u);
+    // The draw mode is accepted and not used.
+    EXPECT_EQ(draw(white.get(), Color(200, 100, 50, 128), false, true, DrawMode::Additive).mem,
+              draw(white.get(), Color(200, 100, 50, 128), false, true, DrawMode::Normal).mem);
+}
+
+TEST(TriangleRasterizer, FewerThanThreeCornersStillUpdateTheAlphaFlags)
+{
+    auto texture = SolidTexture(2, 2, 0xFFFFFFFF);
+    texture->UpdateAlphaFlags();
+    ASSERT_FALSE(texture->mHasTranslucency);
+    texture->GetPixels()[1] = 0x80FFFFFF;
+    texture->MarkPixelsChanged();
+    Target t(RasterPixelFormat::ARGB8888, 4, 4);
+    std::vector<TexVertex> two = {{0, 0, 0, 0, 0}, {4, 4, 1, 1, 0}};
+    t.Draw(two, texture.get(), Rect(0, 0, 4, 4));
+    EXPECT_TRUE(texture->mHasTranslucency);
+    EXPECT_EQ(t.mem, Target(RasterPixelFormat::ARGB8888, 4, 4).mem);
+}
+
+class NoPixelsImage : public MemoryImage {
+public:
+    NoPixelsImage() : MemoryImage(nullptr) { mWidth = mHeight = 8; }
+    uint32_t* GetPixels() override { return nullptr; }
+};
+
+TEST(TriangleRasterizer, TextureWithoutPixelsIsNotSampled)
+{
+    NoPixelsImage texture;
+    Target t(RasterPixelFormat::ARGB8888, 8, 8);
+    t.Draw(Quad(0, 0, 8, 8), &texture, Rect(0, 0, 8, 8));
+    EXPECT_EQ(t.mem, Target(RasterPixelFormat::ARGB8888, 8, 8).mem);
+}
+
+TEST(TriangleRasterizer, GoldenScenes)
+{
+    using namespace rasterscenes;
+    auto sprite = MakeSpriteTexture(true);
+    auto opaque = MakeSpriteTexture(false);
+    const uint64_t golden[] = {4292889373424832045ull, 67452126160398543ull,
+                               11764968357050363613ull, 5703532841658994938ull};
+    const std::vector<Scene> scenes = AllScenes();
+    for (size_t i = 0; i < scenes.size(); ++i) {
+        const Scene& s = scenes[i];
+        const int pitch = s.width * BytesPerPixel(s);
+        std::vector<uint8_t> target(size_t(pitch) * s.height);
+        FillBackground(s, target.data(), pitch);
+        DrawScene(s, i == 0 ? opaque.get() : sprite.get(), target.data(), pitch);
+        EXPECT_EQ(Checksum(target.data(), target.size()), golden[i]) << s.name;
+    }
+}
+
+} // namespace
