@@ -1,0 +1,289 @@
+// A real SDL window on the X server that the test script starts (KELVARRA_X_DISPLAY); input is
+// synthesised with the XTEST extension, so it travels the whole way through X and SDL.
+#include "platform/Backend.h"
+#include "platform/sdl/SdlBackend.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+using namespace plat;
+
+namespace {
+
+// The few Xlib and XTEST calls needed, loaded at run time (only their shared libraries exist).
+struct XTest {
+    void* x11 = nullptr;
+    void* xtst = nullptr;
+    void* display = nullptr;
+    void* (*OpenDisplay)(const char*) = nullptr;
+    int (*CloseDisplay)(void*) = nullptr;
+    int (*Flush)(void*) = nullptr;
+    int (*Sync)(void*, int) = nullptr;
+    unsigned char (*KeysymToKeycode)(void*, unsigned long) = nullptr;
+    int (*FakeKey)(void*, unsigned int, int, unsigned long) = nullptr;
+    int (*FakeButton)(void*, unsigned int, int, unsigned long) = nullptr;
+    int (*FakeMotion)(void*, int, int, int, unsigned long) = nullptr;
+
+    bool Open(const char* name)
+    {
+        x11 = dlopen("libX11.so.6", RTLD_NOW);
+        xtst = dlopen("libXtst.so.6", RTLD_NOW);
+        if (!x11 || !xtst)
+            return false;
+        OpenDisplay = reinterpret_cast<decltype(OpenDisplay)>(dlsym(x11, "XOpenDisplay"));
+        CloseDisplay = reinterpret_cast<decltype(CloseDisplay)>(dlsym(x11, "XCloseDisplay"));
+        Flush = reinterpret_cast<decltype(Flush)>(dlsym(x11, "XFlush"));
+        Sync = reinterpret_cast<decltype(Sync)>(dlsym(x11, "XSync"));
+        KeysymToKeycode = reinterpret_cast<decltype(KeysymToKeycode)>(dlsym(x11, "XKeysymToKeycode"));
+        FakeKey = reinterpret_cast<decltype(FakeKey)>(dlsym(xtst, "XTestFakeKeyEvent"));
+        FakeButton = reinterpret_cast<decltype(FakeButton)>(dlsym(xtst, "XTestFakeButtonEvent"));
+        FakeMotion = reinterpret_cast<decltype(FakeMotion)>(dlsym(xtst, "XTestFakeMotionEvent"));
+        if (!OpenDisplay || !CloseDisplay || !Flush || !Sync || !KeysymToKeycode || !FakeKey || !FakeButton ||
+            !FakeMotion)
+            return false;
+        display = OpenDisplay(name);
+        return display != nullptr;
+    }
+    ~XTest()
+    {
+        if (display)
+            CloseDisplay(display);
+    }
+    void Key(unsigned long keysym, bool down)
+    {
+        FakeKey(display, KeysymToKeycode(display, keysym), down, 0);
+        Sync(display, 0);
+    }
+    void Tap(unsigned long keysym)
+    {
+        Key(keysym, true);
+        Key(keysym, false);
+    }
+    void Button(unsigned int button, bool down)
+    {
+        FakeButton(display, button, down, 0);
+        Sync(display, 0);
+    }
+    void Move(int x, int y)
+    {
+        FakeMotion(display, -1, x, y, 0);
+        Sync(display, 0);
+    }
+};
+
+constexpr unsigned long kXkReturn = 0xFF0D, kXkControlL = 0xFFE3, kXkShiftL = 0xFFE1, kXkF1 = 0xFFBE;
+
+class SdlWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* display = std::getenv("KELVARRA_X_DISPLAY");
+        if (!display || !*display)
+            GTEST_SKIP() << "No X server for a real window (KELVARRA_X_DISPLAY is unset; build.sh test starts Xvfb)";
+        setenv("DISPLAY", display, 1);
+        mBackend = CreateBackend(BackendKind::Sdl);
+        ASSERT_TRUE(mBackend) << "SDL video did not start on " << display;
+        ASSERT_FALSE(mBackend->IsHeadless());
+        if (!mX.Open(display))
+            GTEST_SKIP() << "No XTEST on " << display << ": real input cannot be synthesised";
+    }
+    void TearDown() override
+    {
+        mWindow.reset();
+        mBackend.reset();
+    }
+
+    // Collects messages until the predicate holds for one of them, or two seconds pass.
+    template <typename Pred>
+    std::vector<Message> CollectUntil(Pred pred)
+    {
+        std::vector<Message> got;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (std::chrono::steady_clock::now() < end) {
+            Message m;
+            while (mWindow->PollMessage(m)) {
+                got.push_back(m);
+                if (pred(m))
+                    return got;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return got;
+    }
+    std::vector<Message> CollectUntilMessage(uint32_t id)
+    {
+        return CollectUntil([id](const Message& m) { return m.message == id; });
+    }
+    static std::vector<Message> Only(const std::vector<Message>& in, std::initializer_list<uint32_t> ids)
+    {
+        std::vector<Message> out;
+        for (const Message& m : in)
+            for (uint32_t id : ids)
+                if (m.message == id)
+                    out.push_back(m);
+        return out;
+    }
+
+    std::unique_ptr<Backend> mBackend;
+    std::unique_ptr<Window> mWindow;
+    XTest mX;
+};
+
+}  // namespace
+
+TEST_F(SdlWindowTest, RealInputIsTranslated)
+{
+    WindowDesc desc;
+    desc.title = "Kelvarra \xE9";
+    desc.width = 320;
+    desc.height = 240;
+    desc.x = 100;
+    desc.y = 80;
+    mWindow = mBackend->CreateWindow(desc);
+    ASSERT_TRUE(mWindow);
+    SDL_Window* sdl = SdlWindowOf(*mWindow);
+    ASSERT_NE(sdl, nullptr);
+    EXPECT_STREQ(SDL_GetWindowTitle(sdl), "Kelvarra \xC3\xA9");
+    EXPECT_EQ(mWindow->Title(), "Kelvarra \xE9");
+
+    mWindow->Show(true);
+    CollectUntilMessage(WM_PAINT);
+    EXPECT_TRUE(mWindow->IsVisible());
+    int wx = 0, wy = 0;
+    mWindow->GetPosition(wx, wy);
+
+    // The pointer moves into the window: game-area coordinates.
+    mX.Move(wx + 1, wy + 1);
+    mX.Move(wx + 10, wy + 20);
+    auto got = CollectUntil([](const Message& m) {
+        return m.message == WM_MOUSEMOVE && GetXLParam(m.lParam) == 10 && GetYLParam(m.lParam) == 20;
+    });
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.back().message, WM_MOUSEMOVE);
+    int px = 0, py = 0;
+    mWindow->GetPointerPosition(px, py);
+    EXPECT_EQ(px, 10);
+    EXPECT_EQ(py, 20);
+
+    // Two quick clicks: down, up, double click, up; then the wheel (X buttons 4 and 5).
+    mX.Button(1, true);
+    mX.Button(1, false);
+    mX.Button(1, true);
+    mX.Button(1, false);
+    mX.Button(4, true);
+    mX.Button(4, false);
+    mX.Button(5, true);
+    mX.Button(5, false);
+    got = CollectUntil([n = 0](const Message& m) mutable { return m.message == WM_MOUSEWHEEL && ++n == 2; });
+    auto clicks = Only(got, {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_MOUSEWHEEL});
+    ASSERT_EQ(clicks.size(), 6u);
+    EXPECT_EQ(clicks[0].message, WM_LBUTTONDOWN);
+    EXPECT_EQ(clicks[0].wParam, MK_LBUTTON);
+    EXPECT_EQ(clicks[1].message, WM_LBUTTONUP);
+    EXPECT_EQ(clicks[2].message, WM_LBUTTONDBLCLK);
+    EXPECT_EQ(clicks[3].message, WM_LBUTTONUP);
+    EXPECT_EQ(GetXLParam(clicks[2].lParam), 10);
+    EXPECT_EQ(GetWheelDelta(clicks[4].wParam), 120);
+    EXPECT_EQ(GetWheelDelta(clicks[5].wParam), -120);
+
+    // Keys: a typed letter, Shift for the upper case, Ctrl+C, Enter, F1.
+    mX.Tap('a');
+    mX.Key(kXkShiftL, true);
+    mX.Tap('b');
+    mX.Key(kXkShiftL, false);
+    mX.Key(kXkControlL, true);
+    mX.Tap('c');
+    mX.Key(kXkControlL, false);
+    mX.Tap(kXkReturn);
+    mX.Tap(kXkF1);
+    got = CollectUntil([](const Message& m) { return m.message == WM_KEYUP && m.wParam == VK_F1; });
+    auto keys = Only(got, {WM_KEYDOWN, WM_CHAR});
+    const std::vector<Message> expected = {
+        {WM_KEYDOWN, 'A', 0},       {WM_CHAR, 'a', 0},         {WM_KEYDOWN, VK_SHIFT, 0},
+        {WM_KEYDOWN, 'B', 0},       {WM_CHAR, 'B', 0},         {WM_KEYDOWN, VK_CONTROL, 0},
+        {WM_KEYDOWN, 'C', 0},       {WM_CHAR, 3, 0},           {WM_KEYDOWN, VK_RETURN, 0},
+        {WM_CHAR, 13, 0},           {WM_KEYDOWN, VK_F1, 0},
+    };
+    ASSERT_EQ(keys.size(), expected.size());
+    for (size_t i = 0; i < keys.size(); ++i) {
+        EXPECT_EQ(keys[i].message, expected[i].message) << i;
+        EXPECT_EQ(keys[i].wParam, expected[i].wParam) << i;
+    }
+}
+
+TEST_F(SdlWindowTest, DesktopFullScreenIsLetterboxed)
+{
+    const DesktopInfo desktop = mBackend->Desktop();
+    EXPECT_GT(desktop.width, 0);
+    EXPECT_GT(desktop.height, 0);
+    EXPECT_EQ(desktop.bitsPerPixel, 32);
+    EXPECT_EQ(desktop.redMask | desktop.greenMask | desktop.blueMask, 0x00FFFFFFu);
+
+    WindowDesc desc;
+    desc.width = 320;
+    desc.height = 240;
+    desc.x = 0;  // without a window manager nobody moves the window when it takes the desktop
+    desc.y = 0;
+    desc.visible = true;
+    mWindow = mBackend->CreateWindow(desc);
+    ASSERT_TRUE(mWindow);
+    CollectUntilMessage(WM_PAINT);
+    ASSERT_TRUE(mWindow->SetFullScreen(true));
+    EXPECT_TRUE(mWindow->IsFullScreen());
+    // The window takes the desktop once the X server has it resized.
+    CollectUntil([&](const Message&) {
+        int w, h;
+        mWindow->GetOutputSize(w, h);
+        return w == desktop.width;
+    });
+    int w = 0, h = 0;
+    mWindow->GetOutputSize(w, h);
+    ASSERT_EQ(w, desktop.width);
+    ASSERT_EQ(h, desktop.height);
+    EXPECT_EQ(mWindow->GetOutputRect(), Letterbox(w, h, 320, 240));
+
+    // A desktop pixel maps back into the game area.
+    const OutputRect r = mWindow->GetOutputRect();
+    int wx = 0, wy = 0;
+    mWindow->GetPosition(wx, wy);
+    mX.Move(wx + 1, wy + 1);  // the pointer may already be where it goes next
+    mX.Move(wx + r.x + r.width / 2, wy + r.y + r.height / 2);
+    auto got = CollectUntil([](const Message& m) { return m.message == WM_MOUSEMOVE && GetXLParam(m.lParam) == 160; });
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.back().message, WM_MOUSEMOVE);
+    EXPECT_EQ(GetYLParam(got.back().lParam), 120);
+
+    mWindow->WarpPointer(32, 24);
+    got = CollectUntil([](const Message& m) { return m.message == WM_MOUSEMOVE && GetXLParam(m.lParam) == 32; });
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(GetYLParam(got.back().lParam), 24);
+
+    EXPECT_TRUE(mWindow->SetFullScreen(false));
+    EXPECT_FALSE(mWindow->IsFullScreen());
+    mWindow->SetCursor(SystemCursor::Hand);
+    mWindow->SetCursor(SystemCursor::None);
+    EXPECT_EQ(mWindow->Cursor(), SystemCursor::None);
+
+    // A termination request reaches the window as WM_CLOSE.
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    got = CollectUntilMessage(WM_CLOSE);
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.back().message, WM_CLOSE);
+}
+
+TEST_F(SdlWindowTest, ClipboardRoundTripsLatin1)
+{
+    WindowDesc desc;
+    desc.visible = true;
+    mWindow = mBackend->CreateWindow(desc);
+    ASSERT_TRUE(mBackend->SetClipboardText("caf\xE9 \xBD"));
+    EXPECT_EQ(mBackend->GetClipboardText(), "caf\xE9 \xBD");
+}
