@@ -210,6 +210,9 @@ SdlBackend::~SdlBackend()
     for (auto& [kind, cursor] : mCursors)
         SDL_FreeCursor(cursor);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // The last user of SDL also releases what SDL keeps beside its subsystems (its D-Bus link).
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0)
+        SDL_Quit();
 }
 
 std::unique_ptr<Window> SdlBackend::CreateWindow(const WindowDesc& desc)
