@@ -1,4 +1,6 @@
 // Software blits of MemoryImage.
+#include <cstring>
+
 #include "graphics/MemoryImage.h"
 #include "graphics/PixelOps.h"
 
@@ -27,12 +29,21 @@ bool ClipBlt(int& x, int& y, Rect& src, int srcW, int srcH, int dstW, int dstH)
 struct DirectTexels {
     const uint32_t* bits;
     uint32_t operator[](size_t i) const { return bits[i]; }
+    void Copy(uint32_t* to, size_t from, size_t n) const
+    {
+        std::memmove(to, bits + from, n * sizeof(uint32_t)); // the source may be the target
+    }
 };
 
 struct PaletteTexels {
     const uint32_t* table;
     const uint8_t* indices;
     uint32_t operator[](size_t i) const { return table[indices[i]]; }
+    void Copy(uint32_t* to, size_t from, size_t n) const
+    {
+        for (size_t k = 0; k < n; ++k)
+            to[k] = table[indices[from + k]];
+    }
 };
 
 // Calls body(texels) with the cheapest reader of the source's pixels; a palette source stays so.
@@ -52,16 +63,7 @@ inline uint32_t BlendRunPixel(uint32_t d, uint32_t s, uint32_t a)
     return (rb & 0x00FF00FF) | (g & 0xFF00) | 0xFF000000;
 }
 
-// Blends toward the destination's alpha; false when the pixel stays.
-inline bool OutAlpha(uint32_t d, uint32_t w, uint32_t& outA, uint32_t& f)
-{
-    uint32_t da = d >> 24;
-    outA = da + ((255 - da) * w) / 255;
-    if (outA == 0)
-        return false;
-    f = (w * 255) / outA;
-    return true;
-}
+using PixelOps::OutAlpha;
 
 template <typename Texels, typename PixelOp>
 void ForEachPixel(const Texels& src, size_t srcPitch, size_t srcStart, uint32_t* dst,
@@ -128,8 +130,13 @@ void MemoryImage::NormalBlt(MemoryImage* src, int x, int y, const Rect& srcRect,
                     run = std::min(run, r.mWidth - i);
                     uint32_t first = texels[s + size_t(i)] >> 24;
                     if (first == 255) {
-                        for (int k = i; k < i + run; ++k)
-                            d[k] = texels[s + size_t(k)];
+                        // Opaque runs split at 255 pixels are copied together.
+                        int end = i + run;
+                        while (end < r.mWidth && texels[s + size_t(end)] >> 24 == 255)
+                            end += std::min<int>(std::max<int>(runs[s + size_t(end)], 1),
+                                                 r.mWidth - end);
+                        texels.Copy(d + i, s + size_t(i), size_t(end - i));
+                        run = end - i;
                     } else if (first != 0) {
                         for (int k = i; k < i + run; ++k) {
                             uint32_t sp = texels[s + size_t(k)];

@@ -112,9 +112,8 @@ void MemoryImage::StretchBltNearest(MemoryImage* src, const Rect& destClipped,
             if (sa == 0)
                 continue;
             uint32_t dp = d[i];
-            uint32_t da = dp >> 24;
-            uint32_t outA = da + ((255 - da) * sa) / 255;
-            uint32_t f = (sa * 255) / outA;
+            uint32_t outA, f;
+            PixelOps::OutAlpha(dp, sa, outA, f);
             uint32_t r = (((dp & 0xFF0000) * (256 - f)) >> 8) + (((s & 0xFF0000) * f) >> 8);
             uint32_t g = (((dp & 0xFF00) * (256 - f)) >> 8) + (((s & 0xFF00) * f) >> 8);
             uint32_t b = (((dp & 0xFF) * (256 - f)) >> 8) + (((s & 0xFF) * f) >> 8);

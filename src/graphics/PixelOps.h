@@ -12,15 +12,44 @@ inline uint32_t Sat(int64_t sum)
     return gSaturationTable[size_t(std::clamp<int64_t>(sum, 0, 511))];
 }
 
+// The alpha of a blend with weight w toward the destination's alpha, and the source's share f;
+// false when the pixel stays. Opaque and transparent destinations skip the divisions, with the
+// same results.
+inline bool OutAlpha(uint32_t d, uint32_t w, uint32_t& outA, uint32_t& f)
+{
+    uint32_t da = d >> 24;
+    if (da == 255) {
+        outA = 255;
+        f = w;
+        return true;
+    }
+    if (da == 0 && w != 0) {
+        outA = w;
+        f = 255;
+        return true;
+    }
+    outA = da + ((255 - da) * w) / 255;
+    if (outA == 0)
+        return false;
+    f = (w * 255) / outA;
+    return true;
+}
+
 // Blend of a colour with weight w onto a non-premultiplied pixel; a weight of 0 on a fully
 // transparent pixel leaves it as it is.
 inline uint32_t Composite(uint32_t d, int sr, int sg, int sb, int w)
 {
     int da = int(d >> 24);
-    int outA = da + ((255 - da) * w) / 255;
-    if (outA == 0)
-        return d;
-    int f = (w * 255) / outA;
+    int outA, f;
+    if (da == 255 && w >= 0) {
+        outA = 255;
+        f = w;
+    } else {
+        outA = da + ((255 - da) * w) / 255;
+        if (outA == 0)
+            return d;
+        f = (w * 255) / outA;
+    }
     int inv = 256 - f;
     int r = ((int((d >> 16) & 0xFF) * inv + sr * f) >> 8) & 0xFF;
     int g = ((int((d >> 8) & 0xFF) * inv + sg * f) >> 8) & 0xFF;
