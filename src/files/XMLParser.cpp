@@ -28,8 +28,8 @@ Text DecodeEntities(const Text& text) {
         }
         size_t semicolon = text.find(static_cast<typename Text::value_type>(';'), i + 1);
         if (semicolon == Text::npos) {
-            out += text[i++];
-            continue;
+            out.append(text, i, Text::npos);  // no later '&' has a ';' either
+            break;
         }
         typename Text::value_type replacement = '&';
         const size_t length = semicolon - i - 1;

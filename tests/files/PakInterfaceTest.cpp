@@ -95,6 +95,14 @@ TEST(PakNames, NormalizeFileNameCases) {
     char cwd[4096];
     ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
     EXPECT_EQ(NormalizeFileName(std::string(cwd) + "/properties/x.xml"), "PROPERTIES\\X.XML");
+
+    // Long names come back whole, not cut to a fixed buffer.
+    std::string longName;
+    for (int i = 0; i < 100; ++i)
+        longName += "folder" + std::to_string(i) + "/";
+    std::string key = NormalizeFileName(longName + "name.png");
+    EXPECT_GT(key.size(), 700u);
+    EXPECT_EQ(key.substr(key.size() - 17), "FOLDER99\\NAME.PNG");
 }
 
 TEST(PakNames, WindowsNamesResolveOnDisk) {

@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "TempFolder.h"
 #include "files/MersenneRandom.h"
 #include "files/Utilities.h"
 
@@ -165,4 +166,25 @@ TEST(Utilities, DataFolderGetsASeparator) {
     EXPECT_EQ(GetDataFolder(), "/tmp/kelvarra/");
     SetDataFolder("");
     EXPECT_EQ(GetDataFolder(), "");
+}
+
+TEST(Utilities, FoldersAreCreatedAndFoundWithoutRegardToCase) {
+    TempFolder folder;
+    CreateDirectoryPath(folder.Path() + "\\Profiles\\Slots\\");
+    EXPECT_TRUE(PathExists(folder / "Profiles/Slots"));
+    EXPECT_TRUE(PathExists(folder.Path() + "\\profiles\\SLOTS"));
+    CreateDirectoryPath(folder.Path() + "\\PROFILES\\slots\\deeper");  // reuses the folders there
+    EXPECT_TRUE(PathExists(folder / "Profiles/Slots/deeper"));
+    EXPECT_FALSE(PathExists(folder / "profiles2"));
+    EXPECT_FALSE(PathExists(""));
+}
+
+TEST(Utilities, StoppedTimerKeepsItsReading) {
+    IntervalTimer timer;
+    EXPECT_EQ(timer.GetElapsedMs(), 0.0);
+    timer.Start();
+    timer.Stop();
+    double elapsed = timer.GetElapsedMs();
+    EXPECT_GE(elapsed, 0.0);
+    EXPECT_EQ(timer.GetElapsedMs(), elapsed);
 }
