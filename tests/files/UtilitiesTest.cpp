@@ -144,6 +144,10 @@ TEST(Utilities, FractionReducesAndCompares) {
     EXPECT_TRUE(f.IsLess(wide));
     EXPECT_FALSE(wide.IsLess(f));
     EXPECT_TRUE(square.IsLess(f));
+    Fraction none(3, 4);
+    none.Set(0, 0);  // no ratio at all: what was stored stays
+    EXPECT_EQ(none.mNumerator, 3);
+    EXPECT_EQ(none.mDenominator, 4);
     Fraction zero(7, 0);  // divides by nothing without trapping
     EXPECT_EQ(zero.mDenominator, 0);
     EXPECT_FALSE(zero.IsLess(f));
