@@ -202,6 +202,21 @@ TEST(MemoryImageFillTest, AntiAliasedLineOnBottomRowStaysInside)
     }
 }
 
+TEST(MemoryImageFillTest, LinesReachingOutsideStayInside)
+{
+    MemoryImage image(nullptr);
+    image.Create(8, 8);
+    image.ClearPixels();
+    const double lines[][4] = {{-5, -5, 50, 30}, {3.5, -20, 4.5, 40}, {12, 2, -9, 7.5},
+                               {-3, 9, 11, -1}, {7.9, 7.9, 20.5, 8.5}};
+    for (const auto& l : lines)
+        for (DrawMode mode : {DrawMode::Normal, DrawMode::Additive}) {
+            image.DrawLine(l[0], l[1], l[2], l[3], Color(200, 100, 50, 150), mode);
+            image.DrawLineAntiAliased(l[0], l[1], l[2], l[3], Color::White, mode);
+        }
+    EXPECT_EQ(image.GetPixels()[64], MemoryImage::kSentinel);
+}
+
 TEST(MemoryImageFillTest, GoldenScene)
 {
     MemoryImage image(nullptr);

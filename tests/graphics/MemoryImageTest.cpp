@@ -194,6 +194,42 @@ TEST(MemoryImageTest, DiscardInPaletteFormWithTexturesKeepsAPicture)
     EXPECT_EQ(std::vector<uint32_t>(back, back + px.size()), px);
 }
 
+TEST(MemoryImageTest, DiscardPixelsByDisplayMode)
+{
+    FakeImageRegistry app;
+    std::vector<uint32_t> px(16, 0xC0804020);
+
+    // In 3D mode the pixels go only when textures hold the picture.
+    app.is3D = true;
+    MemoryImage image(&app);
+    image.SetPixels(px.data(), 4, 4, true);
+    image.DiscardPixels();
+    EXPECT_TRUE(image.mWantDiscard);
+    EXPECT_NE(image.mBits, nullptr);
+    image.mTextureGrid = reinterpret_cast<TextureGrid*>(&app);
+    image.DiscardPixels();
+    EXPECT_EQ(image.mBits, nullptr);
+    EXPECT_EQ(image.mDisplayData, nullptr);
+    // Without a copy back from the textures the picture comes back empty.
+    uint32_t* back = image.GetPixels();
+    EXPECT_EQ(app.textureCopies, 1);
+    EXPECT_EQ(back[0], 0u);
+    EXPECT_EQ(back[16], MemoryImage::kSentinel);
+    image.mTextureGrid = nullptr;
+
+    // Without 3D the display copy keeps the picture, and freeing the software caches brings
+    // the bits back first.
+    app.is3D = false;
+    image.SetPixels(px.data(), 4, 4, true);
+    image.DiscardPixels();
+    EXPECT_EQ(image.mBits, nullptr);
+    image.FreeSoftwareCaches();
+    ASSERT_NE(image.mBits, nullptr);
+    EXPECT_EQ(image.mDisplayData, nullptr);
+    EXPECT_EQ(image.mBits[0] >> 24, 0xC0u);
+    EXPECT_EQ(image.mBits[16], MemoryImage::kSentinel);
+}
+
 TEST(MemoryImageTest, AlphaFlags)
 {
     MemoryImage image(nullptr);
