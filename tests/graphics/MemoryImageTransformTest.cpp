@@ -64,6 +64,41 @@ TEST(MemoryImageTransformTest, StretchBltMatchesReference)
     EXPECT_GT(drawn, 250);
 }
 
+TEST(MemoryImageTransformTest, ClippedAreas)
+{
+    RectD area;
+    Rect dc;
+    ASSERT_TRUE(MemoryImage::ComputeStretchBltRects(Rect(0, 0, 10, 10), Rect(0, 0, 100, 100),
+                                                    Rect(-5, 0, 20, 20), area, dc));
+    EXPECT_EQ(dc, Rect(0, 0, 15, 20));
+    EXPECT_DOUBLE_EQ(area.mX, 2.5);
+    EXPECT_DOUBLE_EQ(area.mY, 0.0);
+    EXPECT_DOUBLE_EQ(area.mWidth, 7.5);
+    EXPECT_DOUBLE_EQ(area.mHeight, 10.0);
+    // Mirrored, the part cut on the left is measured from the source's right side.
+    ASSERT_TRUE(MemoryImage::ComputeStretchBltFlippedRects(
+        Rect(0, 0, 10, 10), Rect(0, 0, 100, 100), Rect(-5, 0, 20, 20), area, dc));
+    EXPECT_DOUBLE_EQ(area.mX, 0.0);
+    EXPECT_DOUBLE_EQ(area.mWidth, 7.5);
+    EXPECT_FALSE(MemoryImage::ComputeStretchBltRects(Rect(0, 0, 10, 10), Rect(50, 50, 10, 10),
+                                                     Rect(0, 0, 20, 20), area, dc));
+
+    RectD b;
+    ASSERT_TRUE(MemoryImage::GetRotatedBltBounds(10, 20, Rect(0, 0, 8, 4), Rect(0, 0, 100, 100),
+                                                 M_PI / 2, b, 0, 0));
+    EXPECT_NEAR(b.mX, 10, 1e-5);
+    EXPECT_NEAR(b.mY, 12, 1e-5);
+    EXPECT_NEAR(b.mWidth, 4, 1e-5);
+    EXPECT_NEAR(b.mHeight, 8, 1e-5);
+    ASSERT_TRUE(MemoryImage::GetRotatedBltBounds(10, 20, Rect(0, 0, 8, 4), Rect(0, 0, 12, 100),
+                                                 0, b, 4, 2));
+    EXPECT_DOUBLE_EQ(b.mX, 10);
+    EXPECT_DOUBLE_EQ(b.mWidth, 2);
+    EXPECT_DOUBLE_EQ(b.mHeight, 4);
+    EXPECT_FALSE(MemoryImage::GetRotatedBltBounds(10, 20, Rect(0, 0, 8, 4), Rect(0, 0, 10, 100),
+                                                  0, b, 0, 0));
+}
+
 TEST(MemoryImageTransformTest, StretchCases)
 {
     MemoryImage src(nullptr);
