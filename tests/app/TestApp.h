@@ -27,13 +27,18 @@ using Log = std::vector<std::string>;
 
 class RecordingWidgetManager : public Vrim::WidgetManager {
 public:
-    RecordingWidgetManager(Vrim::VrimAppBase* app, Log& log) : WidgetManager(app), mLog(log) {}
+    RecordingWidgetManager(Vrim::VrimAppBase* app, Log& log) : WidgetManager(app), mLog(log)
+    {
+        mCanvas.Resize(0, 0, 800, 600);
+        AddWidget(&mCanvas);
+    }
+    ~RecordingWidgetManager() override { RemoveWidget(&mCanvas); }
 
     bool UpdateFrame() override
     {
         ++mUpdates;
         if (mDirtyEveryUpdate)
-            mDirty = true;
+            mCanvas.MarkDirty();
         if (mOnUpdate)
             mOnUpdate();
         return WidgetManager::UpdateFrame();
@@ -89,6 +94,7 @@ public:
     Log& mLog;
     Log mInput;
     bool mDirtyEveryUpdate = false;
+    Vrim::Widget mCanvas; // a full-screen widget that repaints when asked
     std::function<void()> mOnUpdate;
     int mUpdates = 0;
     int mPartialUpdates = 0;
