@@ -71,7 +71,8 @@ void DDInterface::MoveCursor(int x, int y)
 }
 
 DDImage::DDImage(DDInterface* display)
-    : MemoryImage(static_cast<ImageRegistry*>(display->mApp)), mDDInterface(display)
+    : MemoryImage(display ? static_cast<ImageRegistry*>(display->mApp) : nullptr),
+      mDDInterface(display)
 {
 }
 
