@@ -4,6 +4,7 @@
 #include "display/DDImage.h"
 #include "display/DDInterface.h"
 #include "files/Utilities.h"
+#include "graphics/Graphics.h"
 #include "graphics/ImageLib.h"
 #include "graphics/MemoryImage.h"
 
@@ -101,8 +102,8 @@ DDImage* VrimAppBase::CopyImageRegion(Image* image, const Rect& rect)
 {
     DDImage* copy = new DDImage(mDDInterface);
     copy->Create(rect.mWidth, rect.mHeight);
-    copy->Blt(image, -rect.mX, -rect.mY, Rect(0, 0, image->mWidth, image->mHeight), Color::White,
-              DrawMode::Normal);
+    Graphics g(copy);
+    g.DrawImage(image, -rect.mX, -rect.mY);
     copy->CopyGridFrom(*image);
     return copy;
 }

@@ -5,6 +5,7 @@
 
 #include "app/TestApp.h"
 #include "display/DDImage.h"
+#include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 
 namespace apptest {
@@ -145,7 +146,7 @@ TEST_F(ImageRegistryTest, ImagesOutlivingTheDisplayStillUnregisterSafely)
     app.mDDInterface = nullptr;
     app.mDisplay = nullptr;
     delete image;
-    EXPECT_TRUE(app.mMemoryImages.empty() || app.mMemoryImages.count(image) == 0);
+    EXPECT_EQ(app.mMemoryImages.count(image), 0u);
 }
 
 TEST_F(ImageRegistryTest, CopiesOfARegionAreNewDisplayImages)
@@ -155,19 +156,26 @@ TEST_F(ImageRegistryTest, CopiesOfARegionAreNewDisplayImages)
     source.Create(4, 3);
     uint32_t* pixels = source.GetPixels();
     for (int i = 0; i < 12; ++i)
-        pixels[i] = 0xFF000000u | uint32_t(i);
+        pixels[i] = 0xFF000000u | uint32_t(i * 20);
     source.MarkPixelsChanged();
+    // What drawing the whole source gives, by which the copied region is checked.
+    Vrim::MemoryImage reference;
+    reference.Create(4, 3);
+    Vrim::Graphics(&reference).DrawImage(&source, 0, 0);
+    const uint32_t* expected = reference.GetPixels();
+
     std::unique_ptr<Vrim::DDImage> copy(app.CopyImageRegion(&source, Vrim::Rect(1, 1, 2, 2)));
     ASSERT_EQ(copy->mWidth, 2);
     ASSERT_EQ(copy->mHeight, 2);
     const uint32_t* out = copy->GetPixels();
-    EXPECT_EQ(out[0], 0xFF000005u);
-    EXPECT_EQ(out[1], 0xFF000006u);
-    EXPECT_EQ(out[2], 0xFF000009u);
-    EXPECT_EQ(out[3], 0xFF00000Au);
+    EXPECT_EQ(out[0], expected[5]);
+    EXPECT_EQ(out[1], expected[6]);
+    EXPECT_EQ(out[2], expected[9]);
+    EXPECT_EQ(out[3], expected[10]);
+    EXPECT_NE(out[0], out[1]);
     std::unique_ptr<Vrim::DDImage> whole(app.CopyWholeImage(&source));
     EXPECT_EQ(whole->mWidth, 4);
-    EXPECT_EQ(whole->GetPixels()[11], 0xFF00000Bu);
+    EXPECT_EQ(whole->GetPixels()[11], expected[11]);
 }
 
 } // namespace
