@@ -207,31 +207,34 @@ TEST_F(LifecycleTest, ADisplayThatCannotStartEndsWithANonZeroCode)
               "Failed to initialize DirectDraw: RESULT_SURFACE_FAIL no surface");
 }
 
-// Its loading work uses the widget manager and the shared images, as a game's does.
+std::atomic<int> gLoadingStage{0};
+
+// Its loading work uses the widget manager and the shared images, as a game's does. The work
+// reaches only the framework's part, which is all that is left while the framework's destructor
+// runs.
 class SlowLoadingApp : public Vrim::VrimAppBase {
 public:
-    explicit SlowLoadingApp(std::atomic<int>& stage) : mStage(stage) {}
-    void LoadingThreadWork() override
+    void LoadingThreadWork() override { Work(this); }
+    static void Work(Vrim::VrimAppBase* app)
     {
-        mStage = 1;
+        gLoadingStage = 1;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        mWidgetManager->MarkTreeDirty();
+        app->mWidgetManager->MarkTreeDirty();
         bool isNew = false;
-        Vrim::SharedImageHandle handle = VrimAppBase::AcquireSharedImage("!loading", "", &isNew);
-        mStage = handle.GetImage() ? 2 : 3;
+        Vrim::SharedImageHandle handle = app->VrimAppBase::AcquireSharedImage("!loading", "", &isNew);
+        gLoadingStage = handle.GetImage() ? 2 : 3;
     }
-    std::atomic<int>& mStage;
 };
 
 TEST_F(LifecycleTest, TheDestructorWaitsForTheLoadingThreadBeforeDeletingWhatItUses)
 {
-    std::atomic<int> stage{0};
-    auto* app = new SlowLoadingApp(stage);
+    gLoadingStage = 0;
+    auto* app = new SlowLoadingApp();
     app->LaunchLoadingThread();
-    while (stage == 0)
+    while (gLoadingStage == 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     delete app; // under the sanitizers a use after free shows here
-    EXPECT_EQ(stage, 2);
+    EXPECT_EQ(gLoadingStage, 2);
 }
 
 TEST_F(LifecycleTest, SettingsRoundTripAndOutOfRangeValuesAreClamped)
