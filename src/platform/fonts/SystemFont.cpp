@@ -57,6 +57,11 @@ std::string Match(const std::string& family, int weight, bool italic, bool exact
         if (!FcInit())
             return {};
         initialised = true;
+        // Fontconfig keeps its configuration and caches until told to let go.
+        std::atexit([] {
+            std::lock_guard<std::mutex> hold(LibraryLock());
+            FcFini();
+        });
     }
     FcPattern* pattern = FcPatternCreate();
     if (!pattern)
