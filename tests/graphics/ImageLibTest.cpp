@@ -558,3 +558,43 @@ TEST(ImageLibFiles, AlphaCompanions)
     EXPECT_EQ(image->mPixels[0], kRed);
     EXPECT_FALSE(LoadImageFile(dir / "ghost", false));
 }
+
+// ---------------------------------------------------------------- through a pak archive
+
+#include "files/PakInterface.h"
+#include "files/PakWriter.h"
+
+#include <unistd.h>
+
+TEST(ImageLibFiles, LoadsFromAPakArchive)
+{
+    // Mounting wants a plain relative name.
+    std::string pakName = "imagelib-test-" + std::to_string(getpid()) + ".pak";
+    std::vector<Bytes> rows = {Row({10, 20, 30, 255, 40, 50, 60, 255})};
+    imgfix::GifSpec gif;
+    gif.width = 2;
+    gif.height = 1;
+    gif.globalPalette = {0x010203, 0x040506};
+    gif.indices = {1, 0};
+    std::vector<PakSourceEntry> entries = {
+        {"images\\Sprite.png", imgfix::Png(2, 1, PNG_COLOR_TYPE_RGBA, 8, false, rows), 0},
+        {"images\\_sprite.tga", TgaOf(2, 24, 0, {0xFF000080, 0xFF0000FF}, 2, 1), 0},
+        {"images\\anim.gif", imgfix::Gif(gif), 0},
+    };
+    std::string error;
+    ASSERT_TRUE(WritePakFile(pakName, entries, error)) << error;
+    PakInterface pak;
+    PakInterfaceBase* previous = SetSharedPakInterface(&pak);
+    bool mounted = pak.MountPakFile(pakName);
+    std::remove(pakName.c_str());
+    ASSERT_TRUE(mounted);
+
+    ImagePtr sprite(LoadImageFile("images/sprite", true)); // names are matched without regard to case
+    ImagePtr anim(LoadImageFile("IMAGES\\ANIM.GIF", false));
+    SetSharedPakInterface(previous);
+
+    ASSERT_TRUE(sprite);
+    EXPECT_EQ(Pixels(*sprite), (std::vector<uint32_t>{0x800A141E, 0xFF28323C}));
+    ASSERT_TRUE(anim);
+    EXPECT_EQ(Pixels(*anim), (std::vector<uint32_t>{0xFF040506, 0xFF010203}));
+}
