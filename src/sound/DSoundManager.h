@@ -54,7 +54,6 @@ public:
     int CountInstances() const;
 
 private:
-    friend class DSoundInstance;
     static bool IsValidId(int id) { return id >= 0 && id < kMaxSounds; }
     void Setup(void* window, plat::AudioBackend backend);
     template <class Reader>

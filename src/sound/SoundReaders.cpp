@@ -31,7 +31,7 @@ plat::WaveFormat PcmFormat(uint16_t channels, uint32_t rate, uint16_t bits)
     f.channels = channels;
     f.samplesPerSec = rate;
     f.bitsPerSample = bits;
-    f.blockAlign = static_cast<uint16_t>(channels * bits / 8);
+    f.blockAlign = static_cast<uint16_t>(uint32_t{channels} * bits / 8);  // header values may be anything
     f.avgBytesPerSec = f.blockAlign * rate;
     return f;
 }

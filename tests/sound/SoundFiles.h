@@ -43,7 +43,7 @@ inline Chunk FmtChunk(uint16_t channels, uint32_t rate, uint16_t bits, uint16_t 
     Put16(c.content, channels);
     Put32(c.content, rate);
     Put32(c.content, rate * channels * bits / 8);
-    Put16(c.content, static_cast<uint16_t>(channels * bits / 8));
+    Put16(c.content, static_cast<uint16_t>(uint32_t{channels} * bits / 8));
     Put16(c.content, bits);
     return c;
 }

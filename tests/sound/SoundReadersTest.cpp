@@ -80,6 +80,7 @@ TEST(WavReader, Cases)
         {"odd chunk without a pad byte", Wav({{"junk", odd, false}, {"data", kSamples}}), false, 0, 0, 0, {}},
         {"empty data", Wav({{"data", {}}}), false, 0, 0, 0, {}},
         {"three channels", Wav({FmtChunk(3, 11025, 16), {"data", Pcm16({1, 2, 3})}}), false, 0, 0, 0, {}},
+        {"absurd channels and bits", Wav({FmtChunk(65000, 11025, 65535), {"data", Pcm16({1, 2, 3})}}), false, 0, 0, 0, {}},
         {"not RIFF", [] { Bytes b = Wav({{"data", kSamples}}); b[0] = 'X'; return b; }(), false, 0, 0, 0, {}},
         {"not WAVE", [] { Bytes b = Wav({{"data", kSamples}}); b[11] = 'X'; return b; }(), false, 0, 0, 0, {}},
         {"header only", Wav({}), false, 0, 0, 0, {}},
