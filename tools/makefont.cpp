@@ -106,14 +106,22 @@ bool WritePng(const std::string& path, const std::vector<uint32_t>& argb, int wi
     return std::fclose(file) == 0;
 }
 
-// A one-character entry of the descriptor's character list.
-std::string QuoteChar(unsigned char c)
+// A quoted text entry for the descriptor: single quotes unless the text holds
+// one, a backslash doubled (the reader keeps both, the tokeniser drops the
+// first). Empty when the text holds both kinds of quote.
+std::string Quote(const std::string& text)
 {
-    if (c == '\'')
-        return "\"'\"";
-    if (c == '\\')
-        return "'\\\\'";
-    return std::string("'") + static_cast<char>(c) + "'";
+    const bool single = text.find('\'') == std::string::npos;
+    if (!single && text.find('"') != std::string::npos)
+        return {};
+    const char q = single ? '\'' : '"';
+    std::string out(1, q);
+    for (char c : text) {
+        if (c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out + q;
 }
 
 std::string BaseName(const std::string& path)
@@ -147,7 +155,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "makefont: no face for '%s'\n", o.face.c_str());
         return 1;
     }
-    auto font = plat::SystemFont::CreateFromFile(file, o.size, o.bold, false);
+    auto font = plat::SystemFont::CreateFromFile(file, o.size, o.bold, false, true);
     if (!font) {
         std::fprintf(stderr, "makefont: cannot load '%s'\n", file.c_str());
         return 1;
@@ -230,7 +238,7 @@ int main(int argc, char** argv)
         }
         d += ");\n";
     };
-    list("Chars", [](const Cell& c) { return QuoteChar(c.c); });
+    list("Chars", [](const Cell& c) { return Quote(std::string(1, static_cast<char>(c.c))); });
     list("Widths", [](const Cell& c) { return std::to_string(c.advance); });
     list("CellWidths", [](const Cell& c) { return std::to_string(c.width); });
     list("Offsets", [](const Cell& c) { return "(" + std::to_string(c.offsetX) + " 0)"; });
@@ -239,6 +247,22 @@ int main(int argc, char** argv)
     d += "LayerSetImageMap Main Chars Rects;\n"
          "LayerSetCharWidths Main Chars Widths;\n"
          "LayerSetCharOffsets Main Chars Offsets;\n";
+    std::string pairs, amounts;
+    int pairCount = 0;
+    for (const plat::FontKerning& k : font->KerningPairs()) {
+        const std::string pair = Quote(std::string{static_cast<char>(k.left), static_cast<char>(k.right)});
+        if (pair.empty() || k.amount < -128 || k.amount > 127)
+            continue;
+        const char* gap = (pairCount % 16 == 0) ? "\n    " : " ";
+        pairs += gap + pair;
+        amounts += gap + std::to_string(k.amount);
+        ++pairCount;
+    }
+    if (pairCount > 0) {
+        d += "\nDefine KerningPairs (" + pairs + ");\n";
+        d += "Define KerningAmounts (" + amounts + ");\n";
+        d += "LayerSetKerningPairs Main KerningPairs KerningAmounts;\n";
+    }
     if (o.shadow) {
         std::snprintf(buf, sizeof buf,
                       "\nCreateLayerFrom Shadow Main;\n"

@@ -116,6 +116,9 @@ TEST(GeneratedImageFont, LoadsMeasuresAndDrawsPinnedPixels)
     };
     for (const auto& w : widths)
         EXPECT_EQ(font.GetStringWidth(w.text), w.width) << w.text;
+    // The face's kerning pairs came along.
+    EXPECT_EQ(font.GetStringWidth("To"), font.GetCharWidth('T') + font.GetCharWidth('o') - 1);
+    EXPECT_EQ(font.GetStringWidth("oT"), font.GetCharWidth('T') + font.GetCharWidth('o'));
 
     MemoryImage canvas;
     canvas.Create(120, 20);
@@ -168,7 +171,7 @@ TEST_F(FontFolder, PointSizesRescaleGlyphsAndAdvances)
 
     font->SetPointSize(16);
     EXPECT_EQ(font->GetAscent(), 12) << "metrics wait for the next preparation";
-    for (const char* text : {"H", "i", "Kelvarra", "W.W"}) {
+    for (const char* text : {"H", "i", "Kelvarra", "nm.n"}) {
         int expected = 0;
         for (const char* p = text; *p; ++p)
             expected += body.mChars[static_cast<unsigned char>(*p)].mWidth * 16 / 12;

@@ -153,13 +153,13 @@ std::unique_ptr<SystemFont> SystemFont::Create(const FontRequest& request)
         return nullptr;
     std::unique_ptr<SystemFont> font(new SystemFont());
     font->request_ = request;
-    if (!font->Load(file, request.pixelHeight, request.weight >= 600, request.italic))
+    if (!font->Load(file, request.pixelHeight, request.weight >= 600, request.italic, false))
         return nullptr;
     return font;
 }
 
 std::unique_ptr<SystemFont> SystemFont::CreateFromFile(const std::string& path, int pixelHeight,
-                                                       bool synthBold, bool synthItalic)
+                                                       bool synthBold, bool synthItalic, bool withKerning)
 {
     if (pixelHeight <= 0)
         return nullptr;
@@ -168,7 +168,7 @@ std::unique_ptr<SystemFont> SystemFont::CreateFromFile(const std::string& path, 
     font->request_.pixelHeight = pixelHeight;
     font->request_.weight = synthBold ? 700 : 400;
     font->request_.italic = synthItalic;
-    if (!font->Load(path, pixelHeight, synthBold, synthItalic))
+    if (!font->Load(path, pixelHeight, synthBold, synthItalic, withKerning))
         return nullptr;
     font->request_.face = font->family_;
     return font;
@@ -178,7 +178,7 @@ SystemFont::~SystemFont() = default;
 
 // Runs under LibraryLock. Renders every glyph so that the font never touches
 // FreeType again.
-bool SystemFont::Load(const std::string& file, int pixelHeight, bool wantBold, bool wantItalic)
+bool SystemFont::Load(const std::string& file, int pixelHeight, bool wantBold, bool wantItalic, bool withKerning)
 {
     FT_Library library = Library();
     if (!library)
@@ -234,6 +234,23 @@ bool SystemFont::Load(const std::string& file, int pixelHeight, bool wantBold, b
         if (bm.num_grays != 256 && bm.num_grays > 1) {
             for (auto& v : g.coverage)
                 v = static_cast<std::uint8_t>(v * 255 / (bm.num_grays - 1));
+        }
+    }
+    if (withKerning && FT_HAS_KERNING(face)) {
+        FT_UInt index[256] = {};
+        for (int c = 0; c < 256; ++c)
+            index[c] = glyphs_[c].present ? FT_Get_Char_Index(face, static_cast<FT_ULong>(c)) : 0;
+        for (int a = 0; a < 256; ++a) {
+            if (!index[a])
+                continue;
+            for (int b = 0; b < 256; ++b) {
+                FT_Vector v;
+                if (!index[b] || FT_Get_Kerning(face, index[a], index[b], FT_KERNING_DEFAULT, &v) != 0)
+                    continue;
+                const int amount = Round26_6(v.x);
+                if (amount != 0)
+                    kerning_.push_back({static_cast<unsigned char>(a), static_cast<unsigned char>(b), amount});
+            }
         }
     }
     FT_Done_Face(face);

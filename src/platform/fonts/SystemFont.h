@@ -39,6 +39,13 @@ struct FontGlyph {
     std::vector<std::uint8_t> coverage;   // width x height, row by row
 };
 
+// The face's kerning between two characters, in whole pixels.
+struct FontKerning {
+    unsigned char left;
+    unsigned char right;
+    int amount;
+};
+
 // A 32-bit pixel buffer: 0xAARRGGBB words, pitch counted in pixels.
 struct PixelTarget {
     std::uint32_t* pixels = nullptr;
@@ -54,9 +61,11 @@ public:
     // no face can be loaded at all or the size is not positive.
     static std::unique_ptr<SystemFont> Create(const FontRequest& request);
 
-    // Direct access to one font file (the generator rasterises DejaVu this way).
+    // Direct access to one font file (the generator rasterises DejaVu this way);
+    // withKerning also reads the face's kerning pairs.
     static std::unique_ptr<SystemFont> CreateFromFile(const std::string& path, int pixelHeight,
-                                                      bool synthBold = false, bool synthItalic = false);
+                                                      bool synthBold = false, bool synthItalic = false,
+                                                      bool withKerning = false);
 
     // The file fontconfig picks for a family, or the fallback; empty when none.
     static std::string ResolveFaceFile(const std::string& face, int weight, bool italic);
@@ -71,6 +80,8 @@ public:
     const std::string& FamilyName() const { return family_; }
     const FontMetrics& Metrics() const { return metrics_; }
     const FontGlyph& Glyph(unsigned char c) const { return glyphs_[c]; }
+    // Non-zero pairs between present glyphs; empty unless asked for at creation.
+    const std::vector<FontKerning>& KerningPairs() const { return kerning_; }
 
     // Sum of the advances; no kerning.
     int TextWidth(std::string_view text) const;
@@ -85,7 +96,7 @@ public:
 
 private:
     SystemFont() = default;
-    bool Load(const std::string& file, int pixelHeight, bool wantBold, bool wantItalic);
+    bool Load(const std::string& file, int pixelHeight, bool wantBold, bool wantItalic, bool withKerning);
 
     FontRequest request_;
     std::string file_;
@@ -94,6 +105,7 @@ private:
     int underlinePos_ = 0;         // rows below the baseline
     int underlineThickness_ = 0;
     FontGlyph glyphs_[256];
+    std::vector<FontKerning> kerning_;
 };
 
 } // namespace plat
