@@ -105,8 +105,8 @@ inline void Walk(const RasterVertex* corners, uint8_t* destBits, int32_t destPit
         maxX = Ceiling(std::max({top->x, mid->x, bot->x}));
     }
 
-    constexpr int32_t kPixelBytes = int32_t(sizeof(Pixel));
-    const intptr_t rowStep = intptr_t(destPitch / kPixelBytes) * kPixelBytes;
+    constexpr int kShift = sizeof(Pixel) == 4 ? 2 : 1;
+    const intptr_t rowStep = intptr_t(destPitch >> kShift) << kShift;
 
     auto rows = [&](int32_t firstRow, int32_t endRow, int32_t shortX, int32_t shortSlope) {
         uint8_t* row = destBits + intptr_t(firstRow) * rowStep;

@@ -291,7 +291,7 @@ void ReferenceFill(int index, const RasterVertex* corners, uint8_t* destBits, in
     }
 
     const int bytes = group >= 2 ? 2 : 4;
-    const i64 rowStep = i64(destPitch / bytes) * bytes;
+    const i64 rowStep = i64(destPitch >> (bytes == 4 ? 2 : 1)) * bytes;
     for (i32 y = topRow; y < bottomRow; ++y) {
         const i64 rowsDown = y - topRow;
         const i32 longX = wrap(i64(top.x) + scaled(mul64(slopeX, p)) + rowsDown * slopeX);

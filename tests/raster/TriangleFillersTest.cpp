@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -397,6 +398,15 @@ TEST(TriangleFillers, PitchIsRoundedDownToWholePixels)
     std::memcpy(&row2, &mem[64], 2);
     EXPECT_EQ(row2, 0xFFFF);
     EXPECT_EQ(mem[66], 0);
+
+    // A negative pitch (rows going up) of -33 bytes steps 32-bit rows by -36: (pitch >> 2) x 4.
+    std::vector<uint32_t> up(40, 0);
+    uint8_t* base = reinterpret_cast<uint8_t*>(&up[36]);
+    TriangleRasterTable[36](c, base, -33, tex, kWhiteColour);
+    EXPECT_EQ(up[36], 0xFFFFFFFFu);
+    EXPECT_EQ(up[27], 0xFFFFFFFFu);
+    EXPECT_EQ(up[18], 0xFFFFFFFFu);
+    EXPECT_EQ(std::count(up.begin(), up.end(), 0xFFFFFFFFu), 3);
 }
 
 TEST(TriangleFillers, SharedEdgeDrawsEachPixelOnce)
