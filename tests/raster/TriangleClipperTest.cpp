@@ -76,6 +76,18 @@ TEST(TriangleClipper, TriangleAroundTheRectangleGivesItsCorners)
     EXPECT_EQ(seen, 15);
 }
 
+TEST(TriangleClipper, OverOneCornerOfTheRectangleGivesFive)
+{
+    TexVertex a{5, 5, 0, 0, 0}, b{14, 5, 0, 0, 0}, c{5, 14, 0, 0, 0};
+    Clipped r = Clip(a, b, c);
+    ASSERT_EQ(r.n, 5);
+    const float want[5][2] = {{5, 5}, {10, 5}, {10, 9}, {9, 10}, {5, 10}};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_FLOAT_EQ(r.list[i]->x, want[i][0]) << i;
+        EXPECT_FLOAT_EQ(r.list[i]->y, want[i][1]) << i;
+    }
+}
+
 TEST(TriangleClipper, CutColourIsTruncated)
 {
     TexVertex black{-10, 0, 0, 0, 0xFF000000}, blue{10, 0, 0, 0, 0xFF0000FF};
