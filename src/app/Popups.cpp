@@ -45,7 +45,8 @@ void VrimAppBase::ShowPopup(const std::string& text)
         return;
     PrepareSystemPopup();
     if (!mShutdown)
-        plat::ShowMessageBox(mMainWindow.get(), text, "FATAL ERROR",
+        plat::ShowMessageBox(mMainWindow.get(), text,
+                             GetStringPropertyOr("FATAL_ERROR", "FATAL ERROR"),
                              plat::MB_OK | plat::MB_ICONERROR);
     FinishSystemPopup();
 }

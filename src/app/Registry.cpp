@@ -89,6 +89,7 @@ bool VrimAppBase::DeleteRegistryValue(const std::string& name)
 void VrimAppBase::LoadRegistrySettings()
 {
     mRegistrySettingsLoaded = true;
+    mRegKey = GetStringPropertyOr("RegistryKey", mRegKey);
     if (mRegKey.empty())
         return;
 

@@ -29,6 +29,12 @@ plat::SystemCursor CursorOfKind(int kind)
 
 } // namespace
 
+void VrimAppBase::ShowDisplayFailure(int result)
+{
+    ShowPopup(GetStringPropertyOr("FAILED_INIT_DIRECTDRAW", "Failed to initialize DirectDraw: ") +
+              DDInterface::ResultText(result) + " " + mDDInterface->mErrorString);
+}
+
 void VrimAppBase::CreateMainWindow()
 {
     if (mMainWindow) {
@@ -68,8 +74,7 @@ void VrimAppBase::CreateMainWindow()
             SwitchDisplay3D(false, true);
             return;
         }
-        ShowPopup("Failed to initialize DirectDraw: " + DDInterface::ResultText(result) + " " +
-                  mDDInterface->mErrorString);
+        ShowDisplayFailure(result);
         ExitProcessNow(1);
     }
 
@@ -139,8 +144,7 @@ void VrimAppBase::SwitchDisplay3D(bool is3D, bool reinitialise)
             SwitchDisplay3D(false, reinitialise);
             return;
         }
-        ShowPopup("Failed to initialize DirectDraw: " + DDInterface::ResultText(result) + " " +
-                  mDDInterface->mErrorString);
+        ShowDisplayFailure(result);
         ExitProcessNow(1);
     }
     RebuildAllImages();

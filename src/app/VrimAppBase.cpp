@@ -52,6 +52,20 @@ VrimAppBase::VrimAppBase()
     mLastPresentTime = mStartTick;
     mInvisWindow = &mInvisWindowTag;
 
+    static const char* const kDefaultTexts[][2] = {
+        {"DIALOG_BUTTON_OK", "OK"},
+        {"DIALOG_BUTTON_CANCEL", "CANCEL"},
+        {"UPDATE_CHECK_TITLE", "Update Check"},
+        {"UPDATE_CHECK_BODY", "Checking if there are any updates available for this product ..."},
+        {"UP_TO_DATE_TITLE", "Up to Date"},
+        {"UP_TO_DATE_BODY", "There are no updates available for this product at this time."},
+        {"NEW_VERSION_TITLE", "New Version"},
+        {"NEW_VERSION_BODY", "There is an update available for this product.  Would you like to "
+                             "visit the web site to download it?"},
+    };
+    for (const auto& text : kDefaultTexts)
+        SetStringProperty(text[0], text[1]);
+
     mWidgetManager = new WidgetManager(this);
     CrashReporter::SetApp(this);
 }
@@ -60,23 +74,31 @@ VrimAppBase::~VrimAppBase()
 {
     Shutdown();
 
+    bool asked = false;
     if (m3DChanged && mDDInterface) {
         int32_t stored = 0;
         if (!GetRegistryInt("Is3D", stored)) {
             if (!mDDInterface->m3DTrouble) {
                 PutRegistryInt("Is3D", mDDInterface->mIs3D ? 1 : 0);
             } else if (mDDInterface->mIs3D) {
-                int answer = plat::ShowMessageBox(
-                    nullptr,
-                    "Hardware Acceleration was switched on during this session.\r\n"
-                    "If this resulted in slower performance, it should be switched off.\r\n"
-                    "Would you like to keep Hardware Acceleration switched on?",
-                    "Hardware Acceleration Confirmation", plat::MB_YESNO | plat::MB_ICONQUESTION);
-                mDDInterface->mIs3D = answer == plat::IDYES;
+                asked = true;
+                mDDInterface->mIs3D =
+                    AskKeep3D("HARDWARE_ACCEL_SWITCHED_ON",
+                              "Hardware Acceleration was switched on during this session.\r\n"
+                              "If this resulted in slower performance, it should be switched "
+                              "off.\r\nWould you like to keep Hardware Acceleration switched on?");
                 if (mDDInterface->mIs3D)
                     PutRegistryInt("Is3D", 1);
             }
         }
+    }
+    if (!asked && gD3DSceneFailed && !mIsScreenSaver && mDDInterface) {
+        if (!AskKeep3D("HARDWARE_ACCEL_NOT_WORKING",
+                       "Hardware Acceleration may not have been working correctly during this "
+                       "session.\r\nIf you noticed graphics problems, you may want to turn off "
+                       "Hardware Acceleration.\r\nWould you like to keep Hardware Acceleration "
+                       "switched on?"))
+            PutRegistryInt("Is3D", 0);
     }
 
     // The loading thread uses the widget manager, the shared images and the display: it ends
@@ -110,6 +132,21 @@ VrimAppBase::~VrimAppBase()
     mSingleInstance.reset();
 }
 
+bool VrimAppBase::AskKeep3D(const std::string& textKey, const std::string& text)
+{
+    std::string caption = GetStringPropertyOr("HARDWARE_ACCEL_CONFIRMATION",
+                                              "Hardware Acceleration Confirmation");
+    if (!mCaptionPrefix.empty())
+        caption = mCaptionPrefix + " " + caption;
+    return plat::ShowMessageBox(nullptr, GetStringPropertyOr(textKey, text), caption,
+                                plat::MB_YESNO | plat::MB_ICONQUESTION) == plat::IDYES;
+}
+
+void VrimAppBase::SetStringProperty(const std::string& name, const std::string& value)
+{
+    mProperties.SetStringProperty(name, WidenText(value));
+}
+
 void VrimAppBase::DialogButtonPressed(int dialogId, int buttonId)
 {
     if (buttonId == 1000)
@@ -133,10 +170,13 @@ void VrimAppBase::Init()
         return;
 
     if (!mHaveDisplayLibrary || !mHaveSoundLibrary) {
-        plat::ShowMessageBox(nullptr,
-                             "This application requires DirectX to run.  You can get DirectX at "
-                             "https://www.microsoft.com/download/details.aspx?id=35",
-                             "You need DirectX", plat::MB_OK | plat::MB_ICONERROR);
+        plat::ShowMessageBox(
+            nullptr,
+            GetStringPropertyOr("APP_REQUIRES_DIRECTX",
+                                "This application requires DirectX to run.  You can get DirectX "
+                                "at https://www.microsoft.com/download/details.aspx?id=35"),
+            GetStringPropertyOr("YOU_NEED_DIRECTX", "You need DirectX"),
+            plat::MB_OK | plat::MB_ICONERROR);
         ExitProcessNow(kFatalExitCode);
     }
 

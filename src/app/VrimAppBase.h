@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "files/PropertyTables.h"
 #include "graphics/ImageRegistry.h"
 #include "graphics/Rect.h"
 #include "graphics/SharedImage.h"
@@ -133,6 +134,40 @@ public:
     bool CopyTexturesToPixels(MemoryImage* image) override;
     void SetSharedImagesToClean() override { mCleanSharedImages = true; }
 
+    // Property tables: settings and texts by name.
+    std::string GetStringProperty(const std::string& name) const
+    {
+        return mProperties.GetStringProperty(name);
+    }
+    std::string GetStringPropertyOr(const std::string& name, const std::string& value) const
+    {
+        return mProperties.GetStringPropertyOr(name, value);
+    }
+    bool GetBoolProperty(const std::string& name, bool value) const
+    {
+        return mProperties.GetBoolProperty(name, value);
+    }
+    int32_t GetIntProperty(const std::string& name) const { return mProperties.GetIntProperty(name); }
+    int32_t GetIntPropertyOr(const std::string& name, int32_t value) const
+    {
+        return mProperties.GetIntPropertyOr(name, value);
+    }
+    double GetDoubleProperty(const std::string& name) const
+    {
+        return mProperties.GetDoubleProperty(name);
+    }
+    double GetDoublePropertyOr(const std::string& name, double value) const
+    {
+        return mProperties.GetDoublePropertyOr(name, value);
+    }
+    void SetStringProperty(const std::string& name, const std::string& value);
+    void SetBoolProperty(const std::string& name, bool value) { mProperties.SetBoolProperty(name, value); }
+    void SetIntProperty(const std::string& name, int32_t value) { mProperties.SetIntProperty(name, value); }
+    void SetDoubleProperty(const std::string& name, double value)
+    {
+        mProperties.SetDoubleProperty(name, value);
+    }
+
     DDImage* CopyImageRegion(Image* image, const Rect& rect);
     DDImage* CopyWholeImage(Image* image);
 
@@ -171,6 +206,7 @@ public:
 
     // Identity and settings.
     uint32_t mRandomSeed = 0;
+    std::string mCaptionPrefix;
     std::string mCompanyName;
     std::string mProductName = "Product";
     std::string mTitle = "VrimApp";
@@ -307,6 +343,7 @@ public:
     int32_t mMinVidMemory3D = 6;
     int32_t mRecommendedVidMemory3D = 14;
     Rect mGameArea;
+    PropertyTables mProperties;
     uint32_t mLastTimerTick = 0;
     uint32_t mTimerResumeTick = 0;
 
@@ -325,6 +362,8 @@ private:
     void ApplyVolumes();
 
     void CreateSoundManager();
+    bool AskKeep3D(const std::string& textKey, const std::string& text);
+    void ShowDisplayFailure(int result);
     void DeleteSoundManager();
     std::string RegistryKeyPath() const;
     plat::SettingsStore* SettingsStoreForRegistry();

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "app/TestApp.h"
@@ -326,6 +327,60 @@ TEST_F(LifecycleTest, AShortReadOfAWholeFileIsAFailure)
     SetSharedPakInterface(previous);
 
     EXPECT_FALSE(app.ReadFileToBuffer(mFolder + "/missing.bin", buffer));
+}
+
+TEST_F(LifecycleTest, TheRegistryKeyPropertyReplacesTheKeyWhenSettingsLoad)
+{
+    TestApp& app = MakeApp();
+    app.mRegKey = "Quorel Studio\\Old";
+    app.SetStringProperty("RegistryKey", "Quorel Studio\\New");
+    app.LoadRegistrySettings();
+    EXPECT_EQ(app.mRegKey, "Quorel Studio\\New");
+    app.mSettings.reset();
+    SettingsStore store(mFolder + "/settings.cfg");
+    store.Load();
+    EXPECT_EQ(store.GetNumber("SOFTWARE\\Quorel Studio\\New", "InProgress"), 1);
+}
+
+TEST_F(LifecycleTest, AtExitHardwareAccelerationIsKeptOnlyWhenTheUserSaysSo)
+{
+    struct Case {
+        const char* name;
+        bool changed, is3D, trouble, sceneFailed;
+        int answer;                  // 0: no question expected
+        std::optional<int32_t> is3DValue;
+    };
+    const Case cases[] = {
+        {"switched without trouble", true, true, false, false, 0, 1},
+        {"switched off without trouble", true, false, false, false, 0, 0},
+        {"switched on with trouble, kept", true, true, true, false, IDYES, 1},
+        {"switched on with trouble, dropped", true, true, true, false, IDNO, std::nullopt},
+        {"scenes failed, dropped", false, true, false, true, IDNO, 0},
+        {"scenes failed, kept", false, true, false, true, IDYES, std::nullopt},
+        {"nothing happened", false, true, false, false, 0, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(mFolder + "/settings.cfg");
+        auto backend = std::make_unique<HeadlessBackend>();
+        HeadlessBackend* boxes = backend.get();
+        SetBackend(std::move(backend));
+        if (c.answer)
+            boxes->ScriptAnswer(c.answer);
+        TestApp& app = MakeApp();
+        app.mRegKey = "Quorel Studio\\Test";
+        app.m3DChanged = c.changed;
+        app.mDisplay->mIs3D = c.is3D;
+        app.mDisplay->m3DTrouble = c.trouble;
+        Vrim::gD3DSceneFailed = c.sceneFailed;
+        mApp.reset();
+        Vrim::gD3DSceneFailed = false;
+        EXPECT_EQ(boxes->ShownBoxes().size(), c.answer ? 1u : 0u);
+        SettingsStore store(mFolder + "/settings.cfg");
+        store.Load();
+        EXPECT_EQ(store.GetNumber("SOFTWARE\\Quorel Studio\\Test", "Is3D"), c.is3DValue);
+    }
+    mBackend = nullptr;
 }
 
 TEST_F(LifecycleTest, CrashReportHeaderNamesTheRun)
