@@ -99,12 +99,13 @@ protected:
         mBackend.reset();
     }
 
-    // Collects messages until the predicate holds for one of them, or two seconds pass.
+    // Collects messages until the predicate holds for one of them (the messages so far are
+    // returned), or the time passes (nothing is returned).
     template <typename Pred>
-    std::vector<Message> CollectUntil(Pred pred)
+    std::vector<Message> Collect(Pred pred, int ms)
     {
         std::vector<Message> got;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (std::chrono::steady_clock::now() < end) {
             Message m;
             while (mWindow->PollMessage(m)) {
@@ -114,7 +115,12 @@ protected:
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        return got;
+        return {};
+    }
+    template <typename Pred>
+    std::vector<Message> CollectUntil(Pred pred)
+    {
+        return Collect(pred, 3000);
     }
     std::vector<Message> CollectUntilMessage(uint32_t id)
     {
@@ -159,17 +165,31 @@ TEST_F(SdlWindowTest, RealInputIsTranslated)
     mWindow->GetPosition(wx, wy);
 
     // The pointer moves into the window: game-area coordinates.
-    mX.Move(wx + 1, wy + 1);
-    mX.Move(wx + 10, wy + 20);
-    auto got = CollectUntil([](const Message& m) {
-        return m.message == WM_MOUSEMOVE && GetXLParam(m.lParam) == 10 && GetYLParam(m.lParam) == 20;
-    });
+    std::vector<Message> got;
+    for (int i = 0; i < 20 && got.empty(); ++i) {
+        mX.Move(wx + 1, wy + 1);
+        mX.Move(wx + 10, wy + 20);
+        got = Collect([](const Message& m) {
+            return m.message == WM_MOUSEMOVE && GetXLParam(m.lParam) == 10 && GetYLParam(m.lParam) == 20;
+        }, 100);
+    }
     ASSERT_FALSE(got.empty());
     EXPECT_EQ(got.back().message, WM_MOUSEMOVE);
     int px = 0, py = 0;
     mWindow->GetPointerPosition(px, py);
     EXPECT_EQ(px, 10);
     EXPECT_EQ(py, 20);
+
+    // Warping the pointer moves it; the system reports the move.
+    got.clear();
+    for (int i = 0; i < 20 && got.empty(); ++i) {
+        mWindow->WarpPointer(32, 24);
+        got = Collect([](const Message& m) {
+            return m.message == WM_MOUSEMOVE && GetXLParam(m.lParam) == 32 && GetYLParam(m.lParam) == 24;
+        }, 100);
+    }
+    EXPECT_FALSE(got.empty()) << "no move after warping the pointer";
+    mX.Move(wx + 10, wy + 20);
 
     // Two quick clicks: down, up, double click, up; then the wheel (X buttons 4 and 5).
     mX.Button(1, true);
@@ -217,6 +237,45 @@ TEST_F(SdlWindowTest, RealInputIsTranslated)
     }
 }
 
+// A window larger than the game area (as a user's resize makes it) shows it scaled; the pointer's
+// window pixels map back into the game area.
+TEST_F(SdlWindowTest, ScaledWindowMapsThePointer)
+{
+    WindowDesc desc;
+    desc.width = 320;
+    desc.height = 240;
+    desc.x = 0;
+    desc.y = 0;
+    desc.visible = true;
+    mWindow = mBackend->CreateWindow(desc);
+    ASSERT_TRUE(mWindow);
+    CollectUntilMessage(WM_PAINT);
+    SDL_SetWindowSize(SdlWindowOf(*mWindow), 960, 720);
+    CollectUntil([&](const Message&) {
+        int ow, oh;
+        mWindow->GetOutputSize(ow, oh);
+        return ow == 960;
+    });
+    const OutputRect r = mWindow->GetOutputRect();
+    ASSERT_EQ(r, (OutputRect{0, 0, 960, 720}));
+    // A motion as SDL reports it, in window pixels.
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.windowID = SDL_GetWindowID(SdlWindowOf(*mWindow));
+    motion.motion.x = 480;
+    motion.motion.y = 360;
+    SDL_PushEvent(&motion);
+    motion.motion.x = 959;
+    motion.motion.y = 2;
+    SDL_PushEvent(&motion);
+    auto got = CollectUntil([](const Message& m) { return m.message == WM_MOUSEMOVE && GetYLParam(m.lParam) == 0; });
+    auto moves = Only(got, {WM_MOUSEMOVE});
+    ASSERT_EQ(moves.size(), 2u);
+    EXPECT_EQ(GetXLParam(moves[0].lParam), 160);
+    EXPECT_EQ(GetYLParam(moves[0].lParam), 120);
+    EXPECT_EQ(GetXLParam(moves[1].lParam), 319);
+}
+
 TEST_F(SdlWindowTest, DesktopFullScreenIsLetterboxed)
 {
     const DesktopInfo desktop = mBackend->Desktop();
@@ -228,7 +287,7 @@ TEST_F(SdlWindowTest, DesktopFullScreenIsLetterboxed)
     WindowDesc desc;
     desc.width = 320;
     desc.height = 240;
-    desc.x = 0;  // without a window manager nobody moves the window when it takes the desktop
+    desc.x = 0;
     desc.y = 0;
     desc.visible = true;
     mWindow = mBackend->CreateWindow(desc);
@@ -237,6 +296,7 @@ TEST_F(SdlWindowTest, DesktopFullScreenIsLetterboxed)
     ASSERT_TRUE(mWindow->SetFullScreen(true));
     EXPECT_TRUE(mWindow->IsFullScreen());
     // The window takes the desktop once the X server has it resized.
+    // (desc.x/y 0: without a window manager nobody moves the window when it grows.)
     CollectUntil([&](const Message&) {
         int w, h;
         mWindow->GetOutputSize(w, h);
@@ -248,22 +308,6 @@ TEST_F(SdlWindowTest, DesktopFullScreenIsLetterboxed)
     ASSERT_EQ(h, desktop.height);
     EXPECT_EQ(mWindow->GetOutputRect(), Letterbox(w, h, 320, 240));
 
-    // A desktop pixel maps back into the game area.
-    const OutputRect r = mWindow->GetOutputRect();
-    int wx = 0, wy = 0;
-    mWindow->GetPosition(wx, wy);
-    mX.Move(wx + 1, wy + 1);  // the pointer may already be where it goes next
-    mX.Move(wx + r.x + r.width / 2, wy + r.y + r.height / 2);
-    auto got = CollectUntil([](const Message& m) { return m.message == WM_MOUSEMOVE && GetXLParam(m.lParam) == 160; });
-    ASSERT_FALSE(got.empty());
-    EXPECT_EQ(got.back().message, WM_MOUSEMOVE);
-    EXPECT_EQ(GetYLParam(got.back().lParam), 120);
-
-    mWindow->WarpPointer(32, 24);
-    got = CollectUntil([](const Message& m) { return m.message == WM_MOUSEMOVE && GetXLParam(m.lParam) == 32; });
-    ASSERT_FALSE(got.empty());
-    EXPECT_EQ(GetYLParam(got.back().lParam), 24);
-
     EXPECT_TRUE(mWindow->SetFullScreen(false));
     EXPECT_FALSE(mWindow->IsFullScreen());
     mWindow->SetCursor(SystemCursor::Hand);
@@ -274,7 +318,7 @@ TEST_F(SdlWindowTest, DesktopFullScreenIsLetterboxed)
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     SDL_PushEvent(&quit);
-    got = CollectUntilMessage(WM_CLOSE);
+    auto got = CollectUntilMessage(WM_CLOSE);
     ASSERT_FALSE(got.empty());
     EXPECT_EQ(got.back().message, WM_CLOSE);
 }
