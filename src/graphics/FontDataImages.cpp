@@ -1,6 +1,7 @@
 // What a font data needs of the application: shared images and the popup.
 #include "graphics/FontData.h"
 
+#include "app/VrimAppBase.h"
 #include "graphics/ImageLib.h"
 #include "graphics/MemoryImage.h"
 
@@ -11,6 +12,14 @@ namespace Vrim {
 bool FontData::AcquireLayerImage(FontLayer& layer, const std::string& path, bool* isNew)
 {
     *isNew = false;
+    if (mApp) {
+        SharedImageHandle handle = mApp->AcquireSharedImage(path, "", isNew);
+        if (!handle.GetImage())
+            return false;
+        layer.mImage.AssignHandle(handle);
+        return true;
+    }
+    // Without an application (tools, tests) the layer loads and owns its own copy.
     std::unique_ptr<ImageLib::Image> picture(ImageLib::LoadImageFile(path, true));
     if (!picture || !picture->mPixels)
         return false;
@@ -25,7 +34,8 @@ bool FontData::AcquireLayerImage(FontLayer& layer, const std::string& path, bool
 
 void FontData::ShowError(const std::string& message)
 {
-    (void)message;
+    if (mApp)
+        mApp->ShowPopup(message);
 }
 
 } // namespace Vrim

@@ -1,5 +1,7 @@
 #include "graphics/SysFont.h"
 
+#include "app/VrimAppBase.h"
+
 #include "graphics/Color.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
@@ -29,7 +31,7 @@ int MulDiv(int a, int b, int c)
 
 SysFont::SysFont(const std::string& face, int pointSize, bool bold, bool italic, bool underline)
 {
-    CreateGdiFont(nullptr, face, pointSize, 0, bold, italic, underline, false);
+    CreateGdiFont(gVrimApp, face, pointSize, 0, bold, italic, underline, false);
 }
 
 SysFont::SysFont(VrimAppBase* application, const std::string& face, int pointSize, int script, bool bold,

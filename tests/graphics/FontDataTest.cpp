@@ -1,3 +1,4 @@
+#include "app/VrimAppBase.h"
 #include "graphics/FontData.h"
 #include "graphics/MemoryImage.h"
 
@@ -284,4 +285,48 @@ TEST(GeneratedFont, DescriptorLoadsWithItsImageBesideIt)
     for (int c : {int('\''), int('"'), int('\\'), int('('), int(';'), int('#'), int('A'), int('g'), 0xE9, 0xFF})
         EXPECT_GT(main.mChars[c].mWidth, 0) << int(c);
     EXPECT_EQ(main.mChars[0x81].mWidth, 0) << "no glyph, no record";
+}
+
+namespace {
+
+class PopupApp : public VrimAppBase {
+public:
+    void ShowPopup(const std::string& text) override { popups.push_back(text); }
+    std::vector<std::string> popups;
+};
+
+} // namespace
+
+TEST_F(WidthsFile, ErrorsShowOnceEachWithFileLineAndCommand)
+{
+    PopupApp app;
+    const std::string path = Write("CreateLayer A;\n\n# a comment\nLayerSetAscent A\n   x;\nLayerSetAscent B 1;\n");
+    FontData data;
+    ASSERT_TRUE(data.LoadDescriptorFile(&app, path));
+    EXPECT_FALSE(data.mLoaded);
+    ASSERT_EQ(app.popups.size(), 1u);
+    EXPECT_EQ(app.popups[0], "Font Descriptor Error in " + path + "\r\nInvalid Paramater Type on Line 4:\r\n\r\n"
+                             "LayerSetAscent A\nx");
+
+    PopupApp second;
+    FontData other;
+    other.LoadDescriptorFile(&second, Write("LayerSetAscent B 1"));
+    EXPECT_EQ(second.popups.size(), 2u) << "an unknown layer reports twice";
+    FontData quiet;
+    EXPECT_FALSE(quiet.ReportError("no application, no popup"));
+    EXPECT_EQ(quiet.mErrorText, "no application, no popup");
+}
+
+TEST(GeneratedFont, FontsOfOneApplicationShareTheirImages)
+{
+    PopupApp app;
+    FontData a, b;
+    a.LoadDescriptorFile(&app, KELVARRA_FIXTURES "/fonts/sans12.txt");
+    b.LoadDescriptorFile(&app, KELVARRA_FIXTURES "/fonts/sans12.txt");
+    ASSERT_TRUE(a.mLoaded && b.mLoaded) << a.mErrorText << b.mErrorText;
+    const SharedImageHandle& handle = a.mLayerMap.at("MAIN")->mImage;
+    ASSERT_NE(handle.mShared, nullptr);
+    EXPECT_EQ(handle.mShared, b.mLayerMap.at("MAIN")->mImage.mShared);
+    EXPECT_EQ(handle.mShared->mRefCount, 4) << "two layers in each of two fonts";
+    EXPECT_TRUE(app.popups.empty());
 }
