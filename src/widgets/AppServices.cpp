@@ -1,6 +1,7 @@
 #include "widgets/AppServices.h"
 
 #include "app/VrimAppBase.h"
+#include "graphics/SysFont.h"
 #include "platform/Backend.h"
 
 namespace Vrim::WidgetApp {
@@ -42,6 +43,9 @@ DialogListener* GetDialogListener() { return gVrimApp; }
 
 VrimAppBase* GetApp() { return gVrimApp; }
 
-Font* CreateSystemFont(VrimAppBase* /*app*/, int /*pointSize*/, int /*script*/) { return nullptr; }
+Font* CreateSystemFont(VrimAppBase* app, int pointSize, int script)
+{
+    return new SysFont(app, "Arial Unicode MS", pointSize, script, false, false, false);
+}
 
 } // namespace Vrim::WidgetApp

@@ -164,3 +164,21 @@ TEST_F(Controls, SliderJumpsDragsAndReportsEveryRelease)
     manager.MouseUp(15, 25, 1);
     EXPECT_EQ(rec.log, (std::vector<std::string>{"slider 5 0.000000"}));
 }
+
+TEST_F(Controls, LabelledButtonMakesItsOwnSystemFontAndDrawsTheLabel)
+{
+    MemoryImage target;
+    target.Create(80, 24);
+    ButtonWidget button(1, nullptr);
+    button.mLabel = "OK";
+    button.mFrameless = true;
+    button.SetColor(ButtonWidget::kLabel, Color(255, 255, 255));
+    Place(button, 0, 0, 80, 24);
+    Graphics g(&target);
+    button.Draw(&g);
+    ASSERT_NE(button.mFont, nullptr);
+    int lit = 0;
+    for (int i = 0; i < 80 * 24; ++i)
+        lit += target.GetPixels()[i] != 0;
+    EXPECT_GT(lit, 10);
+}
