@@ -414,9 +414,12 @@ void VrimAppBase::CursorThreadProc()
         DDInterface* display = mDDInterface;
         int x = 0;
         int y = 0;
-        if (!display || !mMainWindow)
-            continue;
-        mMainWindow->GetPointerPosition(x, y);
+        {
+            std::lock_guard<std::mutex> lock(mMainWindowLock);
+            if (!display || !mMainWindow)
+                continue;
+            mMainWindow->GetPointerPosition(x, y);
+        }
         int32_t drawnX = lastX;
         int32_t drawnY = lastY;
         if (mDrawCount > 0) {

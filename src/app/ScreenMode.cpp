@@ -38,6 +38,7 @@ void VrimAppBase::ShowDisplayFailure(int result)
 void VrimAppBase::CreateMainWindow()
 {
     if (mMainWindow) {
+        std::lock_guard<std::mutex> lock(mMainWindowLock);
         mMainWindow.reset();
         mWidgetManager->SetImage(nullptr);
     }
@@ -53,7 +54,11 @@ void VrimAppBase::CreateMainWindow()
         desc.x = mPreferredX;
         desc.y = mPreferredY;
     }
-    mMainWindow = plat::GetBackend().CreateWindow(desc);
+    std::unique_ptr<plat::Window> window = plat::GetBackend().CreateWindow(desc);
+    {
+        std::lock_guard<std::mutex> lock(mMainWindowLock);
+        mMainWindow = std::move(window);
+    }
     mIsWindowedNow = !fullScreen;
 
     if (!mDDInterface) {

@@ -122,7 +122,10 @@ VrimAppBase::~VrimAppBase()
     delete mMusicInterface;
     mMusicInterface = nullptr;
     DeleteSoundManager();
-    mMainWindow.reset();
+    {
+        std::lock_guard<std::mutex> lock(mMainWindowLock);
+        mMainWindow.reset();
+    }
 
     gVrimApp = nullptr;
     if (gImageRegistry == this)

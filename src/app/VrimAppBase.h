@@ -239,6 +239,8 @@ public:
     bool mInitialized = false;
     uint32_t mStartTick = 0;
     std::unique_ptr<plat::Window> mMainWindow;
+    // Held while the main window is replaced and while the cursor thread reads the pointer.
+    std::mutex mMainWindowLock;
     WindowHandle mInvisWindow = nullptr;
     std::unique_ptr<plat::SingleInstance> mSingleInstance;
     std::unique_ptr<plat::SettingsStore> mSettings;

@@ -88,6 +88,40 @@ TEST_F(LifecycleTest, StartRunsTheLoopUntilTheWindowClosesThenShutsDownInOrder)
     EXPECT_EQ(Only(app.mLog, expected), expected);
 }
 
+TEST_F(LifecycleTest, TheCursorThreadDrawsTheCursorOnlyWhenNoFrameWasPresentedLately)
+{
+    for (bool stalled : {false, true}) {
+        SCOPED_TRACE(stalled ? "frames stalled" : "frames recent");
+        TestApp& app = InitApp();
+        app.mManager->mDirtyEveryUpdate = true;
+        bool done = false;
+        bool seen = false;
+        bool drawnAtOnce = false;
+        app.mManager->mOnUpdate = [&] {
+            if (done || app.mDrawCount < 3)
+                return;
+            done = true;
+            if (stalled)
+                mClock.Advance(100); // no present for longer than a frame and 5 ms
+            else
+                mClock.Set(app.mLastPresentTime);
+            app.Window()->PushMessage(Message{WM_MOUSEMOVE, 0, MakeLParam(123, 45)});
+            // The main thread is busy here; the cursor thread runs on.
+            for (int i = 0; i < 1000 && !seen; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                seen = app.mDisplay->mNextCursorX == 123;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            drawnAtOnce = app.mDisplay->mCursorX == 123;
+            app.Window()->PushMessage(Message{WM_CLOSE, 0, 0});
+        };
+        app.Start();
+        EXPECT_TRUE(seen);
+        EXPECT_EQ(drawnAtOnce, stalled);
+        mApp.reset();
+    }
+}
+
 TEST_F(LifecycleTest, ShutdownFromAnotherThreadOnlyAsksTheMainThread)
 {
     TestApp& app = InitApp();
