@@ -327,7 +327,10 @@ SettingsStore::SettingsStore(std::string filePath, bool autoSave) : mPath(std::m
 
 std::string SettingsStore::DefaultFile(std::string_view product)
 {
-    return AppConfigFolder({}, product) + "/settings.cfg";
+    std::string folder = AppConfigFolder({}, product);
+    if (folder.empty())  // it cannot be made now; saving will say so
+        folder = ConfigHome() + "/" + std::string(product);
+    return folder + "/settings.cfg";
 }
 
 SettingsStore::LoadResult SettingsStore::Load()

@@ -76,6 +76,32 @@ void Window::NotePointer(int x, int y, bool inside)
     mPointerInside.store(inside);
 }
 
+int32_t DefaultWindowProc(Window& window, uint32_t message, uint32_t wParam, int32_t lParam)
+{
+    constexpr uint32_t kF4 = VK_F1 + 3;
+    constexpr uint32_t kAltContext = 1u << 29;
+    switch (message) {
+    case WM_SYSKEYDOWN:
+        if (wParam == kF4 && (static_cast<uint32_t>(lParam) & kAltContext))
+            return DefaultWindowProc(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+        return 0;
+    case WM_SYSCOMMAND:
+        // The low four bits of the command are the system's own.
+        switch (wParam & 0xFFF0u) {
+        case SC_CLOSE: window.PushMessage(Message{WM_CLOSE, 0, 0}); break;
+        case SC_MINIMIZE: window.Minimise(); break;
+        case SC_RESTORE: window.Restore(); break;
+        default: break;
+        }
+        return 0;
+    case WM_QUERYOPEN:
+    case WM_ERASEBKGND:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
 uint32_t RegisterWindowMessage(const char* name)
 {
     static std::mutex mutex;

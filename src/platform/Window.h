@@ -111,4 +111,10 @@ private:
     std::atomic<bool> mPointerInside{false};
 };
 
+// What a Win32 window procedure leaves to the system's default handling, for the messages this
+// layer makes: Alt+F4 and the close command ask the window to close (WM_CLOSE is queued), the
+// minimise and restore commands act on the window, WM_QUERYOPEN and WM_ERASEBKGND answer
+// 1. Every other message is answered 0.
+int32_t DefaultWindowProc(Window& window, uint32_t message, uint32_t wParam, int32_t lParam);
+
 }  // namespace plat

@@ -222,3 +222,40 @@ TEST(RegisteredMessages, SameNameSameId)
     EXPECT_NE(a, b);
     EXPECT_EQ(RegisterWindowMessage("NotifyKelvarra"), a);
 }
+
+TEST(DefaultWindowProc, AltF4AndSystemCommands)
+{
+    HeadlessBackend backend;
+    auto window = backend.CreateWindow(WindowDesc{});
+    window->Show(true);
+    Drain(*window);
+
+    // Alt+F4 as the translator makes it asks the window to close; F4 alone does nothing.
+    window->Input().Key(VK_MENU, true);
+    window->Input().Key(VK_F1 + 3, true);
+    window->Input().Key(VK_F1 + 3, false);
+    window->Input().Key(VK_MENU, false);
+    window->Input().Key(VK_F1 + 3, true);
+    std::vector<uint32_t> closes;
+    for (const Message& m : Drain(*window)) {
+        EXPECT_EQ(DefaultWindowProc(*window, m.message, m.wParam, m.lParam), 0);
+        if (m.message == WM_CLOSE)
+            closes.push_back(m.message);
+    }
+    EXPECT_TRUE(closes.empty());  // the close is queued by the handling above
+    auto after = Drain(*window);
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0].message, WM_CLOSE);
+
+    EXPECT_EQ(DefaultWindowProc(*window, WM_SYSCOMMAND, SC_MINIMIZE, 0), 0);
+    EXPECT_TRUE(window->IsMinimised());
+    EXPECT_EQ(DefaultWindowProc(*window, WM_SYSCOMMAND, SC_RESTORE | 2, 0), 0);
+    EXPECT_FALSE(window->IsMinimised());
+    Drain(*window);
+    DefaultWindowProc(*window, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_EQ(Drain(*window).size(), 1u);
+    DefaultWindowProc(*window, WM_SYSCOMMAND, SC_SCREENSAVE, 0);
+    EXPECT_TRUE(Drain(*window).empty());
+    EXPECT_EQ(DefaultWindowProc(*window, WM_QUERYOPEN, 0, 0), 1);
+    EXPECT_EQ(DefaultWindowProc(*window, WM_ERASEBKGND, 0, 0), 1);
+}

@@ -331,3 +331,21 @@ TEST_F(SdlWindowTest, ClipboardRoundTripsLatin1)
     ASSERT_TRUE(mBackend->SetClipboardText("caf\xE9 \xBD"));
     EXPECT_EQ(mBackend->GetClipboardText(), "caf\xE9 \xBD");
 }
+
+TEST_F(SdlWindowTest, WindowOutlivingItsBackEndIsHarmless)
+{
+    WindowDesc desc;
+    desc.visible = true;
+    mWindow = mBackend->CreateWindow(desc);
+    ASSERT_TRUE(mWindow);
+    mBackend.reset();
+    EXPECT_EQ(mWindow->NativeHandle(), nullptr);
+    Message m;
+    while (mWindow->PollMessage(m)) {
+    }
+    mWindow->SetCursor(SystemCursor::Hand);
+    int w = -1, h = -1;
+    mWindow->GetOutputSize(w, h);
+    EXPECT_EQ(w, 0);
+    mWindow.reset();
+}

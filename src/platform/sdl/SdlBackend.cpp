@@ -11,18 +11,24 @@ namespace plat {
 // --- window ---------------------------------------------------------------------------------
 
 SdlWindow::SdlWindow(SdlBackend& backend, SDL_Window* window, int width, int height)
-    : mBackend(backend), mWindow(window)
+    : mBackend(&backend), mWindow(window)
 {
     SetLogicalSize(width, height);
     mTitle = Utf8ToLatin1(SDL_GetWindowTitle(window));
 }
 
-SdlWindow::~SdlWindow()
+SdlWindow::~SdlWindow() { Detach(); }
+
+void SdlWindow::Detach()
 {
+    if (!mBackend)
+        return;
     if (mCapture)
         SDL_CaptureMouse(SDL_FALSE);
-    mBackend.Forget(this);
+    mBackend->Forget(this);
+    mBackend = nullptr;
     SDL_DestroyWindow(mWindow);
+    mWindow = nullptr;
 }
 
 void SdlWindow::Show(bool activate)
@@ -51,7 +57,11 @@ void SdlWindow::SetSize(int width, int height)
 
 void SdlWindow::SetPosition(int x, int y) { SDL_SetWindowPosition(mWindow, x, y); }
 
-void SdlWindow::GetPosition(int& x, int& y) const { SDL_GetWindowPosition(mWindow, &x, &y); }
+void SdlWindow::GetPosition(int& x, int& y) const
+{
+    x = y = 0;
+    SDL_GetWindowPosition(mWindow, &x, &y);
+}
 
 FrameExtents SdlWindow::Frame() const
 {
@@ -115,14 +125,22 @@ void SdlWindow::SetCursor(SystemCursor cursor)
         SDL_ShowCursor(SDL_DISABLE);
         return;
     }
-    if (SDL_Cursor* c = mBackend.SystemCursorHandle(cursor))
+    if (SDL_Cursor* c = mBackend ? mBackend->SystemCursorHandle(cursor) : nullptr)
         SDL_SetCursor(c);
     SDL_ShowCursor(SDL_ENABLE);
 }
 
-void SdlWindow::GetOutputSize(int& width, int& height) const { SDL_GetWindowSize(mWindow, &width, &height); }
+void SdlWindow::GetOutputSize(int& width, int& height) const
+{
+    width = height = 0;
+    SDL_GetWindowSize(mWindow, &width, &height);
+}
 
-void SdlWindow::PumpEvents() { mBackend.PumpEvents(); }
+void SdlWindow::PumpEvents()
+{
+    if (mBackend)
+        mBackend->PumpEvents();
+}
 
 void SdlWindow::ToLogical(int wx, int wy, int& lx, int& ly) const
 {
@@ -207,6 +225,8 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(std::string& error)
 
 SdlBackend::~SdlBackend()
 {
+    while (!mWindows.empty())
+        mWindows.begin()->second->Detach();
     for (auto& [kind, cursor] : mCursors)
         SDL_FreeCursor(cursor);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);

@@ -43,6 +43,8 @@ public:
     SDL_Window* SdlHandle() const { return mWindow; }
     // One SDL event addressed to this window.
     void HandleEvent(const SDL_Event& event);
+    // The back end goes first: the SDL window goes with it, this object stays harmless.
+    void Detach();
 
 protected:
     void PumpEvents() override;
@@ -50,7 +52,7 @@ protected:
 private:
     void ToLogical(int wx, int wy, int& lx, int& ly) const;
 
-    SdlBackend& mBackend;
+    SdlBackend* mBackend;
     SDL_Window* mWindow;
     std::string mTitle;
     bool mCapture = false;
