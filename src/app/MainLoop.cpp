@@ -315,8 +315,8 @@ void VrimAppBase::PresentFrame(const Rect* rect)
             const plat::DesktopInfo desktop = plat::GetBackend().Desktop();
             if ((mWidth >= desktop.workWidth || mHeight >= desktop.workHeight) && mIsWindowedNow) {
                 if (mFullScreenFailed) {
-                    ShowPopup(GetStringPropertyOr("PLEASE_SET_COLOR_DEPTH",
-                                                  "Please set your desktop color depth to 16 bit."));
+                    ShowPopup(GetStringPropertyOr(
+                        "PLEASE_SET_COLOR_DEPTH", "Please set your desktop color depth to 16 bit."));
                     Shutdown();
                 } else {
                     mForceFullscreen = true;

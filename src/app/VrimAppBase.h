@@ -147,7 +147,10 @@ public:
     {
         return mProperties.GetBoolProperty(name, value);
     }
-    int32_t GetIntProperty(const std::string& name) const { return mProperties.GetIntProperty(name); }
+    int32_t GetIntProperty(const std::string& name) const
+    {
+        return mProperties.GetIntProperty(name);
+    }
     int32_t GetIntPropertyOr(const std::string& name, int32_t value) const
     {
         return mProperties.GetIntPropertyOr(name, value);
@@ -161,8 +164,14 @@ public:
         return mProperties.GetDoublePropertyOr(name, value);
     }
     void SetStringProperty(const std::string& name, const std::string& value);
-    void SetBoolProperty(const std::string& name, bool value) { mProperties.SetBoolProperty(name, value); }
-    void SetIntProperty(const std::string& name, int32_t value) { mProperties.SetIntProperty(name, value); }
+    void SetBoolProperty(const std::string& name, bool value)
+    {
+        mProperties.SetBoolProperty(name, value);
+    }
+    void SetIntProperty(const std::string& name, int32_t value)
+    {
+        mProperties.SetIntProperty(name, value);
+    }
     void SetDoubleProperty(const std::string& name, double value)
     {
         mProperties.SetDoubleProperty(name, value);

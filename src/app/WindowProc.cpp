@@ -83,7 +83,8 @@ void VrimAppBase::PumpWindowMessages()
 int32_t VrimAppBase::WindowProc(WindowHandle window, uint32_t message, uint32_t wParam,
                                 int32_t lParam)
 {
-    const bool linked = window != nullptr && (window == mMainWindow.get() || window == mInvisWindow);
+    const bool linked =
+        window != nullptr && (window == mMainWindow.get() || window == mInvisWindow);
     if (!linked)
         return DefaultHandling();
 

@@ -256,7 +256,8 @@ public:
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         app->mWidgetManager->MarkTreeDirty();
         bool isNew = false;
-        Vrim::SharedImageHandle handle = app->VrimAppBase::AcquireSharedImage("!loading", "", &isNew);
+        Vrim::SharedImageHandle handle =
+            app->VrimAppBase::AcquireSharedImage("!loading", "", &isNew);
         gLoadingStage = handle.GetImage() ? 2 : 3;
     }
 };
