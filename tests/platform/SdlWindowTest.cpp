@@ -310,9 +310,17 @@ TEST_F(SdlWindowTest, DesktopFullScreenIsLetterboxed)
 
     EXPECT_TRUE(mWindow->SetFullScreen(false));
     EXPECT_FALSE(mWindow->IsFullScreen());
-    mWindow->SetCursor(SystemCursor::Hand);
+    // Every cursor kind can be made, the dragging hand included, which the system lacks.
+    for (SystemCursor c : {SystemCursor::Drag, SystemCursor::Hand, SystemCursor::Wait, SystemCursor::IBeam}) {
+        mWindow->SetCursor(c);
+        EXPECT_NE(SDL_GetCursor(), SDL_GetDefaultCursor());
+        EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+    }
     mWindow->SetCursor(SystemCursor::None);
     EXPECT_EQ(mWindow->Cursor(), SystemCursor::None);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+    mWindow->SetCursor(SystemCursor::Arrow);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
 
     // A termination request reaches the window as WM_CLOSE.
     SDL_Event quit{};

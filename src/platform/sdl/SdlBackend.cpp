@@ -8,6 +8,48 @@
 
 namespace plat {
 
+namespace {
+
+// The dragging cursor, which the system lacks: a closed hand, 32 x 32, hot spot (15, 10).
+// 'X' black, '.' white, blank transparent.
+constexpr int kDragHotX = 15, kDragHotY = 10, kDragTop = 4;
+constexpr const char* kDragRows[] = {
+    "            XX XX XX            ",
+    "           X..X..X..XX          ",
+    "           X..X..X..X.X         ",
+    "         XXX..X..X..X..X        ",
+    "        X..X...........X        ",
+    "        X..............X        ",
+    "         X.............X        ",
+    "         X............X         ",
+    "          X...........X         ",
+    "          X..........X          ",
+    "           X.........X          ",
+    "           X.........X          ",
+    "           XXXXXXXXXXX          ",
+};
+
+SDL_Cursor* MakeDragCursor()
+{
+    Uint8 data[32 * 4] = {};
+    Uint8 mask[32 * 4] = {};
+    int row = kDragTop;
+    for (const char* line : kDragRows) {
+        for (int x = 0; x < 32; ++x) {
+            const Uint8 bit = static_cast<Uint8>(0x80 >> (x % 8));
+            const int i = row * 4 + x / 8;
+            if (line[x] == 'X')
+                data[i] |= bit, mask[i] |= bit;
+            else if (line[x] == '.')
+                mask[i] |= bit;
+        }
+        ++row;
+    }
+    return SDL_CreateCursor(data, mask, 32, 32, kDragHotX, kDragHotY);
+}
+
+}  // namespace
+
 // --- window ---------------------------------------------------------------------------------
 
 SdlWindow::SdlWindow(SdlBackend& backend, SDL_Window* window, int width, int height)
@@ -419,7 +461,9 @@ SDL_Cursor* SdlBackend::SystemCursorHandle(SystemCursor cursor)
     const int kind = static_cast<int>(cursor);
     if (auto it = mCursors.find(kind); it != mCursors.end())
         return it->second;
-    SDL_Cursor* c = SDL_CreateSystemCursor(kSystem[kind]);
+    SDL_Cursor* c = cursor == SystemCursor::Drag ? MakeDragCursor() : nullptr;
+    if (!c)
+        c = SDL_CreateSystemCursor(kSystem[kind]);
     if (c)
         mCursors[kind] = c;
     return c;
