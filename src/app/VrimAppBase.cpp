@@ -11,6 +11,7 @@
 #include "files/MersenneRandom.h"
 #include "files/PakInterface.h"
 #include "files/Utilities.h"
+#include "graphics/ImageLib.h"
 #include "platform/Backend.h"
 #include "platform/Clock.h"
 #include "platform/Debug.h"
@@ -42,6 +43,7 @@ VrimAppBase::VrimAppBase()
 {
     gVrimApp = this;
     gImageRegistry = this;
+    ImageLib::OpenJpeg2000Codec();
 
     mProgramFolder = plat::ProgramFolder();
     mProductVersion = ReadProductVersion(plat::ProgramPath());
@@ -374,6 +376,7 @@ void VrimAppBase::Shutdown()
         mMainWindow->Hide();
     if (mRegistrySettingsLoaded)
         SaveRegistrySettings();
+    ImageLib::CloseJpeg2000Codec();
 }
 
 void VrimAppBase::ExitProcessNow(int code)
