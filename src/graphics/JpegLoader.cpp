@@ -95,6 +95,11 @@ bool ReadScanlines(JpegState& s)
     jpeg_read_header(&s.cinfo, TRUE);
     if (!ImageSizeAllowed(s.cinfo.image_width, s.cinfo.image_height))
         return false;
+    // Huffman coding spends at least one bit on every 8 x 8 block, so a header promising more
+    // blocks than the file has bits describes a file cut short or made up.
+    if (!s.cinfo.arith_code &&
+        int64_t(s.cinfo.image_width) * s.cinfo.image_height > s.source.src->Size() * 8 * 64)
+        return false;
     jpeg_start_decompress(&s.cinfo);
     if (s.cinfo.output_components != 1 && s.cinfo.output_components < 3)
         return false; // no grey and no red, green, blue to take

@@ -475,6 +475,16 @@ TEST(ImageLibJpeg, ShortAndBrokenFiles)
     EXPECT_FALSE(Decode(DecodeJpeg, Bytes(file.begin(), file.begin() + 20))); // no frame header
     Bytes garbage(500, 0x42);
     EXPECT_FALSE(Decode(DecodeJpeg, garbage));
+
+    // A frame header promising 16000 x 16000 pixels over a few hundred bytes.
+    Bytes huge = file;
+    for (size_t i = 0; i + 8 < huge.size(); ++i)
+        if (huge[i] == 0xFF && huge[i + 1] == 0xC0) {
+            huge[i + 5] = huge[i + 7] = 16000 >> 8;
+            huge[i + 6] = huge[i + 8] = 16000 & 0xFF;
+            break;
+        }
+    EXPECT_FALSE(Decode(DecodeJpeg, huge));
 }
 
 // ---------------------------------------------------------------- files, extensions, companions
