@@ -381,3 +381,101 @@ TEST(Graphics, StringsGoToTheFontUntranslated)
     EXPECT_EQ(font.drawn[0].color, Color(1, 2, 3, 4));
     EXPECT_EQ(font.drawn[0].clip, Rect(0, 0, 100, 100));
 }
+
+// ---------------------------------------------------------------- scenes on memory images
+
+#include "MemoryImageReference.h"
+#include "graphics/MemoryImage.h"
+
+namespace {
+
+// Draws each character as a block one pixel narrower than its advance, straight into the image.
+class BlockFont : public TestFont {
+public:
+    void DrawString(Graphics* g, int x, int y, const std::string& text, const Color& color, const Rect& clip) override
+    {
+        int px = int(float(x) + g->mTransX);
+        int top = int(float(y) + g->mTransY) - mAscent;
+        for (char c : text) {
+            int w = Width(c);
+            Rect r = Rect(px, top, w - 1, mHeight).Intersection(clip);
+            g->mDestImage->FillRect(r, color, g->mDrawMode);
+            px += w;
+        }
+    }
+};
+
+} // namespace
+
+TEST(Graphics, GoldenSceneThroughAllOfTheState)
+{
+    std::mt19937 rng(41);
+    MemoryImage screen(nullptr);
+    screen.Create(120, 90);
+    MemoryImage sheet(nullptr);
+    ref::Load(sheet, ref::RandomImage(rng, 40, 20));
+    sheet.mRows = 2;
+    sheet.mCols = 4;
+    sheet.mCellCount = 8;
+    MemoryImage box(nullptr);
+    ref::Load(box, ref::RandomImage(rng, 30, 30));
+    BlockFont font;
+
+    Graphics g(&screen);
+    g.SetColor(Color(20, 40, 60));
+    g.FillRect(0, 0, 120, 90);
+
+    g.PushState();
+    g.TranslateFloat(0.6f, 0.6f);
+    g.SetColor(Color(10, 200, 30));
+    g.FillRect(5, 5, 4, 4);
+    EXPECT_EQ(screen.GetPixels()[5 * 120 + 5], 0xFF0AC81Eu);
+    EXPECT_EQ(screen.GetPixels()[5 * 120 + 4], 0xFF14283Cu);
+    g.SetAlphaScale(0.5f);
+    g.SetColor(Color(255, 255, 255, 255));
+    g.DrawRect(2, 2, 30, 20);
+    g.SetDrawMode(1);
+    g.SetColor(Color(90, 10, 10, 200));
+    g.DrawLine(0, 0, 119, 89);
+    g.DrawLine(-20, 80, 140, 30);
+    g.PopState();
+    EXPECT_EQ(g.mAlphaScale, 1.0f);
+    EXPECT_EQ(g.mDrawMode, DrawMode::Normal);
+
+    g.PushState();
+    g.Translate(10, 30);
+    g.IntersectClip(0, 0, 80, 40);
+    g.DrawImage(&sheet, -5, -5);
+    g.SetTintImages(true);
+    g.SetColor(Color(255, 128, 0, 160));
+    for (int cell = 0; cell < 8; ++cell)
+        g.DrawImageCellIndex(&sheet, 45 + (cell % 4) * 9, (cell / 4) * 12, cell);
+    g.SetTintImages(false);
+    g.SetScale(1.5f, 1.5f, 20, 20);
+    g.FillRect(18, 18, 5, 5);
+    g.DrawImageRegion(&sheet, 30, 0, Rect(0, 0, 10, 10));
+    g.PopState();
+
+    g.PushState();
+    g.SetDrawMode(DrawMode::Additive);
+    g.DrawNineSlice(Rect(60, 50, 55, 37), &box);
+    g.SetDrawMode(DrawMode::Normal);
+    g.SetAlphaScale(0.75f);
+    Transform2D t;
+    t.Scale(-1, 1);
+    g.DrawImageWithTransform(&sheet, t, 30, 75);
+    t.Reset();
+    t.RotateDegrees(30);
+    g.DrawImageRegionWithTransform(&sheet, t, Rect(10, 0, 10, 10), 100, 15);
+    g.DrawImageStretched(&sheet, Rect(2, 60, 30, 12), Rect(0, 10, 20, 10));
+    g.PopState();
+
+    g.SetFont(&font);
+    g.SetColor(Color(250, 250, 250));
+    g.Translate(0, 2);
+    int height = g.DrawWrappedText(Rect(4, 40, 50, 0), "ab ^00FF00^cd efgh^oldclr^ ij");
+    EXPECT_EQ(height, 2 + 7 + 2 * 12 - 12);
+
+    EXPECT_EQ(screen.GetPixels()[120 * 90], MemoryImage::kSentinel);
+    EXPECT_EQ(ref::Checksum(ref::Read(screen)), 16969843168371807445ull);
+}

@@ -122,7 +122,7 @@ private:
     std::string Id(Image* s) const { return s == this ? " self" : " src"; }
 };
 
-// Every character 6 wide except 'i' (2) and 'W' (10); 'V' after 'A' kerns by -1.
+// Every character 6 wide except 'i' (2), 'W' (10), '.' (1) and a newline (0); 'V' after 'A' kerns by -1.
 class TestFont : public Font {
 public:
     TestFont()
@@ -138,10 +138,11 @@ public:
         std::string text;
         Color color;
         Rect clip;
+        Image* dest;
     };
     std::vector<Drawn> drawn;
 
-    static int Width(char c) { return c == 'i' ? 2 : c == 'W' ? 10 : c == '\n' ? 0 : 6; }
+    static int Width(char c) { return c == 'i' ? 2 : c == 'W' ? 10 : c == '.' ? 1 : c == '\n' ? 0 : 6; }
     int GetStringWidth(const std::string& text) override
     {
         int w = 0;
@@ -150,9 +151,9 @@ public:
         return w;
     }
     int GetCharWidthKerned(char c, char previous) override { return Width(c) - (previous == 'A' && c == 'V'); }
-    void DrawString(Graphics*, int x, int y, const std::string& text, const Color& color, const Rect& clip) override
+    void DrawString(Graphics* g, int x, int y, const std::string& text, const Color& color, const Rect& clip) override
     {
-        drawn.push_back({x, y, text, color, clip});
+        drawn.push_back({x, y, text, color, clip, g->mDestImage});
     }
     Font* Clone() override { return new TestFont(*this); }
 
