@@ -20,6 +20,7 @@
 #include "platform/SettingsStore.h"
 #include "platform/SingleInstance.h"
 #include "platform/Window.h"
+#include "widgets/Dialog.h"
 #include "sound/MusicInterface.h"
 
 namespace Vrim {
@@ -106,6 +107,13 @@ VrimAppBase::~VrimAppBase()
     // The loading thread uses the widget manager, the shared images and the display: it ends
     // before any of them goes.
     AwaitLoadingThread();
+
+    for (Dialog* dialog : mDialogList) {
+        mWidgetManager->RemoveWidget(dialog);
+        delete dialog;
+    }
+    mDialogList.clear();
+    mDialogMap.clear();
 
     mInvisWindow = nullptr;
     delete mWidgetManager;

@@ -27,6 +27,7 @@ namespace Vrim {
 
 class Buffer;
 class DDImage;
+class Dialog;
 class DDInterface;
 class Image;
 class MemoryImage;
@@ -237,6 +238,9 @@ public:
     bool mOnlyAllowOneCopyToRun = true;
     uint32_t mNotifyMessage = 0;
     WidgetManager* mWidgetManager = nullptr;
+    // Registered dialogs, owned: by id, and in the order of registration.
+    std::map<int32_t, Dialog*> mDialogMap;
+    std::list<Dialog*> mDialogList;
     std::atomic<uint32_t> mMainThreadId{0};
     std::atomic<bool> mSuspendedForCrash{false};
     std::atomic<bool> mShutdown{false};

@@ -12,6 +12,7 @@
 #include "platform/Debug.h"
 #include "platform/SettingsStore.h"
 #include "platform/SingleInstance.h"
+#include "widgets/Dialog.h"
 
 namespace apptest {
 namespace {
@@ -362,6 +363,28 @@ TEST_F(LifecycleTest, AShortReadOfAWholeFileIsAFailure)
     SetSharedPakInterface(previous);
 
     EXPECT_FALSE(app.ReadFileToBuffer(mFolder + "/missing.bin", buffer));
+}
+
+TEST_F(LifecycleTest, RegisteredDialogsLeaveTheManagerAndAreDeletedWithTheApplication)
+{
+    struct CountedDialog : Vrim::Dialog {
+        CountedDialog(int id, int& deleted)
+            : Dialog(nullptr, nullptr, id, false, "header", "body", "footer", 0), mDeleted(deleted)
+        {
+        }
+        ~CountedDialog() override { ++mDeleted; }
+        int& mDeleted;
+    };
+    int deleted = 0;
+    TestApp& app = InitApp();
+    for (int id : {3, 5}) {
+        auto* dialog = new CountedDialog(id, deleted);
+        app.mDialogMap[id] = dialog;
+        app.mDialogList.push_back(dialog);
+        app.mWidgetManager->AddWidget(dialog);
+    }
+    mApp.reset();
+    EXPECT_EQ(deleted, 2);
 }
 
 TEST_F(LifecycleTest, TheRegistryKeyPropertyReplacesTheKeyWhenSettingsLoad)
