@@ -6,8 +6,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cmath>
-#include <mutex>
 
 namespace Vrim {
 
@@ -75,6 +73,7 @@ ActiveFontLayer::ActiveFontLayer(const ActiveFontLayer& other)
         if (source && source->GetPixels())
             copy->SetPixels(source->GetPixels(), source->GetWidth(), source->GetHeight(), true);
         copy->CopyGridFrom(*other.mImage);
+        copy->ConvertToPalette();
         mImage = copy;
     }
 }
