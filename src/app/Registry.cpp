@@ -122,8 +122,11 @@ void VrimAppBase::LoadRegistrySettings()
 
 void VrimAppBase::SaveRegistrySettings()
 {
-    if (mRegKey.empty())
+    plat::SettingsStore* store = SettingsStoreForRegistry();
+    if (!store)
         return;
+    // One write of the file for all of them.
+    store->SetAutoSave(false);
     PutRegistryInt("MusicVolume", int32_t(mMusicVolume * 100));
     PutRegistryInt("SfxVolume", int32_t(mSfxVolume * 100));
     PutRegistryInt("Muted", mMuteCount - mAutoMuteCount > 0 ? 1 : 0);
@@ -134,6 +137,8 @@ void VrimAppBase::SaveRegistrySettings()
     PutRegistryInt("InProgress", 0);
     PutRegistryInt("WaitForVSync", mWaitForVSyncInWindow ? 1 : 0);
     PutRegistryInt("MouseSensitivity", int32_t(mMouseSensitivity * 100.0));
+    store->Save();
+    store->SetAutoSave(true);
 }
 
 } // namespace Vrim

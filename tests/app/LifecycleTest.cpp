@@ -308,9 +308,11 @@ TEST_F(LifecycleTest, SettingsRoundTripAndOutOfRangeValuesAreClamped)
         EXPECT_TRUE(app.GetRegistryInt("InProgress", inProgress));
         EXPECT_EQ(inProgress, 1);
         app.SaveRegistrySettings();
-        int32_t saved = 0;
-        EXPECT_TRUE(app.GetRegistryInt("MusicVolume", saved));
-        EXPECT_EQ(saved, int32_t(c.volume * 100));
+        SettingsStore saved(mFolder + "/settings.cfg");
+        saved.Load();
+        EXPECT_EQ(saved.GetNumber("SOFTWARE\\Quorel Studio\\Test", "MusicVolume"),
+                  int32_t(c.volume * 100));
+        EXPECT_EQ(saved.GetNumber("SOFTWARE\\Quorel Studio\\Test", "InProgress"), 0);
         mApp.reset();
         std::filesystem::remove(mFolder + "/settings.cfg");
     }
