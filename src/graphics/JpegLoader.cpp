@@ -100,6 +100,11 @@ bool ReadScanlines(JpegState& s)
     if (!s.cinfo.arith_code &&
         int64_t(s.cinfo.image_width) * s.cinfo.image_height > s.source.src->Size() * 8 * 64)
         return false;
+#ifdef JCS_EXTENSIONS
+    // Colour straight into the pixel words: the same conversion, without a pass over each row.
+    if (s.cinfo.jpeg_color_space == JCS_YCbCr || s.cinfo.jpeg_color_space == JCS_RGB)
+        s.cinfo.out_color_space = JCS_EXT_BGRA;
+#endif
     jpeg_start_decompress(&s.cinfo);
     if (s.cinfo.output_components != 1 && s.cinfo.output_components < 3)
         return false; // no grey and no red, green, blue to take
@@ -110,6 +115,13 @@ bool ReadScanlines(JpegState& s)
         return false;
     while (s.cinfo.output_scanline < s.cinfo.output_height) {
         uint32_t* dst = s.image->mPixels + size_t(s.cinfo.output_scanline) * s.cinfo.output_width;
+#ifdef JCS_EXTENSIONS
+        if (s.cinfo.out_color_space == JCS_EXT_BGRA) {
+            JSAMPROW direct = reinterpret_cast<JSAMPROW>(dst);
+            jpeg_read_scanlines(&s.cinfo, &direct, 1);
+            continue;
+        }
+#endif
         jpeg_read_scanlines(&s.cinfo, row, 1);
         const JSAMPLE* p = row[0];
         if (s.cinfo.output_components == 1) {

@@ -461,6 +461,37 @@ TEST(ImageLibJpeg, GreyAndColour)
     }
 }
 
+TEST(ImageLibJpeg, ColourMatchesTheLibrarysOwnRgbOutput)
+{
+    std::mt19937 rng(9);
+    Bytes rgb(40 * 24 * 3);
+    for (uint8_t& v : rgb)
+        v = uint8_t(rng());
+    Bytes file = imgfix::Jpeg(40, 24, 3, rgb, 80);
+    ImagePtr image = Decode(DecodeJpeg, file);
+    ASSERT_TRUE(image);
+
+    jpeg_decompress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, file.data(), file.size());
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&cinfo);
+    Bytes row(40 * 3);
+    std::vector<uint32_t> expected;
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW r = row.data();
+        jpeg_read_scanlines(&cinfo, &r, 1);
+        for (int x = 0; x < 40; ++x)
+            expected.push_back(0xFF000000u | uint32_t(row[x * 3]) << 16 | uint32_t(row[x * 3 + 1]) << 8 | row[x * 3 + 2]);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    EXPECT_EQ(Pixels(*image), expected);
+}
+
 TEST(ImageLibJpeg, ShortAndBrokenFiles)
 {
     Bytes grey(64 * 64, 0x30);
