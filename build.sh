@@ -43,17 +43,22 @@ build() {
 XVFB_PID=""
 start_xvfb() {
   command -v Xvfb >/dev/null || return 0
-  local n
-  for n in $(seq 91 120); do
-    [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-    XVFB_PID=$!
-    sleep 0.5
-    if kill -0 "$XVFB_PID" 2>/dev/null; then
-      export KELVARRA_X_DISPLAY=":$n"
+  # Xvfb picks a free display itself and writes its number, so parallel runs never share one.
+  local numfile i
+  numfile=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$numfile" >/dev/null 2>&1 &
+  XVFB_PID=$!
+  for i in $(seq 1 100); do
+    if [ -s "$numfile" ]; then
+      export KELVARRA_X_DISPLAY=":$(tr -d '[:space:]' <"$numfile")"
+      rm -f "$numfile"
       return 0
     fi
+    kill -0 "$XVFB_PID" 2>/dev/null || break
+    sleep 0.1
   done
+  rm -f "$numfile"
+  XVFB_PID=""
 }
 stop_xvfb() { [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true; }
 
