@@ -106,7 +106,7 @@ inline void PutSubBlocks(Bytes& b, const Bytes& data)
     b.push_back(0);
 }
 
-struct GifSpec {
+struct GifLayout {
     int width = 4, height = 4;
     std::vector<uint32_t> globalPalette; // 0xRRGGBB
     std::vector<uint32_t> localPalette;
@@ -137,7 +137,7 @@ inline void PutPalette(Bytes& b, const std::vector<uint32_t>& palette)
     }
 }
 
-inline Bytes Gif(const GifSpec& s)
+inline Bytes Gif(const GifLayout& s)
 {
     Bytes b = {'G', 'I', 'F', '8', '9', 'a'};
     Put16(b, s.width);

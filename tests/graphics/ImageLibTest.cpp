@@ -140,7 +140,7 @@ TEST(ImageLibTga, TableOfFiles)
 
 TEST(ImageLibGif, PaletteTransparencyAndExtensions)
 {
-    imgfix::GifSpec s;
+    imgfix::GifLayout s;
     s.globalPalette = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
     s.transparent = 2;
     s.comment = true;
@@ -157,7 +157,7 @@ TEST(ImageLibGif, PaletteTransparencyAndExtensions)
 
 TEST(ImageLibGif, LocalTableWinsOverGlobal)
 {
-    imgfix::GifSpec s;
+    imgfix::GifLayout s;
     s.width = 2;
     s.height = 1;
     s.globalPalette = {0x111111, 0x222222};
@@ -172,7 +172,7 @@ TEST(ImageLibGif, InterlacedComesOutInRowOrder)
 {
     for (int height : {1, 2, 3, 5, 8, 9, 13}) {
         SCOPED_TRACE(height);
-        imgfix::GifSpec s;
+        imgfix::GifLayout s;
         s.width = 1;
         s.height = height;
         s.interlaced = true;
@@ -194,7 +194,7 @@ TEST(ImageLibGif, LongDataGrowsCodesAndClearsTheTable)
 {
     // Random indices fill the string table several times over, through every code size.
     std::mt19937 rng(7);
-    imgfix::GifSpec s;
+    imgfix::GifLayout s;
     s.width = 300;
     s.height = 200;
     s.minCodeSize = 8;
@@ -211,7 +211,7 @@ TEST(ImageLibGif, LongDataGrowsCodesAndClearsTheTable)
 TEST(ImageLibGif, RepeatedRunUsesTheCodeNotYetInTheTable)
 {
     // A run of one index makes the encoder send each new code right after defining it.
-    imgfix::GifSpec s;
+    imgfix::GifLayout s;
     s.width = 40;
     s.height = 1;
     s.globalPalette = {0x000000, 0xFFFFFF};
@@ -223,7 +223,7 @@ TEST(ImageLibGif, RepeatedRunUsesTheCodeNotYetInTheTable)
 
 TEST(ImageLibGif, BrokenFiles)
 {
-    imgfix::GifSpec good;
+    imgfix::GifLayout good;
     good.width = 2;
     good.height = 2;
     good.globalPalette = {0xFF0000, 0x00FF00};
@@ -231,21 +231,21 @@ TEST(ImageLibGif, BrokenFiles)
     Bytes file = imgfix::Gif(good);
 
     // Indices beyond a two-entry table come out opaque black, as do those of a file without a table.
-    imgfix::GifSpec beyond = good;
+    imgfix::GifLayout beyond = good;
     beyond.minCodeSize = 3;
     beyond.indices = {0, 7, 5, 1};
     ImagePtr image = Decode(DecodeGif, imgfix::Gif(beyond));
     ASSERT_TRUE(image);
     EXPECT_EQ(Pixels(*image), (std::vector<uint32_t>{kRed, 0xFF000000, 0xFF000000, kGreen}));
 
-    imgfix::GifSpec noTable = good;
+    imgfix::GifLayout noTable = good;
     noTable.globalPalette.clear();
     image = Decode(DecodeGif, imgfix::Gif(noTable));
     ASSERT_TRUE(image);
     EXPECT_EQ(Pixels(*image), std::vector<uint32_t>(4, 0xFF000000));
 
     // Data that end after two pixels: the rest stays transparent black.
-    imgfix::GifSpec shortData = good;
+    imgfix::GifLayout shortData = good;
     shortData.lzw = imgfix::LzwEncode({0, 1}, 2);
     image = Decode(DecodeGif, imgfix::Gif(shortData));
     ASSERT_TRUE(image);
@@ -258,7 +258,7 @@ TEST(ImageLibGif, BrokenFiles)
     EXPECT_EQ(image->mWidth, 2);
 
     // A code beyond the next free one ends decoding.
-    imgfix::GifSpec badCode = good;
+    imgfix::GifLayout badCode = good;
     badCode.lzw = {0x04 | 0x07 << 3, 0}; // clear, then code 7 with next free 6
     image = Decode(DecodeGif, imgfix::Gif(badCode));
     ASSERT_TRUE(image);
@@ -281,7 +281,7 @@ TEST(ImageLibGif, BrokenFiles)
     codeSize12[13 + 6 + 10] = 12;
     Bytes codeSize0 = file;
     codeSize0[13 + 6 + 10] = 0;
-    imgfix::GifSpec huge = good;
+    imgfix::GifLayout huge = good;
     huge.width = 65535;
     huge.height = 65535;
     Bytes tableCut(file.begin(), file.begin() + 15);
@@ -526,7 +526,7 @@ TEST(ImageLibFiles, ExtensionChoosesTheLoader)
     std::vector<Bytes> rows = {Row({9, 9, 9, 255})};
     ASSERT_TRUE(imgfix::WriteFile(dir / "pic.png", imgfix::Png(1, 1, PNG_COLOR_TYPE_RGBA, 8, false, rows)));
     ASSERT_TRUE(imgfix::WriteFile(dir / "both.gif", imgfix::Gif([] {
-        imgfix::GifSpec s;
+        imgfix::GifLayout s;
         s.width = s.height = 1;
         s.globalPalette = {0x123456, 0};
         s.indices = {0};
@@ -612,7 +612,7 @@ TEST(ImageLibFiles, LoadsFromAPakArchive)
     // Mounting wants a plain relative name.
     std::string pakName = "imagelib-test-" + std::to_string(getpid()) + ".pak";
     std::vector<Bytes> rows = {Row({10, 20, 30, 255, 40, 50, 60, 255})};
-    imgfix::GifSpec gif;
+    imgfix::GifLayout gif;
     gif.width = 2;
     gif.height = 1;
     gif.globalPalette = {0x010203, 0x040506};
