@@ -1,6 +1,8 @@
 // Volumes, muting and sound effects between the game and the sound manager and music interface.
 #include "app/VrimAppBase.h"
+#include "sound/BassMusicInterface.h"
 #include "sound/DSoundManager.h"
+#include "sound/FModMusicInterface.h"
 #include "sound/MusicInterface.h"
 #include "sound/SoundInstance.h"
 #include "sound/SoundManager.h"
@@ -18,9 +20,13 @@ void VrimAppBase::DeleteSoundManager()
     mSoundManager = nullptr;
 }
 
-MusicInterface* VrimAppBase::ChooseMusicInterface(WindowHandle /*window*/)
+MusicInterface* VrimAppBase::ChooseMusicInterface(WindowHandle window)
 {
-    return new MusicInterface();
+    if (mNoSoundNeeded)
+        return new MusicInterface();
+    if (mUseFMod)
+        return new FModMusicInterface(window);
+    return new BassMusicInterface(window);
 }
 
 void VrimAppBase::PlaySoundEffect(int id)
