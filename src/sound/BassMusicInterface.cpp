@@ -203,6 +203,7 @@ bool BassMusicInterface::LoadSong(int songId, const std::string& fileName)
         if (!song.mHStream) return false;
         song.mData = std::move(block);  // the stream plays from this memory
     } else {
+        // The size goes with the memory: without it the library cannot tell where the module ends.
         song.mHMusic = gBass->mVersion2 ? gBass->BASS_MusicLoad2(true, block.get(), 0, size, mMusicLoadFlags, 0)
                                         : gBass->BASS_MusicLoad(true, block.get(), 0, size, mMusicLoadFlags);
         if (!song.mHMusic) return false;
