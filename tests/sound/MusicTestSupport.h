@@ -25,7 +25,9 @@ inline std::vector<std::string>& Calls()
 template <typename T>
 void Arg(std::ostream& o, T v)
 {
-    if constexpr (std::is_pointer_v<T>)
+    if constexpr (std::is_same_v<T, const char*>)
+        o << (v ? v : "null");
+    else if constexpr (std::is_pointer_v<T>)
         o << (v ? "ptr" : "null");
     else
         o << +v;
@@ -174,6 +176,107 @@ inline std::vector<plat::LibraryExport> RecordingBass(bool newer)
     add("BASS_StreamCreateFile", Entry(+[](Bool m, const void* p, uint32_t o, uint32_t l, uint32_t f) -> uint32_t {
             Log("StreamCreateFile", m, p, o, l, f);
             return NextHandle()++;
+        }));
+    return e;
+}
+
+// A recording FMOD-shaped library. Samples and modules are made-up handles; every sample is 16-bit
+// stereo at 44100 Hz with the length SampleLength() gives.
+inline uint32_t& SampleLength()
+{
+    static uint32_t length = 1000;
+    return length;
+}
+
+inline void* NextFake() { return reinterpret_cast<void*>(static_cast<uintptr_t>(NextHandle()++)); }
+
+inline std::vector<plat::LibraryExport> RecordingFmod()
+{
+    using namespace plat::fmod;
+    std::vector<plat::LibraryExport> e;
+    auto add = [&](const char* name, void* f) { e.push_back({name, f}); };
+    add("_FSOUND_SetBufferSize@4", Entry(+[](int) -> Bool { return 1; }));
+    add("_FSOUND_SetHWND@4", Entry(+[](void*) -> Bool { return 1; }));
+    add("_FSOUND_Init@12", Entry(+[](int, int, unsigned int) -> Bool { return 1; }));
+    add("_FSOUND_Close@0", Entry(+[]() {}));
+    add("_FSOUND_Sample_Load@16", Entry(+[](int i, const char* n, unsigned int m, int l) -> Sample* {
+            Log("Sample_Load", i, n, m, l);
+            return static_cast<Sample*>(NextFake());
+        }));
+    add("_FSOUND_Sample_Alloc@28", Entry(+[](int, int, unsigned int, int, int, int, int) -> Sample* {
+            return static_cast<Sample*>(NextFake());
+        }));
+    add("_FSOUND_Sample_Free@4", Entry(+[](Sample* s) { Log("Sample_Free", reinterpret_cast<uintptr_t>(s)); }));
+    add("_FSOUND_Sample_Lock@28",
+        Entry(+[](Sample*, int, int, void**, void**, unsigned int*, unsigned int*) -> Bool { return 0; }));
+    add("_FSOUND_Sample_Unlock@20", Entry(+[](Sample*, void*, void*, unsigned int, unsigned int) -> Bool { return 1; }));
+    add("_FSOUND_Sample_SetLoopPoints@12", Entry(+[](Sample*, int a, int b) -> Bool {
+            Log("Sample_SetLoopPoints", a, b);
+            return 1;
+        }));
+    add("_FSOUND_Sample_GetLength@4", Entry(+[](Sample*) -> unsigned int { return SampleLength(); }));
+    add("_FSOUND_Sample_GetDefaults@20", Entry(+[](Sample*, int* f, int*, int*, int*) -> Bool {
+            if (f) *f = 44100;
+            return 1;
+        }));
+    add("_FSOUND_Sample_GetMode@4", Entry(+[](Sample*) -> unsigned int { return k16Bits | kStereo | kSigned | kLoopOff; }));
+    add("_FSOUND_PlaySound@8", Entry(+[](int c, Sample* s) -> int {
+            Log("PlaySound", c, reinterpret_cast<uintptr_t>(s));
+            return c;
+        }));
+    add("_FSOUND_StopSound@4", Entry(+[](int c) -> Bool {
+            Log("StopSound", c);
+            return 1;
+        }));
+    add("_FSOUND_SetVolume@8", Entry(+[](int c, int v) -> Bool {
+            Log("SetVolume", c, v);
+            return 1;
+        }));
+    add("_FSOUND_SetPaused@8", Entry(+[](int c, Bool p) -> Bool {
+            Log("SetPaused", c, p);
+            return 1;
+        }));
+    add("_FSOUND_SetLoopMode@8", Entry(+[](int c, unsigned int m) -> Bool {
+            Log("SetLoopMode", c, m);
+            return 1;
+        }));
+    add("_FSOUND_IsPlaying@4", Entry(+[](int c) -> Bool {
+            auto it = Active().find(static_cast<uint32_t>(c));
+            return it != Active().end() && it->second;
+        }));
+    for (const char* name : {"_FSOUND_Stream_OpenFile@12", "_FSOUND_Stream_Close@4", "_FSOUND_Stream_Play@8"})
+        add(name, Entry(+[]() -> int { return 0; }));
+    add("_FMUSIC_LoadSong@4", Entry(+[](const char* n) -> Module* {
+            Log("FMUSIC_LoadSong", n);
+            return static_cast<Module*>(NextFake());
+        }));
+    add("_FMUSIC_PlaySong@4", Entry(+[](Module* m) -> Bool {
+            Log("FMUSIC_PlaySong", reinterpret_cast<uintptr_t>(m));
+            return 1;
+        }));
+    add("_FMUSIC_StopSong@4", Entry(+[](Module* m) -> Bool {
+            Log("FMUSIC_StopSong", reinterpret_cast<uintptr_t>(m));
+            return 1;
+        }));
+    add("_FMUSIC_SetLooping@8", Entry(+[](Module* m, unsigned char l) -> Bool {
+            Log("FMUSIC_SetLooping", reinterpret_cast<uintptr_t>(m), l);
+            return 1;
+        }));
+    add("_FMUSIC_SetOrder@8", Entry(+[](Module* m, int o) -> Bool {
+            Log("FMUSIC_SetOrder", reinterpret_cast<uintptr_t>(m), o);
+            return 1;
+        }));
+    add("_FMUSIC_SetPaused@8", Entry(+[](Module* m, unsigned char p) -> Bool {
+            Log("FMUSIC_SetPaused", reinterpret_cast<uintptr_t>(m), p);
+            return 1;
+        }));
+    add("_FMUSIC_SetMasterVolume@8", Entry(+[](Module* m, int v) -> Bool {
+            Log("FMUSIC_SetMasterVolume", reinterpret_cast<uintptr_t>(m), v);
+            return 1;
+        }));
+    add("_FMUSIC_IsPlaying@4", Entry(+[](Module* m) -> Bool {
+            auto it = Active().find(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(m)));
+            return it != Active().end() && it->second;
         }));
     return e;
 }
