@@ -1,6 +1,4 @@
 // Software blits of MemoryImage.
-#include <cstring>
-
 #include "graphics/MemoryImage.h"
 #include "graphics/PixelOps.h"
 
@@ -26,36 +24,6 @@ bool ClipBlt(int& x, int& y, Rect& src, int srcW, int srcH, int dstW, int dstH)
     return s.mWidth > 0 && s.mHeight > 0;
 }
 
-struct DirectTexels {
-    const uint32_t* bits;
-    uint32_t operator[](size_t i) const { return bits[i]; }
-    void Copy(uint32_t* to, size_t from, size_t n) const
-    {
-        std::memmove(to, bits + from, n * sizeof(uint32_t)); // the source may be the target
-    }
-};
-
-struct PaletteTexels {
-    const uint32_t* table;
-    const uint8_t* indices;
-    uint32_t operator[](size_t i) const { return table[indices[i]]; }
-    void Copy(uint32_t* to, size_t from, size_t n) const
-    {
-        for (size_t k = 0; k < n; ++k)
-            to[k] = table[indices[from + k]];
-    }
-};
-
-// Calls body(texels) with the cheapest reader of the source's pixels; a palette source stays so.
-template <typename Body>
-void WithTexels(MemoryImage* source, Body body)
-{
-    if (source->IsPaletteForm())
-        body(PaletteTexels{source->mColorTable, source->mColorIndices});
-    else
-        body(DirectTexels{source->GetPixels()});
-}
-
 inline uint32_t BlendRunPixel(uint32_t d, uint32_t s, uint32_t a)
 {
     uint32_t rb = (((d & 0x00FF00FF) * (256 - a)) >> 8) + (((s & 0x00FF00FF) * a) >> 8);
@@ -64,6 +32,7 @@ inline uint32_t BlendRunPixel(uint32_t d, uint32_t s, uint32_t a)
 }
 
 using PixelOps::OutAlpha;
+using PixelOps::WithTexels;
 
 template <typename Texels, typename PixelOp>
 void ForEachPixel(const Texels& src, size_t srcPitch, size_t srcStart, uint32_t* dst,

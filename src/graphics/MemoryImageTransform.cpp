@@ -8,27 +8,9 @@
 
 namespace Vrim {
 
+using PixelOps::WithTexels;
+
 namespace {
-
-struct DirectTexels {
-    const uint32_t* bits;
-    uint32_t operator[](size_t i) const { return bits[i]; }
-};
-
-struct PaletteTexels {
-    const uint32_t* table;
-    const uint8_t* indices;
-    uint32_t operator[](size_t i) const { return table[indices[i]]; }
-};
-
-template <typename Body>
-void WithTexels(MemoryImage* source, Body body)
-{
-    if (source->IsPaletteForm())
-        body(PaletteTexels{source->mColorTable, source->mColorIndices});
-    else
-        body(DirectTexels{source->GetPixels()});
-}
 
 Rect ImageBounds(const Image& image)
 {

@@ -2,7 +2,9 @@
 // Pixel arithmetic shared by the software drawing routines of MemoryImage.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
+#include "graphics/MemoryImage.h"
 #include "graphics/Saturation.h"
 
 namespace Vrim::PixelOps {
@@ -55,6 +57,36 @@ inline uint32_t Composite(uint32_t d, int sr, int sg, int sb, int w)
     int g = ((int((d >> 8) & 0xFF) * inv + sg * f) >> 8) & 0xFF;
     int b = ((int(d & 0xFF) * inv + sb * f) >> 8) & 0xFF;
     return uint32_t(outA) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
+}
+
+// Readers of a source's pixels; a source in palette form is read through its table and stays so.
+struct DirectTexels {
+    const uint32_t* bits;
+    uint32_t operator[](size_t i) const { return bits[i]; }
+    void Copy(uint32_t* to, size_t from, size_t n) const
+    {
+        std::memmove(to, bits + from, n * sizeof(uint32_t)); // the source may be the target
+    }
+};
+
+struct PaletteTexels {
+    const uint32_t* table;
+    const uint8_t* indices;
+    uint32_t operator[](size_t i) const { return table[indices[i]]; }
+    void Copy(uint32_t* to, size_t from, size_t n) const
+    {
+        for (size_t k = 0; k < n; ++k)
+            to[k] = table[indices[from + k]];
+    }
+};
+
+template <typename Body>
+void WithTexels(MemoryImage* source, Body body)
+{
+    if (source->IsPaletteForm())
+        body(PaletteTexels{source->mColorTable, source->mColorIndices});
+    else
+        body(DirectTexels{source->GetPixels()});
 }
 
 } // namespace Vrim::PixelOps
