@@ -1,0 +1,340 @@
+#include "display/SurfaceRotatedBlt.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace Vrim {
+
+namespace {
+
+struct Params {
+    uint32_t mask[3];
+    int32_t shift[3];
+    int32_t bits[3];
+    const int32_t* table[3];
+    uint32_t color[3]; // components, for the normal tint
+    uint32_t factor[3]; // (component x alpha) / 255, for the additive mode
+    uint32_t alpha;
+};
+
+// The four filtered channel sums of a pixel, each channel's byte left in its place.
+struct Sums {
+    uint32_t s[3];
+    int32_t dw;
+};
+
+constexpr int32_t kTop[3] = {32, 24, 16};
+
+struct NormalGeneric {
+    static constexpr bool kTint = false;
+    static uint32_t Apply(const Params& p, uint32_t d, const Sums& s)
+    {
+        uint32_t r = 0;
+        for (int c = 0; c < 3; ++c)
+            r |= ((s.s[c] >> (kTop[c] - p.bits[c])) << p.shift[c]) +
+                 ((((d & p.mask[c]) * uint32_t(s.dw)) >> 8) & p.mask[c]);
+        return r;
+    }
+};
+
+struct TintedGeneric {
+    static constexpr bool kTint = true;
+    static uint32_t Apply(const Params& p, uint32_t d, const Sums& s)
+    {
+        uint32_t r = 0;
+        for (int c = 0; c < 3; ++c)
+            r |= ((((s.s[c] >> 8) * (p.color[c] + 1)) >> (kTop[c] - p.bits[c])) << p.shift[c]) +
+                 ((((d & p.mask[c]) * uint32_t(s.dw)) >> 8) & p.mask[c]);
+        return r;
+    }
+};
+
+template <uint32_t K, int GreenDown, int RedShift>
+struct Spread16 {
+    static constexpr bool kTint = false;
+    static uint32_t Apply(const Params&, uint32_t d, const Sums& s)
+    {
+        const uint32_t r8 = s.s[0] >> 24, g8 = s.s[1] >> 16, b8 = s.s[2] >> 8;
+        uint32_t D = (d | (d << 16)) & K;
+        D = ((D * uint32_t(s.dw >> 3)) >> 5) & K;
+        const uint32_t X = D + (((g8 >> GreenDown) << 21) + ((r8 >> 3) << RedShift) + (b8 >> 3));
+        return ((X >> 16) | X) & 0xFFFF;
+    }
+};
+using Fast565 = Spread16<0x07e0f81fu, 2, 11>;
+using Fast555 = Spread16<0x03e07c1fu, 3, 10>;
+
+struct Fast888 {
+    static constexpr bool kTint = false;
+    static uint32_t Apply(const Params&, uint32_t d, const Sums& s)
+    {
+        const uint32_t dw = uint32_t(s.dw);
+        const uint32_t r = (s.s[0] >> 24) + ((((d >> 16) & 0xFF) * dw) >> 8);
+        const uint32_t g = (s.s[1] >> 16) + ((((d >> 8) & 0xFF) * dw) >> 8);
+        const uint32_t b = (s.s[2] >> 8) + (((d & 0xFF) * dw) >> 8);
+        return r << 16 | g << 8 | b;
+    }
+};
+
+struct Additive {
+    static constexpr bool kTint = false;
+    static uint32_t Apply(const Params& p, uint32_t d, const Sums& s)
+    {
+        // Red is reduced to its width before the tint factor, green and blue after.
+        const uint32_t k[3] = {((s.s[0] >> (32 - p.bits[0])) * p.factor[0]) >> 8,
+                               (s.s[1] * p.factor[1]) >> (32 - p.bits[1]),
+                               (s.s[2] * p.factor[2]) >> (24 - p.bits[2])};
+        uint32_t r = 0;
+        for (int c = 0; c < 3; ++c)
+            r |= uint32_t(p.table[c][k[c] + ((d & p.mask[c]) >> p.shift[c])]) << p.shift[c];
+        return r;
+    }
+};
+
+// Fetches the texel at source-rectangle position (i, j).
+struct DirectTexels {
+    const uint32_t* pixels;
+    uint32_t operator[](size_t at) const { return pixels[at]; }
+};
+struct PaletteTexels {
+    const uint32_t* table;
+    const uint8_t* indices;
+    uint32_t operator[](size_t at) const { return table[indices[at]]; }
+};
+
+template <typename Formula>
+inline bool Filter(const Params& p, const uint32_t t[4], uint32_t u, uint32_t v, Sums& out,
+                   bool skipEmpty)
+{
+    const uint32_t fx = (u & 0xfffe) + 1, fy = (v & 0xfffe) + 1;
+    uint32_t w[4] = {((65536 - fx) * (65536 - fy)) >> 16, (fx * (65536 - fy)) >> 16,
+                     ((65536 - fx) * fy) >> 16, (fx * fy) >> 16};
+    uint32_t total = 0;
+    for (int i = 0; i < 4; ++i) {
+        w[i] = (w[i] * (t[i] >> 24)) >> 16;
+        if (Formula::kTint)
+            w[i] = (w[i] * p.alpha) >> 8;
+        total += w[i];
+    }
+    if (skipEmpty && total == 0)
+        return false;
+    out.dw = 256 - int32_t(total);
+    out.s[0] = out.s[1] = out.s[2] = 0;
+    for (int i = 0; i < 4; ++i) {
+        out.s[0] += (t[i] & 0xff0000) * w[i];
+        out.s[1] += (t[i] & 0xff00) * w[i];
+        out.s[2] += (t[i] & 0xff) * w[i];
+    }
+    return true;
+}
+
+struct Geometry {
+    int32_t sx, sy, wr, hr; // the source rectangle
+    int32_t imageWidth, imageHeight;
+    // Texel positions inside both the rectangle and the image, in rectangle coordinates.
+    int32_t loU, hiU, loV, hiV;
+};
+
+template <typename P, typename Formula, typename Texels>
+void Draw(const SurfaceTarget& target, const Params& p, const Texels& texels, const Geometry& g,
+          const RotatedBlt& blt)
+{
+    const double cosA = std::cos(blt.angle), sinA = std::sin(blt.angle);
+    const int32_t du = int32_t(cosA * 65536), dv = int32_t(sinA * 65536);
+    const RectD& b = blt.bounds;
+    const size_t W = size_t(g.imageWidth);
+    const size_t origin = size_t(g.sy) * W + size_t(g.sx);
+
+    int32_t bx, by, rows, L;
+    if (blt.wholeEdges) {
+        bx = int32_t(std::floor(b.mX));
+        by = int32_t(std::floor(b.mY));
+        L = int32_t(std::ceil(b.mX + b.mWidth)) - bx - 1;
+        rows = int32_t(std::ceil(b.mY + b.mHeight)) - by;
+    } else {
+        bx = int32_t(b.mX);
+        by = int32_t(b.mY);
+        L = int32_t(b.mWidth - 1.0);
+        rows = int32_t(std::ceil(b.mHeight)); // r < bh
+    }
+    auto fixed = [](double value) {
+        value *= 65536;
+        constexpr double lo = std::numeric_limits<int32_t>::min();
+        constexpr double hi = std::numeric_limits<int32_t>::max();
+        return int32_t(std::clamp(value, lo, hi));
+    };
+
+    // A pixel whose four texels all lie inside: read directly.
+    auto inner = [&](P& d, int32_t u, int32_t v) {
+        const size_t at = origin + size_t(v >> 16) * W + size_t(u >> 16);
+        const uint32_t t[4] = {texels[at], texels[at + 1], texels[at + W], texels[at + W + 1]};
+        Sums s;
+        Filter<Formula>(p, t, uint32_t(u), uint32_t(v), s, false);
+        d = P(Formula::Apply(p, d, s));
+    };
+    // A pixel on the edge: texels beyond the rectangle or the image count as transparent.
+    auto edge = [&](P& d, int32_t u, int32_t v) {
+        const int32_t i = u >> 16, j = v >> 16;
+        uint32_t t[4];
+        for (int n = 0; n < 4; ++n) {
+            const int32_t ti = i + (n & 1), tj = j + (n >> 1);
+            const bool in = ti >= g.loU && ti <= g.hiU && tj >= g.loV && tj <= g.hiV;
+            t[n] = in ? texels[origin + size_t(ptrdiff_t(tj) * ptrdiff_t(W) + ti)] : 0;
+        }
+        Sums s;
+        if (Filter<Formula>(p, t, uint32_t(u), uint32_t(v), s, true))
+            d = P(Formula::Apply(p, d, s));
+    };
+
+    const int64_t Wr = g.wr, Hr = g.hr;
+    for (int32_t r = 0; r < rows; ++r) {
+        if (!blt.wholeEdges && !(double(r) < b.mHeight))
+            break;
+        const int32_t y = by + r;
+        const double rx = double(bx) - blt.x - blt.centerX;
+        const double ry = double(y) - blt.y - blt.centerY;
+        const int32_t us = fixed(cosA * rx - sinA * ry + blt.centerX);
+        const int32_t vs = fixed(sinA * rx + cosA * ry + blt.centerY);
+        P* row = target.Row<P>(y, bx);
+
+        // The specified row clipping: the four texels of every pixel inside the rectangle.
+        int64_t first = 0, last = L;
+        bool skipped = false;
+        if (du < 0) {
+            skipped |= (us >> 16) < 0;
+            first = std::max<int64_t>(first, int32_t((Wr << 16) - us - 0x27fff) / du);
+            last = std::min<int64_t>(last, int32_t(0x7fff - int64_t(us)) / du);
+        } else if (du > 0) {
+            skipped |= (us >> 16) >= Wr - 1;
+            first = std::max<int64_t>(first, int32_t(0x10000 - int64_t(us)) / du);
+            last = std::min<int64_t>(last, int32_t((Wr << 16) - us - 0x17fff) / du);
+        } else {
+            skipped |= us < 0 || us >= (Wr << 16) - 0x10000;
+        }
+        if (dv < 0) {
+            skipped |= (vs >> 16) < 0;
+            first = std::max<int64_t>(first, int32_t((Hr << 16) - vs - 0x27fff) / dv);
+            last = std::min<int64_t>(last, -(vs / dv));
+        } else if (dv > 0) {
+            skipped |= (vs >> 16) >= Hr - 1;
+            first = std::max<int64_t>(first, int32_t(0x10000 - int64_t(vs)) / dv);
+            last = std::min<int64_t>(last, int32_t((Hr << 16) - vs - 0x17fff) / dv);
+        } else {
+            skipped |= vs < 0 || vs >= (Hr << 16) - 0x10000;
+        }
+        // A rectangle reaching past the image is read only where the image has texels.
+        auto inside = [&](int64_t k) {
+            const int64_t tu = (int64_t(us) + k * du) >> 16, tv = (int64_t(vs) + k * dv) >> 16;
+            return tu >= g.loU && tu + 1 <= g.hiU && tv >= g.loV && tv + 1 <= g.hiV;
+        };
+        if (!skipped) {
+            while (first <= last && !inside(first))
+                ++first;
+            while (first <= last && !inside(last))
+                --last;
+        }
+        if (skipped || first > last) {
+            if (!blt.wholeEdges)
+                continue;
+            first = L + 1;
+            last = L;
+        }
+
+        if (blt.wholeEdges)
+            for (int64_t k = 0; k < std::min<int64_t>(first, L + 1); ++k)
+                edge(row[k], int32_t(us + k * du), int32_t(vs + k * dv));
+        int32_t u = int32_t(us + first * du), v = int32_t(vs + first * dv);
+        for (int64_t k = first; k <= last; ++k, u += du, v += dv)
+            inner(row[k], u, v);
+        if (blt.wholeEdges)
+            for (int64_t k = std::max<int64_t>(last + 1, first); k <= L; ++k)
+                edge(row[k], int32_t(us + k * du), int32_t(vs + k * dv));
+    }
+}
+
+template <typename P, typename Formula>
+void BySource(const SurfaceTarget& target, const Params& p, const RotatedSource& source,
+              const Geometry& g, const RotatedBlt& blt)
+{
+    if (source.indices)
+        Draw<P, Formula>(target, p, PaletteTexels{source.pixels, source.indices}, g, blt);
+    else
+        Draw<P, Formula>(target, p, DirectTexels{source.pixels}, g, blt);
+}
+
+} // namespace
+
+void SurfaceRotatedBlt(const SurfaceTarget& target, const SurfaceChannels& channels,
+                       bool rgbOrder, const RotatedSource& source, const RotatedBlt& blt)
+{
+    if (!target.bits || !source.pixels || (target.bitCount != 16 && target.bitCount != 32))
+        return;
+    if (blt.bounds.mWidth <= 0 || blt.bounds.mHeight <= 0)
+        return;
+    const int32_t bits[3] = {channels.redBits, channels.greenBits, channels.blueBits};
+    for (int32_t n : bits)
+        if (n < 1 || n > 8)
+            return;
+    const bool additive = blt.drawMode != DrawMode::Normal;
+    if (additive && !channels.HasTables())
+        return;
+
+    Geometry g;
+    g.sx = blt.srcRect.mX;
+    g.sy = blt.srcRect.mY;
+    g.wr = blt.srcRect.mWidth;
+    g.hr = blt.srcRect.mHeight;
+    g.imageWidth = source.width;
+    g.imageHeight = source.height;
+    g.loU = std::max(0, -g.sx);
+    g.hiU = std::min(g.wr, source.width - g.sx) - 1;
+    g.loV = std::max(0, -g.sy);
+    g.hiV = std::min(g.hr, source.height - g.sy) - 1;
+    if (g.wr < 1 || g.hr < 1 || g.hiU < g.loU || g.hiV < g.loV)
+        return;
+
+    auto component = [](int32_t v) { return uint32_t(std::clamp(v, 0, 255)); };
+    Params p;
+    p.mask[0] = target.redMask;
+    p.mask[1] = target.greenMask;
+    p.mask[2] = target.blueMask;
+    p.shift[0] = channels.redShift;
+    p.shift[1] = channels.greenShift;
+    p.shift[2] = channels.blueShift;
+    p.table[0] = channels.redSaturate;
+    p.table[1] = channels.greenSaturate;
+    p.table[2] = channels.blueSaturate;
+    p.alpha = component(blt.color.mAlpha);
+    const int32_t rgb[3] = {blt.color.mRed, blt.color.mGreen, blt.color.mBlue};
+    for (int c = 0; c < 3; ++c) {
+        p.bits[c] = bits[c];
+        p.color[c] = component(rgb[c]);
+        p.factor[c] = p.color[c] * p.alpha / 255;
+    }
+
+    const bool white = blt.color == Color::White;
+    if (target.bitCount == 16) {
+        if (additive)
+            BySource<uint16_t, Additive>(target, p, source, g, blt);
+        else if (!white)
+            BySource<uint16_t, TintedGeneric>(target, p, source, g, blt);
+        else if (rgbOrder && target.greenMask == 0x7e0)
+            BySource<uint16_t, Fast565>(target, p, source, g, blt);
+        else if (rgbOrder && target.greenMask == 0x3e0)
+            BySource<uint16_t, Fast555>(target, p, source, g, blt);
+        else
+            BySource<uint16_t, NormalGeneric>(target, p, source, g, blt);
+    } else {
+        if (additive)
+            BySource<uint32_t, Additive>(target, p, source, g, blt);
+        else if (!white)
+            BySource<uint32_t, TintedGeneric>(target, p, source, g, blt);
+        else if (rgbOrder)
+            BySource<uint32_t, Fast888>(target, p, source, g, blt);
+        else
+            BySource<uint32_t, NormalGeneric>(target, p, source, g, blt);
+    }
+}
+
+} // namespace Vrim
