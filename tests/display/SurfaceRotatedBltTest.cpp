@@ -351,8 +351,9 @@ TEST(SurfaceRotatedBlt, PixelRules)
                             << c.name << " " << f.name << " " << std::hex << got;
                     }
                 }
-            if (!c.unchanged)
+            if (!c.unchanged) {
                 EXPECT_EQ(s.Get(3, 3), all) << c.name << " " << f.name;
+            }
         }
 }
 
