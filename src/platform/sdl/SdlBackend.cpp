@@ -4,6 +4,7 @@
 
 #include "platform/Debug.h"
 #include "platform/Text.h"
+#include "platform/present/SdlPresenter.h"
 #include "platform/sdl/SdlKeys.h"
 
 namespace plat {
@@ -349,6 +350,8 @@ void SdlBackend::PumpEvents()
             break;
         }
         default:
+            if (IsPresenterWake(e))
+                ShowPendingFrames();
             break;
         }
     }

@@ -1,0 +1,30 @@
+#pragma once
+#include <atomic>
+#include <vector>
+
+#include "platform/present/Presenter.h"
+
+namespace plat {
+
+// Keeps the last shown frame for tests to read back.
+class HeadlessPresenter : public Presenter {
+public:
+    // The last frame shown (not merely changed), 0xFFRRGGBB, with its size.
+    std::vector<uint32_t> LastShown(int32_t& width, int32_t& height) const;
+    bool LastShownWithVSync() const { return mLastVSync.load(); }
+    uint64_t Wakes() const { return mWakes.load(); }
+
+protected:
+    void Show(const uint32_t* pixels, int32_t width, int32_t height, int32_t stride,
+              bool vsync) override;
+    void Wake() override { ++mWakes; }
+
+private:
+    mutable std::mutex mShownLock;
+    std::vector<uint32_t> mShownPixels;
+    int32_t mShownWidth = 0, mShownHeight = 0;
+    std::atomic<bool> mLastVSync{false};
+    std::atomic<uint64_t> mWakes{0};
+};
+
+} // namespace plat
