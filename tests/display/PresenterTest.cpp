@@ -169,6 +169,7 @@ protected:
         // Read-back through SDL's own rasteriser: Xvfb's GL drawables do not follow a window
         // that grows to full screen reliably enough to read back.
         SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         mPresenter = CreatePresenter(*mWindow);
         mSdl = dynamic_cast<SdlPresenter*>(mPresenter.get());
         ASSERT_NE(mSdl, nullptr);
@@ -264,3 +265,9 @@ TEST_F(SdlPresenterTest, FullScreenLetterboxesTheFrame)
 }
 
 } // namespace
+
+// The system's bus and GL libraries that SDL's video loads keep a few buffers past SDL_Quit.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\nleak:libGLX_mesa.so\nleak:libEGL_mesa.so\n";
+}
