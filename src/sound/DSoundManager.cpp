@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "sound/DSoundInstance.h"
+#include "sound/FModMusicInterface.h"
 #include "sound/SoundReaders.h"
 
 namespace Vrim {
@@ -25,6 +26,7 @@ void DSoundManager::Setup(void* window, plat::AudioBackend backend)
     if (!window) return;
     mDevice = plat::AudioDevice::Create(backend);
     if (!mDevice) return;
+    if (mUseFMod) SetupFMod(window);
     if (plat::AudioFailed(mDevice->SetCooperativeLevel(window, plat::kCoopPriority))) {
         mDevice->SetCooperativeLevel(window, plat::kCoopNormal);
         return;
@@ -44,7 +46,10 @@ DSoundManager::~DSoundManager()
     DeleteAllInstances();
     for (auto& b : mSoundBuffers) b.reset();
     mPrimaryBuffer.reset();
+    const bool fmod = mDevice && mUseFMod;
+    if (fmod) gFMod->FSOUND_Close();
     mDevice.reset();
+    if (fmod) ReleaseFMod();
 }
 
 bool DSoundManager::IsReady() { return mDevice != nullptr; }
@@ -75,7 +80,7 @@ bool DSoundManager::LoadSoundAt(int id, const std::string& name)
         mSoundNames[id] = name;
     }
     // Without a device the files are read and checked all the same, and nothing is kept.
-    return ReadWavFile(id, name + ".wav") || LoadOggFile(id, name + ".ogg") || LoadAuFile(id, name + ".au");
+    return ReadWavFile(id, name + ".wav") || (mUseFMod && LoadWithFMod(id, name + ".mp3")) || LoadOggFile(id, name + ".ogg") || LoadAuFile(id, name + ".au");
 }
 
 template <class Reader>

@@ -46,6 +46,8 @@ public:
     bool ReadWavFile(int id, const std::string& fileName);
     bool LoadOggFile(int id, const std::string& fileName);
     bool LoadAuFile(int id, const std::string& fileName);
+    // With the use-FMOD flag: a sound the FMOD library decodes (".mp3"), read from disk.
+    bool LoadWithFMod(int id, const std::string& fileName);
 
     double GetEffectsVolume() const { return mEffectsVolume; }
     plat::AudioDevice* GetDevice() const { return mDevice.get(); }
@@ -56,6 +58,7 @@ public:
 private:
     static bool IsValidId(int id) { return id >= 0 && id < kMaxSounds; }
     void Setup(void* window, plat::AudioBackend backend);
+    void SetupFMod(void* window);
     template <class Reader>
     bool ReadInto(int id, const std::string& fileName, Reader reader);
     void Sweep();

@@ -11,7 +11,9 @@
 #include "platform/Debug.h"
 #include "platform/Messages.h"
 #include "platform/headless/HeadlessBackend.h"
+#include "sound/DSoundManager.h"
 #include "sound/FModMusicInterface.h"
+#include "sound/SoundInstance.h"
 
 using namespace musictest;
 using Vrim::FModMusicInterface;
@@ -309,6 +311,34 @@ TEST_F(FModMixerTest, ModulesAndUndecodableFilesAreRefused)
                                                                            soundtest::Chunk{"data", soundtest::Pcm16({1, 2})}})),
                                            true));
     EXPECT_TRUE(mMusic->mSongMap.empty());
+}
+
+// The sound manager with the use-FMOD flag starts the library and has it decode ".mp3" effects.
+TEST(FModSoundManagerTest, TheFlagLetsTheLibraryDecodeMp3Effects)
+{
+    soundtest::ScratchDir dir;
+    const auto ramp = Ramp(200, 300, 11);
+    // The stand-in decodes what the bytes are: here a WAV under the ".mp3" name, and true MP3 bytes.
+    dir.Write("ding.mp3", MonoWav(ramp));
+    dir.Write("real.mp3", {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 0});
+    int window = 0;
+    {
+        Vrim::DSoundManager manager(&window, true, plat::AudioBackend::Silent);
+        ASSERT_NE(plat::FmodOutputDevice(), nullptr);  // the library was started
+        ASSERT_TRUE(manager.LoadSoundAt(4, dir.Path("ding")));
+        EXPECT_FALSE(manager.LoadSoundAt(5, dir.Path("real")));
+        Vrim::SoundInstance* inst = manager.CreateInstance(4);
+        ASSERT_NE(inst, nullptr);
+        inst->Play(false, false);
+        const auto out = Pull(manager.GetDevice(), 200);
+        for (size_t i = 0; i < 200; ++i) ASSERT_EQ(out[i * 2], ramp[i]) << i;
+    }
+    EXPECT_EQ(plat::FmodOutputDevice(), nullptr);  // closed with the manager
+    EXPECT_EQ(Vrim::gFMod, nullptr);
+
+    Vrim::DSoundManager plain(&window, false, plat::AudioBackend::Silent);
+    EXPECT_FALSE(plain.LoadSoundAt(4, dir.Path("ding")));  // without the flag no ".mp3" is tried
+    EXPECT_EQ(Vrim::gFMod, nullptr);
 }
 
 }  // namespace
