@@ -133,6 +133,21 @@ TEST(Presenter, AnotherThreadOnlyChangesTheCopyAndWakesThePresentingThreadOnce)
     EXPECT_EQ(p.FramesShown(), 2u);
 }
 
+TEST(Presenter, HeadlessPresenterBelongsToItsWindow)
+{
+    SetBackend(CreateBackend(BackendKind::Headless));
+    std::unique_ptr<Window> a = GetBackend().CreateWindow(WindowDesc{});
+    std::unique_ptr<Window> b = GetBackend().CreateWindow(WindowDesc{});
+    std::unique_ptr<Presenter> p = CreatePresenter(*a);
+    ASSERT_NE(dynamic_cast<HeadlessPresenter*>(p.get()), nullptr);
+    EXPECT_TRUE(p->Shows(*a));
+    EXPECT_FALSE(p->Shows(*b));
+    p.reset();
+    a.reset();
+    b.reset();
+    SetBackend(nullptr);
+}
+
 TEST(Presenter, VerticalSyncFollowsTheSwitch)
 {
     Frame f(2, 2, 32, 0xFF0000, 0xFF00, 0xFF);
@@ -230,6 +245,23 @@ TEST_F(SdlPresenterTest, ShowsFramesInTheWindowAndWakesFromAnotherThread)
     ASSERT_EQ(w, 64);
     EXPECT_EQ(got[size_t(24) * 64 + 30], 0xFFFFFFFFu);
     EXPECT_EQ(got[size_t(24) * 64 + 10], 0xFFFF0000u);
+}
+
+TEST_F(SdlPresenterTest, OutlivesItsWindow)
+{
+    EXPECT_TRUE(mPresenter->Shows(*mWindow));
+    WindowDesc desc;
+    desc.width = 32;
+    desc.height = 32;
+    std::unique_ptr<Window> other = mBackend->CreateWindow(desc);
+    EXPECT_FALSE(mPresenter->Shows(*other));
+    // The window goes first, as when the application replaces its window; its renderer goes
+    // with it, and the presenter neither draws with it nor destroys it again.
+    mWindow.reset();
+    Frame f(8, 8, 32, 0xFF0000, 0xFF00, 0xFF);
+    mPresenter->FrameChanged(f.View(), f.Whole());
+    EXPECT_EQ(mPresenter->FramesShown(), 1u);
+    mPresenter.reset();
 }
 
 TEST_F(SdlPresenterTest, FullScreenLetterboxesTheFrame)

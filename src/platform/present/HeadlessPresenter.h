@@ -9,6 +9,8 @@ namespace plat {
 // Keeps the last shown frame for tests to read back.
 class HeadlessPresenter : public Presenter {
 public:
+    explicit HeadlessPresenter(const Window* window = nullptr) : mWindow(window) {}
+    bool Shows(const Window& window) const override { return &window == mWindow; }
     // The last frame shown (not merely changed), 0xFFRRGGBB, with its size.
     std::vector<uint32_t> LastShown(int32_t& width, int32_t& height) const;
     bool LastShownWithVSync() const { return mLastVSync.load(); }
@@ -20,6 +22,7 @@ protected:
     void Wake() override { ++mWakes; }
 
 private:
+    const Window* mWindow;
     mutable std::mutex mShownLock;
     std::vector<uint32_t> mShownPixels;
     int32_t mShownWidth = 0, mShownHeight = 0;

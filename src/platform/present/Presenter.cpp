@@ -172,11 +172,22 @@ void ShowPendingFrames()
         p->ShowPending();
 }
 
+void ReleasePresentersOf(const Window& window)
+{
+    std::vector<Presenter*> live;
+    {
+        std::lock_guard lock(LiveLock());
+        live.assign(Live().begin(), Live().end());
+    }
+    for (Presenter* p : live)
+        p->WindowClosing(window);
+}
+
 std::unique_ptr<Presenter> CreatePresenter(Window& window)
 {
     if (auto sdl = SdlPresenter::Create(window))
         return sdl;
-    return std::make_unique<HeadlessPresenter>();
+    return std::make_unique<HeadlessPresenter>(&window);
 }
 
 } // namespace plat

@@ -49,8 +49,14 @@ public:
     bool IsPending() const { return mPending.load(); }
     uint64_t FramesShown() const { return mShown.load(); }
 
+    // The presenter shows in this window (the same, still existing window it was made for).
+    virtual bool Shows(const Window& window) const = 0;
+
     // The shown part of the last frame as 0xFFRRGGBB words.
     std::vector<uint32_t> CopyView(int32_t& width, int32_t& height) const;
+
+    // The window is about to be destroyed: whatever the presenter holds of it goes now.
+    virtual void WindowClosing(const Window& /*window*/) {}
 
 protected:
     // Presenting thread, with the frame's lock held: width x height words, stride in words.
@@ -82,5 +88,8 @@ std::unique_ptr<Presenter> CreatePresenter(Window& window);
 
 // Presenting thread: shows every presenter's pending frame (the back end calls this when woken).
 void ShowPendingFrames();
+// Presenting thread: tells every presenter that the window is being destroyed (the back end calls
+// this before it destroys a window).
+void ReleasePresentersOf(const Window& window);
 
 } // namespace plat

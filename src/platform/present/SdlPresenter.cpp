@@ -42,15 +42,34 @@ std::unique_ptr<SdlPresenter> SdlPresenter::Create(Window& window)
 }
 
 SdlPresenter::SdlPresenter(Window& window, SDL_Renderer* renderer)
-    : mWindow(window), mRenderer(renderer)
+    : mWindow(window), mWindowId(SDL_GetWindowID(SdlWindowOf(window))), mRenderer(renderer)
 {
 }
 
 SdlPresenter::~SdlPresenter()
 {
+    if (WindowAlive()) {
+        if (mTexture)
+            SDL_DestroyTexture(mTexture);
+        SDL_DestroyRenderer(mRenderer);
+    }
+}
+
+void SdlPresenter::WindowClosing(const Window& window)
+{
+    if (&window != &mWindow || !WindowAlive())
+        return;
     if (mTexture)
         SDL_DestroyTexture(mTexture);
     SDL_DestroyRenderer(mRenderer);
+    mTexture = nullptr;
+    mRenderer = nullptr;
+}
+
+bool SdlPresenter::Shows(const Window& window) const
+{
+    SDL_Window* sdl = SdlWindowOf(window);
+    return sdl && WindowAlive() && SDL_GetWindowFromID(mWindowId) == sdl;
 }
 
 void SdlPresenter::Wake()
@@ -64,6 +83,8 @@ void SdlPresenter::Wake()
 void SdlPresenter::Show(const uint32_t* pixels, int32_t width, int32_t height, int32_t stride,
                         bool vsync)
 {
+    if (!WindowAlive())
+        return;
     if (!mTexture || width != mTextureWidth || height != mTextureHeight) {
         if (mTexture)
             SDL_DestroyTexture(mTexture);

@@ -15,6 +15,8 @@ public:
     // Null when the window is not an SDL window or no renderer can be made.
     static std::unique_ptr<SdlPresenter> Create(Window& window);
     ~SdlPresenter() override;
+    bool Shows(const Window& window) const override;
+    void WindowClosing(const Window& window) override;
 
     // Reads back what the next shown frame puts into the window, before it is flipped to the
     // screen; the output's size in pixels, 0xFFRRGGBB. Presenting thread.
@@ -28,8 +30,10 @@ protected:
 
 private:
     SdlPresenter(Window& window, SDL_Renderer* renderer);
+    bool WindowAlive() const { return mRenderer && SDL_GetWindowFromID(mWindowId) != nullptr; }
 
     Window& mWindow;
+    Uint32 mWindowId;
     SDL_Renderer* mRenderer;
     SDL_Texture* mTexture = nullptr;
     int32_t mTextureWidth = 0, mTextureHeight = 0;

@@ -70,6 +70,7 @@ void SdlWindow::Detach()
         SDL_CaptureMouse(SDL_FALSE);
     mBackend->Forget(this);
     mBackend = nullptr;
+    ReleasePresentersOf(*this);
     SDL_DestroyWindow(mWindow);
     mWindow = nullptr;
 }
