@@ -217,7 +217,8 @@ void VrimAppBase::PerformUpdate()
         mMusicInterface->Update();
 
     std::lock_guard<std::recursive_mutex> lock(mImageLock);
-    if (mCleanSharedImages) {
+    // Taken before the sweep: a release during it asks for the next one.
+    if (mCleanSharedImages.exchange(false)) {
         for (auto it = mSharedImages.begin(); it != mSharedImages.end();) {
             if (it->second.mRefCount == 0) {
                 delete it->second.mImage;
@@ -226,7 +227,6 @@ void VrimAppBase::PerformUpdate()
                 ++it;
             }
         }
-        mCleanSharedImages = false;
     }
 }
 

@@ -370,6 +370,7 @@ public:
     bool mScaledMouseSet = false;
 
 private:
+    int32_t DefaultHandling(WindowHandle window, uint32_t message, uint32_t wParam, int32_t lParam);
     void PumpWindowMessages();
     bool QueueMessage(WindowHandle window, uint32_t message, uint32_t wParam, int32_t lParam);
     void HandleQueuedMessage(const QueuedMessage& msg);

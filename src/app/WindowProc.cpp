@@ -17,12 +17,6 @@ using namespace plat;
 
 namespace {
 
-// The platform has no default window procedure: default handling does nothing.
-int32_t DefaultHandling()
-{
-    return 0;
-}
-
 bool IsQueuedMessage(uint32_t message)
 {
     switch (message) {
@@ -63,6 +57,15 @@ constexpr uint32_t kHeldButtons = MK_LBUTTON | MK_RBUTTON | MK_MBUTTON;
 
 } // namespace
 
+// The system's own handling, for the main window; other windows have none.
+int32_t VrimAppBase::DefaultHandling(WindowHandle window, uint32_t message, uint32_t wParam,
+                                     int32_t lParam)
+{
+    if (window == nullptr || window != mMainWindow.get())
+        return 0;
+    return DefaultWindowProc(*mMainWindow, message, wParam, lParam);
+}
+
 void VrimAppBase::PumpWindowMessages()
 {
     if (mMainWindow) {
@@ -85,52 +88,53 @@ int32_t VrimAppBase::WindowProc(WindowHandle window, uint32_t message, uint32_t 
 {
     const bool linked =
         window != nullptr && (window == mMainWindow.get() || window == mInvisWindow);
+    auto byDefault = [&] { return DefaultHandling(window, message, wParam, lParam); };
     if (!linked)
-        return DefaultHandling();
+        return byDefault();
 
     switch (message) {
     case WM_SYSCOMMAND:
         switch (wParam & 0xFFF0) {
         case SC_MONITORPOWER:
             mLastInputTime = TimeMs();
-            return mAllowMonitorPowersave && mLoadingHandedOver ? DefaultHandling() : 0;
+            return mAllowMonitorPowersave && mLoadingHandedOver ? byDefault() : 0;
         case SC_SCREENSAVE:
-            return mLoadingHandedOver && mIsWindowedNow ? DefaultHandling() : 0;
+            return mLoadingHandedOver && mIsWindowedNow ? byDefault() : 0;
         default:
-            return DefaultHandling();
+            return byDefault();
         }
     case WM_SYSCHAR:
-        return ConsumesSystemKey(int(wParam)) ? 0 : DefaultHandling();
+        return ConsumesSystemKey(int(wParam)) ? 0 : byDefault();
     case WM_SETCURSOR:
         if (!mSuspendedForCrash)
             ApplyCursor();
         return 1;
     case WM_NCLBUTTONDOWN: {
-        int32_t result = DefaultHandling();
+        int32_t result = byDefault();
         mLastTimeStamp = TimeMs();
         mElapsedAccumulator = 0.0;
         return result;
     }
     case WM_DESTROY:
         DebugOutputF("DESTROYED HWND: %d\r\n", int(reinterpret_cast<intptr_t>(window)));
-        return DefaultHandling();
+        return byDefault();
     case WM_ENABLE:
         mWindowDisabled = wParam == 0;
-        return DefaultHandling();
+        return byDefault();
     case WM_PAINT:
         if (mInitialized && !mSuspendedForCrash) {
             if (mMainLoopRunning)
                 PresentFrame(nullptr);
             return 0;
         }
-        return DefaultHandling();
+        return byDefault();
     case WM_QUERYOPEN:
-        return IsMainWindowEnabled() ? DefaultHandling() : 0;
+        return IsMainWindowEnabled() ? byDefault() : 0;
     case WM_ERASEBKGND:
         return 1;
     case WM_ENDSESSION:
         Shutdown();
-        return DefaultHandling();
+        return byDefault();
     default:
         break;
     }
@@ -139,13 +143,13 @@ int32_t VrimAppBase::WindowProc(WindowHandle window, uint32_t message, uint32_t 
         mActive = wParam != 0;
 
     if (IsQueuedMessage(message))
-        return QueueMessage(window, message, wParam, lParam) ? 0 : DefaultHandling();
+        return QueueMessage(window, message, wParam, lParam) ? 0 : byDefault();
 
     if (mNotifyMessage != 0 && message == mNotifyMessage && window == mMainWindow.get()) {
         HandleNotifyMessage(wParam, lParam);
         return 0;
     }
-    return DefaultHandling();
+    return byDefault();
 }
 
 // Returns whether the message was answered here (0) rather than by default handling.

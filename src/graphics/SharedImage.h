@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 namespace Vrim {
@@ -8,11 +9,13 @@ class Image;
 // A value of the application's shared-image table.
 struct SharedImageEntry {
     Image* mImage = nullptr;
-    int32_t mRefCount = 0;
+    // Handles are released on the loading thread too, outside the table's lock.
+    std::atomic<int32_t> mRefCount{0};
 };
 
-// A counted reference to a shared image, or a plain pointer to an unshared one. The counts are
-// plain integers: the application guards its table with the display lock.
+// A counted reference to a shared image, or a plain pointer to an unshared one. The table itself
+// is guarded by the display lock; the counts are atomic, so a handle may be copied or released
+// without it.
 class SharedImageHandle {
 public:
     SharedImageHandle() = default;
