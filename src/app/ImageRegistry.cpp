@@ -67,9 +67,10 @@ void VrimAppBase::RebuildAllImages()
         image->ReapplyStorageOptions();
 }
 
-DDImage* VrimAppBase::LoadDeviceImage(const std::string& path, bool updateAlpha)
+DDImage* VrimAppBase::LoadDeviceImage(const std::string& path, bool updateAlpha,
+                                      uint32_t alphaOnlyColor)
 {
-    ImageLib::Image* picture = ImageLib::LoadImageFile(path, true);
+    ImageLib::Image* picture = ImageLib::LoadImageFile(path, true, alphaOnlyColor);
     if (!picture)
         return nullptr;
     DDImage* image = new DDImage(mDDInterface);
@@ -80,7 +81,8 @@ DDImage* VrimAppBase::LoadDeviceImage(const std::string& path, bool updateAlpha)
 }
 
 SharedImageHandle VrimAppBase::AcquireSharedImage(const std::string& path,
-                                                  const std::string& variant, bool* isNew)
+                                                  const std::string& variant, bool* isNew,
+                                                  uint32_t alphaOnlyColor)
 {
     // Looked up and made under one hold of the lock: a second thread asking for the same key
     // meanwhile waits and then finds the finished image, never an entry still being filled.
@@ -91,7 +93,7 @@ SharedImageHandle VrimAppBase::AcquireSharedImage(const std::string& path,
         if (!path.empty() && path[0] == '!')
             it->second.mImage = new DDImage(mDDInterface);
         else
-            it->second.mImage = LoadDeviceImage(path, false);
+            it->second.mImage = LoadDeviceImage(path, false, alphaOnlyColor);
     }
     if (isNew)
         *isNew = inserted;

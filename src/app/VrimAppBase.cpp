@@ -10,6 +10,7 @@
 #include "display/DDInterface.h"
 #include "files/MersenneRandom.h"
 #include "files/PakInterface.h"
+#include "files/ResourceManager.h"
 #include "files/Utilities.h"
 #include "graphics/ImageLib.h"
 #include "platform/Backend.h"
@@ -70,6 +71,7 @@ VrimAppBase::VrimAppBase()
         SetStringProperty(text[0], text[1]);
 
     mWidgetManager = new WidgetManager(this);
+    mResourceManager = new ResourceManager(this);
     CrashReporter::SetApp(this);
 }
 
@@ -118,6 +120,8 @@ VrimAppBase::~VrimAppBase()
     mInvisWindow = nullptr;
     delete mWidgetManager;
     mWidgetManager = nullptr;
+    delete mResourceManager;
+    mResourceManager = nullptr;
     {
         std::lock_guard<std::recursive_mutex> lock(mImageLock);
         for (auto& [key, entry] : mSharedImages) {

@@ -32,6 +32,7 @@ class DDInterface;
 class Image;
 class MemoryImage;
 class MusicInterface;
+class ResourceManager;
 class SoundManager;
 
 using WindowHandle = void*;
@@ -103,9 +104,12 @@ public:
     virtual void Mute(bool automatic);
     virtual void Unmute(bool automatic);
     virtual double GetLoadingProgress();
-    virtual DDImage* LoadDeviceImage(const std::string& path, bool updateAlpha);
+    // alphaOnlyColor: the colour of a picture found only as its alpha companion.
+    virtual DDImage* LoadDeviceImage(const std::string& path, bool updateAlpha,
+                                     uint32_t alphaOnlyColor = 0xFFFFFF);
     virtual SharedImageHandle AcquireSharedImage(const std::string& path,
-                                                 const std::string& variant, bool* isNew);
+                                                 const std::string& variant, bool* isNew,
+                                                 uint32_t alphaOnlyColor = 0xFFFFFF);
     virtual void ChangeScreenMode(bool windowed, bool is3D, bool force);
     virtual void ChangeScreenModeWindowed(bool windowed);
     virtual void OnActivated() {}
@@ -241,6 +245,7 @@ public:
     // Registered dialogs, owned: by id, and in the order of registration.
     std::map<int32_t, Dialog*> mDialogMap;
     std::list<Dialog*> mDialogList;
+    ResourceManager* mResourceManager = nullptr;
     std::atomic<uint32_t> mMainThreadId{0};
     std::atomic<bool> mSuspendedForCrash{false};
     std::atomic<bool> mShutdown{false};

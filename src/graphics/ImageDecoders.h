@@ -47,6 +47,7 @@ Image* DecodeJpeg2000(ImageSource& src);
 bool EncodePng(std::FILE* out, const Image& image);
 
 // Joins a main image and its alpha companion (either may be null; both are taken over).
-Image* ApplyAlphaCompanion(Image* main, Image* companion);
+// An alpha-only picture takes alphaOnlyColor as its red, green and blue.
+Image* ApplyAlphaCompanion(Image* main, Image* companion, uint32_t alphaOnlyColor = gAlphaOnlyColor);
 
 } // namespace Vrim::ImageLib

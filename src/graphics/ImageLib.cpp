@@ -62,7 +62,7 @@ void MemorySource::Seek(int64_t offset)
     mPos = size_t(std::clamp<int64_t>(offset, 0, int64_t(mSize)));
 }
 
-Image* ApplyAlphaCompanion(Image* main, Image* companion)
+Image* ApplyAlphaCompanion(Image* main, Image* companion, uint32_t alphaOnlyColor)
 {
     if (!companion)
         return main;
@@ -70,7 +70,7 @@ Image* ApplyAlphaCompanion(Image* main, Image* companion)
     size_t count = size_t(alpha->mWidth) * size_t(alpha->mHeight);
     if (!main) {
         for (size_t i = 0; i < count; ++i)
-            alpha->mPixels[i] = (alpha->mPixels[i] & 0xFF) << 24 | gAlphaOnlyColor;
+            alpha->mPixels[i] = (alpha->mPixels[i] & 0xFF) << 24 | alphaOnlyColor;
         return alpha.release();
     }
     if (main->mWidth == alpha->mWidth && main->mHeight == alpha->mHeight) {
@@ -107,6 +107,11 @@ const Loader kLoaders[] = {
 
 Image* LoadImageFile(const std::string& path, bool lookForAlpha)
 {
+    return LoadImageFile(path, lookForAlpha, gAlphaOnlyColor);
+}
+
+Image* LoadImageFile(const std::string& path, bool lookForAlpha, uint32_t alphaOnlyColor)
+{
     if (!gLoadAlphaCompanions)
         lookForAlpha = false;
 
@@ -136,7 +141,7 @@ Image* LoadImageFile(const std::string& path, bool lookForAlpha)
         Image* companion = LoadImageFile(path.substr(0, nameStart) + "_" + path.substr(nameStart), false);
         if (!companion)
             companion = LoadImageFile(path + "_", false);
-        image = ApplyAlphaCompanion(image, companion);
+        image = ApplyAlphaCompanion(image, companion, alphaOnlyColor);
     }
     return image;
 }

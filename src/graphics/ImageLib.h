@@ -24,6 +24,8 @@ extern uint32_t gAlphaOnlyColor;
 
 // Every loader returns a new image that the caller owns, or null.
 Image* LoadImageFile(const std::string& path, bool lookForAlpha);
+// alphaOnlyColor: the red, green and blue of a picture found only as its alpha companion.
+Image* LoadImageFile(const std::string& path, bool lookForAlpha, uint32_t alphaOnlyColor);
 Image* LoadTga(const std::string& path);
 Image* LoadJpeg(const std::string& path);
 Image* LoadPng(const std::string& path);

@@ -17,7 +17,7 @@ using ImageRegistryTest = AppTest;
 class SlowImageApp : public TestApp {
 public:
     using TestApp::TestApp;
-    Vrim::DDImage* LoadDeviceImage(const std::string& path, bool) override
+    Vrim::DDImage* LoadDeviceImage(const std::string& path, bool, uint32_t) override
     {
         ++mLoads;
         std::this_thread::sleep_for(std::chrono::milliseconds(mLoadMs));
