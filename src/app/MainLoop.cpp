@@ -63,6 +63,8 @@ bool VrimAppBase::StepMessagesAndUpdate(bool& updated)
     ++mUpdateDepth;
     if (mSchedulerState == 0) {
         PumpWindowMessages();
+        if (mPlayingDemo && !mShutdown)
+            ReplayDemoRecords();
         if (!DispatchQueuedMessage(true))
             mSchedulerState = 1;
     } else {
@@ -83,11 +85,6 @@ bool VrimAppBase::RunUpdateScheduler(bool allowSleep)
     const bool vsyncDriven = !mPlayingDemo && mVSyncTiming && !mLastDrawSkipped && !mVSyncBroken &&
                              (fullScreen || (mWaitForVSyncInWindow && mWindowedSyncAllowed));
 
-    if (mPaused || mSpeed <= 0.0) {
-        FlushDeferredDeletes();
-        return true;
-    }
-
     double frameTime;
     double ticksPerFrame;
     if (mVSyncTiming) {
@@ -96,6 +93,15 @@ bool VrimAppBase::RunUpdateScheduler(bool allowSleep)
     } else {
         frameTime = mUpdatePeriod / mSpeed;
         ticksPerFrame = 1.0;
+    }
+
+    if (RunDemoJump()) {
+        FlushDeferredDeletes();
+        return true;
+    }
+    if (mPaused || mSpeed <= 0.0) {
+        FlushDeferredDeletes();
+        return true;
     }
 
     const uint32_t now = plat::TimeMs();
@@ -198,11 +204,22 @@ bool VrimAppBase::AdvanceOneUpdate()
 {
     if (gScreenSaverRunning)
         return false;
-    if (mLoadingFinished && !mLoadingHandedOver) {
+    if (mPlayingDemo) {
+        // The records of an update are applied before it runs; a recorded hand-over waits for
+        // the loading thread.
+        ReplayDemoRecords();
+        if (IsDemoRecordDue())
+            return false;
+        if (mDemoLoadingDone && mLoadingStarted && !mLoadingFinished && !mLoadingHandedOver)
+            return false;
+    }
+    if (mLoadingFinished && !mLoadingHandedOver && (!mPlayingDemo || mDemoLoadingDone)) {
         plat::SetCurrentThreadPriority(plat::ThreadPriority::Normal);
         mLoadingHandedOver = true;
         mShareTimeWithLoading = false;
         OnLoadingFinished();
+        if (mRecordingDemo)
+            WriteDemoRecordHeader(DEMO_LOADING_COMPLETE);
     }
     PerformUpdate();
     return true;

@@ -141,6 +141,7 @@ VrimAppBase::~VrimAppBase()
         mMainWindow.reset();
     }
 
+    WriteDemoFile();
     gVrimApp = nullptr;
     if (gImageRegistry == this)
         gImageRegistry = nullptr;
@@ -224,6 +225,15 @@ void VrimAppBase::Init()
     mRandomSeed = plat::TimeMs();
     SeedGlobalRandom(mRandomSeed);
     std::srand(plat::TimeMs());
+    if (mPlayingDemo) {
+        // Seeds the generator with the recorded seed.
+        std::string error;
+        if (!ReadDemoFile(error)) {
+            mPlayingDemo = false;
+            ShowPopup(error);
+            ExitProcessNow(kFatalExitCode);
+        }
+    }
 
     OnBeforeDisplaySetup();
     mWidgetManager->SetScreenMapping(Rect(0, 0, mWidth, mHeight), Rect(0, 0, mWidth, mHeight));
@@ -315,10 +325,6 @@ void VrimAppBase::SplitCommandLine(const std::string& text)
         }
     }
     flush();
-}
-
-void VrimAppBase::HandleCommandLineOption(const std::string& /*name*/, const std::string& /*value*/)
-{
 }
 
 void VrimAppBase::Start()

@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "files/Buffer.h"
 #include "files/PropertyTables.h"
 #include "graphics/ImageRegistry.h"
 #include "graphics/Rect.h"
@@ -36,6 +37,34 @@ class ResourceManager;
 class SoundManager;
 
 using WindowHandle = void*;
+
+struct DemoMarker {
+    std::string mName;
+    int32_t mUpdate = 0;
+};
+
+// Record types of the demo stream.
+enum DemoRecordType : int32_t {
+    DEMO_MOUSE_POSITION = 0,
+    DEMO_ACTIVATION = 1,
+    DEMO_MINIMIZED = 2,
+    DEMO_KEY_DOWN = 3,
+    DEMO_KEY_UP = 4,
+    DEMO_KEY_CHAR = 5,
+    DEMO_CLOSE = 6,
+    DEMO_MOUSE_ENTER = 7,
+    DEMO_MOUSE_LEAVE = 8,
+    DEMO_LOADING_COMPLETE = 9,
+    DEMO_REGISTRY_READ = 11,
+    DEMO_REGISTRY_WRITE = 12,
+    DEMO_FILE_EXISTS = 14,
+    DEMO_FILE_READ = 15,
+    DEMO_HTTP_RESULT = 17,
+    DEMO_SYNC = 18,
+    DEMO_MOUSE_WHEEL = 21,
+    DEMO_REFRESH_RATE = 23,
+    DEMO_IDLE = 31,
+};
 
 // One input or state-change message waiting for the main loop.
 struct QueuedMessage {
@@ -210,6 +239,37 @@ public:
     bool ReadFileToBuffer(const std::string& fileName, Buffer& buffer);
     [[noreturn]] void ExitProcessNow(int code);
 
+    // Demo recording and playback.
+    // False, and reported to the debug output, when recording and the file cannot be written whole.
+    bool WriteDemoFile();
+    bool ReadDemoFile(std::string& error);
+    void PassBufferThroughDemo(Buffer& buffer);
+    void PassBoolThroughDemo(bool& value);
+    void PassStringThroughDemo(std::string& text);
+    void WriteDemoRecordTiming();
+    void WriteDemoRecordHeader(int32_t type);
+    void WriteDemoShortRecordHeader(int32_t kind);
+    bool IsDemoRecordDue();
+    void ReplayDemoRecords();
+    // Writes the records of a message the loop is about to dispatch.
+    void RecordDemoMessage(const QueuedMessage& msg);
+    void RecordDemoMouse(int32_t x, int32_t y, uint32_t message);
+    void RecordDemoDisplayRefresh();
+    // A pass-through record of the expected type while playing: false (and the stream is given
+    // up) when the next record is another type.
+    bool ReadDemoPassThroughHeader(int32_t type);
+    // Stops the replay of a stream found corrupt; the first reason is kept.
+    void AbandonDemoStream(const std::string& reason);
+    bool IsDemoPassingThrough() const;
+    // Playing: runs the updates up to the jump target back to back; false when not behind it.
+    bool RunDemoJump();
+
+    // The framework's command line.
+    int PickDemoFileNumber(const std::string& demoName, int keep, bool deleteOldest);
+    static std::string MakeDemoPathAbsolute(const std::string& name);
+    [[noreturn]] void ExitForInvalidOption(const std::string& name);
+    virtual void ProvokeCrash();
+
     // The process command line as one text: the program path, then the arguments.
     static void SetCommandLine(int argc, char** argv);
     static std::string sCommandLine;
@@ -345,6 +405,23 @@ public:
     bool mRecordingDemo = false;
     bool mPlayingDemo = false;
     bool mCloseRequested = false;
+    std::string mDemoName = "vrimapp";
+    std::string mDemoFileName = "vrimapp.dmo";
+    Buffer mDemoBuffer;
+    int32_t mLastDemoUpdate = 0;
+    bool mDemoHeaderPending = true;
+    bool mDemoIsShort = false;
+    int32_t mDemoRecordType = 0;
+    int32_t mDemoRecordCount = 0;
+    int32_t mLastDemoMouseX = 0;
+    int32_t mLastDemoMouseY = 0;
+    int32_t mDemoMouseX = 0;
+    int32_t mDemoMouseY = 0;
+    int32_t mDemoLength = 0;
+    std::list<DemoMarker> mDemoMarkers;
+    int32_t mDemoJumpTarget = 0;
+    bool mDemoLoadingDone = false;
+    std::string mDemoStreamError; // set when playback met a corrupt record
     bool mDebugKeysEnabled = false;
     bool mAllowMaximize = false;
     bool mCtrlDown = false;

@@ -234,7 +234,10 @@ bool VrimAppBase::DispatchQueuedMessage(bool onlyOne)
     while (!mInputQueue.empty()) {
         QueuedMessage msg = mInputQueue.front();
         mInputQueue.pop_front();
-        HandleQueuedMessage(msg);
+        if (mRecordingDemo)
+            RecordDemoMessage(msg);
+        if (!mPlayingDemo || msg.mMessage == WM_CLOSE)
+            HandleQueuedMessage(msg);
         if (onlyOne)
             break;
     }
@@ -323,6 +326,8 @@ void VrimAppBase::HandleQueuedMessage(const QueuedMessage& msg)
                 int outH = mDDInterface ? mDDInterface->mHeight : mHeight;
                 inside = x >= 0 && y >= 0 && x < outW && y < outH;
             }
+            if (mRecordingDemo && inside != mMouseInside)
+                WriteDemoRecordHeader(inside ? DEMO_MOUSE_ENTER : DEMO_MOUSE_LEAVE);
             if (mMouseInside && !inside)
                 wm->MouseLeftWindow();
             mMouseInside = inside;

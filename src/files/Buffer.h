@@ -21,6 +21,7 @@ public:
     int64_t GetDataBits() const { return mDataBits; }
     void RewindRead() { mReadBitPos = 0; }
     bool AtEnd() const { return mReadBitPos >= mDataBits; }
+    int64_t GetReadBitPos() const { return mReadBitPos; }
 
     void WriteByte(uint8_t value);
     void WriteBits(int32_t value, int bitCount);
