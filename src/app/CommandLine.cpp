@@ -87,7 +87,7 @@ void VrimAppBase::HandleCommandLineOption(const std::string& name, const std::st
 
 void VrimAppBase::ExitForInvalidOption(const std::string& name)
 {
-    ShowPopup("Invalid command line parameter: " + name);
+    ShowPopup(GetStringPropertyOr("INVALID_COMMANDLINE_PARAM", "Invalid command line parameter: ") + name);
     if (mDDInterface)
         mDDInterface->RestoreDisplayMode();
     ExitProcessNow(kInvalidOptionExitCode);
