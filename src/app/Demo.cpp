@@ -552,3 +552,159 @@ bool VrimAppBase::RunDemoJump()
 }
 
 } // namespace Vrim
+
+namespace Vrim {
+
+void VrimAppBase::RecordDemoResult(int32_t type, bool ok)
+{
+    if (!mRecordingDemo)
+        return;
+    WriteDemoRecordHeader(type);
+    mDemoBuffer.WriteBits(ok ? 1 : 0, 1);
+}
+
+bool VrimAppBase::ReplayDemoResult(int32_t type, bool& ok)
+{
+    ok = false;
+    if (!ReadDemoPassThroughHeader(type))
+        return false;
+    ok = mDemoBuffer.ReadBits(1, false) != 0;
+    return true;
+}
+
+void VrimAppBase::RecordDemoFileRead(bool ok, const Buffer& content)
+{
+    if (!mRecordingDemo)
+        return;
+    WriteDemoRecordHeader(DEMO_FILE_READ);
+    mDemoBuffer.WriteBits(ok ? 1 : 0, 1);
+    if (!ok)
+        return;
+    mDemoBuffer.WriteInt32(int32_t(content.GetByteLength()));
+    if (content.GetByteLength() > 0)
+        mDemoBuffer.WriteBytes(content.GetBytes(), size_t(content.GetByteLength()));
+}
+
+bool VrimAppBase::ReplayDemoFileRead(bool& ok, Buffer& content)
+{
+    content.Clear();
+    if (!ReplayDemoResult(DEMO_FILE_READ, ok))
+        return false;
+    if (!ok)
+        return true;
+    const int32_t length = mDemoBuffer.ReadInt32();
+    if (length < 0 || length > UnreadBytes(mDemoBuffer)) {
+        AbandonDemoStream("a recorded length past the stream's end");
+        ok = false;
+        return false;
+    }
+    std::vector<uint8_t> bytes(static_cast<size_t>(length));
+    if (length > 0)
+        mDemoBuffer.ReadBytes(bytes.data(), bytes.size());
+    content.SetData(bytes.data(), bytes.size());
+    return true;
+}
+
+void VrimAppBase::RecordDemoRegistryRead(bool ok, int32_t valueType, const std::string& data)
+{
+    if (!mRecordingDemo)
+        return;
+    WriteDemoRecordHeader(DEMO_REGISTRY_READ);
+    mDemoBuffer.WriteBits(ok ? 1 : 0, 1);
+    if (!ok)
+        return;
+    mDemoBuffer.WriteInt32(valueType);
+    mDemoBuffer.WriteInt32(int32_t(data.size()));
+    mDemoBuffer.WriteBytes(data.data(), data.size());
+}
+
+bool VrimAppBase::ReplayDemoRegistryRead(bool& ok, int32_t& valueType, std::string& data)
+{
+    data.clear();
+    valueType = 0;
+    if (!ReplayDemoResult(DEMO_REGISTRY_READ, ok))
+        return false;
+    if (!ok)
+        return true;
+    valueType = mDemoBuffer.ReadInt32();
+    const int32_t size = mDemoBuffer.ReadInt32();
+    if (size < 0 || size > UnreadBytes(mDemoBuffer)) {
+        AbandonDemoStream("a recorded length past the stream's end");
+        ok = false;
+        return false;
+    }
+    data.resize(size_t(size));
+    if (size > 0)
+        mDemoBuffer.ReadBytes(data.data(), data.size());
+    return true;
+}
+
+bool VrimAppBase::HandleDemoPlayerChar(char c)
+{
+    const int32_t period = std::max(mUpdatePeriod, 1);
+    switch (c) {
+    case '+':
+        mSpeed *= 1.5;
+        return true;
+    case '-':
+        mSpeed *= 2.0 / 3.0;
+        return true;
+    case '=':
+        mSpeed = 1.0;
+        return true;
+    case '0':
+    case 'M':
+    case 'm':
+        mDemoJumpTarget = mDemoLength;
+        return true;
+    case '4': case '5': case '6': case '7': case '8': case '9': {
+        static const int32_t kMsLeft[] = {120000, 90000, 60000, 30000, 10000, 5000};
+        mDemoJumpTarget = mDemoLength - kMsLeft[c - '4'] / period;
+        return true;
+    }
+    case 'N':
+    case 'n':
+        mDemoJumpTarget = mUpdateCount + 1;
+        mForceDraw = true;
+        return true;
+    case 'P':
+    case 'p':
+        mPaused = !mPaused;
+        mElapsedAccumulator = 0.0;
+        mLastTimeStamp = TimeMs();
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::vector<std::pair<std::string, int32_t>> VrimAppBase::GetDemoMarkerEntries()
+{
+    std::vector<std::pair<std::string, int32_t>> entries;
+    for (const DemoMarker& marker : mDemoMarkers) {
+        if (marker.mUpdate <= mUpdateCount)
+            continue;
+        const int64_t seconds = int64_t(mDemoLength - marker.mUpdate) * mUpdatePeriod / 1000;
+        char text[64];
+        std::snprintf(text, sizeof text, " (%02d:%02d:%02d)", int(seconds / 3600), int(seconds / 60 % 60),
+                      int(seconds % 60));
+        entries.emplace_back(marker.mName + text, marker.mUpdate);
+    }
+    return entries;
+}
+
+void VrimAppBase::SetDemoJumpTime(const std::string& text)
+{
+    int64_t total = 0;
+    size_t start = 0;
+    for (;;) {
+        const size_t colon = text.find(':', start);
+        total = total * 60 + std::atoi(text.substr(start, colon - start).c_str());
+        if (colon == std::string::npos)
+            break;
+        start = colon + 1;
+    }
+    mDemoJumpTarget = int32_t(mDemoLength - (total + 1) * 1000 / std::max(mUpdatePeriod, 1));
+}
+
+} // namespace Vrim

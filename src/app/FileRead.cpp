@@ -9,9 +9,16 @@ namespace Vrim {
 
 bool VrimAppBase::ReadFileToBuffer(const std::string& fileName, Buffer& buffer)
 {
+    if (mPlayingDemo) {
+        bool ok = false;
+        ReplayDemoFileRead(ok, buffer);
+        return ok;
+    }
     PakFile* file = OpenDataFile(fileName, "rb");
-    if (!file)
+    if (!file) {
+        RecordDemoFileRead(false, buffer);
         return false;
+    }
     bool ok = PakFileSeek(file, 0, SEEK_END) == 0;
     const long size = ok ? PakFileTell(file) : -1;
     ok = ok && size >= 0 && PakFileSeek(file, 0, SEEK_SET) == 0;
@@ -20,10 +27,13 @@ bool VrimAppBase::ReadFileToBuffer(const std::string& fileName, Buffer& buffer)
     if (ok && !bytes.empty())
         ok = PakFileRead(bytes.data(), 1, bytes.size(), file) == bytes.size();
     PakFileClose(file);
-    if (!ok)
+    if (!ok) {
+        RecordDemoFileRead(false, buffer);
         return false;
+    }
     buffer.Clear();
     buffer.SetData(bytes.data(), bytes.size());
+    RecordDemoFileRead(true, buffer);
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "files/Buffer.h"
 #include "files/PropertyTables.h"
@@ -261,6 +262,20 @@ public:
     // Stops the replay of a stream found corrupt; the first reason is kept.
     void AbandonDemoStream(const std::string& reason);
     bool IsDemoPassingThrough() const;
+    // Results of outside operations: recorded while recording; while playing, the recorded
+    // result replaces the operation's own (false when the stream holds no such record).
+    void RecordDemoResult(int32_t type, bool ok);
+    bool ReplayDemoResult(int32_t type, bool& ok);
+    void RecordDemoFileRead(bool ok, const Buffer& content);
+    bool ReplayDemoFileRead(bool& ok, Buffer& content);
+    void RecordDemoRegistryRead(bool ok, int32_t valueType, const std::string& data);
+    bool ReplayDemoRegistryRead(bool& ok, int32_t& valueType, std::string& data);
+    // The demo player's keys; false for a character it does not use.
+    bool HandleDemoPlayerChar(char c);
+    // The entries of the marker list dialog, with the update each stands for.
+    std::vector<std::pair<std::string, int32_t>> GetDemoMarkerEntries();
+    // "h:m:s" counted back from the demo's end.
+    void SetDemoJumpTime(const std::string& text);
     // Playing: runs the updates up to the jump target back to back; false when not behind it.
     bool RunDemoJump();
 

@@ -171,6 +171,13 @@ bool VrimAppBase::QueueMessage(WindowHandle window, uint32_t message, uint32_t w
             return true;
     }
 
+    if (mPlayingDemo) {
+        if (message == WM_KEYDOWN || message == WM_SYSKEYDOWN)
+            HandleDebugKey(int(wParam));
+        else if (message == WM_CHAR)
+            HandleDemoPlayerChar(char(wParam));
+    }
+
     if (!mInputQueue.empty() && mInputQueue.back().mMessage == WM_CLOSE)
         return false;
     if (message == WM_TIMER && !mInputQueue.empty() && mInputQueue.back().mMessage == WM_TIMER)

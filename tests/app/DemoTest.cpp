@@ -231,6 +231,9 @@ void WatchRun(TestApp& app, RunLog& log, size_t& seen)
             bool flag = app.mRecordingDemo;
             app.PassBoolThroughDemo(flag);
             log.mPassed.push_back(text + (flag ? "+" : "-"));
+            Vrim::Buffer file;
+            const bool read = app.ReadFileToBuffer(app.mDemoFileName + ".txt", file);
+            log.mPassed.push_back((read ? "read " : "unread ") + std::to_string(file.GetByteLength()));
         }
     };
 }
@@ -245,6 +248,7 @@ TEST_F(DemoTest, ScriptedRunPlaysBackToTheSameInput)
         app.mRecordingDemo = true;
         app.Init();
         demoFile = app.mDemoFileName;
+        std::ofstream(demoFile + ".txt") << "bytes";
         recorded.mFirstRandom = NextGlobalRandom();
         WatchRun(app, recorded, seen);
         RunFor(35);
@@ -272,7 +276,10 @@ TEST_F(DemoTest, ScriptedRunPlaysBackToTheSameInput)
         mApp.reset();
     }
     ASSERT_GT(recorded.mEvents.size(), 8u);
-    EXPECT_EQ(recorded.mPassed, (std::vector<std::string>{"clip 20+", "clip 33+"}));
+    EXPECT_EQ(recorded.mPassed,
+              (std::vector<std::string>{"clip 20+", "read 5", "clip 33+", "read 5"}));
+    // Playback takes the file's content from the stream.
+    std::filesystem::remove(demoFile + ".txt");
 
     RunLog played;
     seen = 0;
@@ -356,6 +363,47 @@ TEST_F(DemoTest, CorruptStreamsStopReplayInsteadOfReadingWild)
     EXPECT_TRUE(app.mDemoStreamError.empty());
     EXPECT_FALSE(app.IsDemoRecordDue());
     EXPECT_TRUE(app.mManager->mInput.empty());
+}
+
+TEST_F(DemoTest, PlayerKeysMarkersAndJumpTimes)
+{
+    DemoApp& app = MakeDemoApp();
+    app.mPlayingDemo = true;
+    app.mDemoLength = 6000;
+    app.mUpdateCount = 1000;
+    app.mDemoMarkers = {{"early", 500}, {"middle", 2400}, {"late", 5999}};
+
+    app.SetDemoJumpTime("0:10");
+    EXPECT_EQ(app.mDemoJumpTarget, 6000 - 11000 / 10);
+    app.SetDemoJumpTime("1:30");
+    EXPECT_EQ(app.mDemoJumpTarget, 6000 - 91000 / 10);
+    app.SetDemoJumpTime("1:02:03");
+    EXPECT_EQ(app.mDemoJumpTarget, 6000 - 3724000 / 10);
+
+    const std::vector<std::pair<std::string, int32_t>> entries = app.GetDemoMarkerEntries();
+    EXPECT_EQ(entries, (std::vector<std::pair<std::string, int32_t>>{{"middle (00:00:36)", 2400},
+                                                                      {"late (00:00:00)", 5999}}));
+
+    struct Key {
+        char c;
+        int32_t target;
+    };
+    for (const Key& k : {Key{'0', 6000}, Key{'m', 6000}, Key{'4', 6000 - 12000}, Key{'9', 6000 - 500},
+                         Key{'n', 1001}}) {
+        EXPECT_TRUE(app.HandleDemoPlayerChar(k.c));
+        EXPECT_EQ(app.mDemoJumpTarget, k.target) << k.c;
+    }
+    EXPECT_TRUE(app.HandleDemoPlayerChar('+'));
+    EXPECT_DOUBLE_EQ(app.mSpeed, 1.5);
+    EXPECT_TRUE(app.HandleDemoPlayerChar('-'));
+    EXPECT_DOUBLE_EQ(app.mSpeed, 1.0);
+    app.mSpeed = 3.0;
+    EXPECT_TRUE(app.HandleDemoPlayerChar('='));
+    EXPECT_EQ(app.mSpeed, 1.0);
+    EXPECT_TRUE(app.HandleDemoPlayerChar('p'));
+    EXPECT_TRUE(app.mPaused);
+    EXPECT_FALSE(app.HandleDemoPlayerChar('x'));
+    app.mPlayingDemo = false;
 }
 
 } // namespace
