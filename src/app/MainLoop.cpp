@@ -269,6 +269,7 @@ bool VrimAppBase::DrawIfDirty()
     bool skip = gScreenSaverRunning;
     if (!skip) {
         mDrawing = true;
+        PrepareDebugOverlays();
         bool drew = mWidgetManager->DrawScreen();
         mDrawing = false;
         if (!drew && Since(t0, mLastDrawTime) < 1000 && !mForceDraw)
@@ -295,6 +296,8 @@ bool VrimAppBase::DrawIfDirty()
             plat::SleepMs(uint32_t(wait));
     }
 
+    if (mShowFPS && mDDInterface)
+        DrawDebugOverlays(mDDInterface->GetScreenImage());
     const uint32_t t1 = plat::TimeMs();
     mLastDrawTime = t1;
     PresentFrame(nullptr);

@@ -122,6 +122,7 @@ VrimAppBase::~VrimAppBase()
     mWidgetManager = nullptr;
     delete mResourceManager;
     mResourceManager = nullptr;
+    FreeDebugOverlays();
     {
         std::lock_guard<std::recursive_mutex> lock(mImageLock);
         for (auto& [key, entry] : mSharedImages) {

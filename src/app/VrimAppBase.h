@@ -35,6 +35,7 @@ class Image;
 class MemoryImage;
 class MusicInterface;
 class ResourceManager;
+class SysFont;
 class SoundManager;
 
 using WindowHandle = void*;
@@ -276,6 +277,16 @@ public:
     std::vector<std::pair<std::string, int32_t>> GetDemoMarkerEntries();
     // "h:m:s" counted back from the demo's end.
     void SetDemoJumpTime(const std::string& text);
+
+    // Debug overlays in the bottom right corner.
+    void ShowFrameRate(bool on);
+    void DrawFrameRateOverlay();
+    void DrawMousePositionOverlay(int x, int y);
+    void DrawDemoTime();
+    // Prepares the shown overlays, and draws them into the screen image.
+    void PrepareDebugOverlays();
+    void DrawDebugOverlays(Image* screen);
+    void FreeDebugOverlays();
     // Playing: runs the updates up to the jump target back to back; false when not behind it.
     bool RunDemoJump();
 
@@ -437,6 +448,19 @@ public:
     int32_t mDemoJumpTarget = 0;
     bool mDemoLoadingDone = false;
     std::string mDemoStreamError; // set when playback met a corrupt record
+    bool mShowFPS = false;
+    int32_t mFPSMode = 0; // 0 frame rate, 1 mouse position
+    bool mFPSRestart = false;
+    int32_t mFPSFrames = 0;
+    int32_t mFPSValue = 0;
+    uint32_t mFPSTimerStart = 0; // tick clock
+    DDImage* mFPSImage = nullptr;
+    SysFont* mFPSFont = nullptr;
+    SysFont* mMousePosFont = nullptr;
+    DDImage* mDemoTimeImage = nullptr;
+    SysFont* mDemoTimeFont = nullptr;
+    uint32_t mLastDemoTimeDraw = 0;
+    bool mDemoTimeDrawn = false;
     bool mDebugKeysEnabled = false;
     bool mAllowMaximize = false;
     bool mCtrlDown = false;

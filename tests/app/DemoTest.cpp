@@ -5,6 +5,11 @@
 #include "app/TestApp.h"
 #include "files/Buffer.h"
 #include "files/MersenneRandom.h"
+#include "graphics/MemoryImage.h"
+#include "graphics/SysFont.h"
+#include "display/DDImage.h"
+
+#include <algorithm>
 
 namespace apptest {
 namespace {
@@ -403,6 +408,55 @@ TEST_F(DemoTest, PlayerKeysMarkersAndJumpTimes)
     EXPECT_TRUE(app.HandleDemoPlayerChar('p'));
     EXPECT_TRUE(app.mPaused);
     EXPECT_FALSE(app.HandleDemoPlayerChar('x'));
+    app.mPlayingDemo = false;
+}
+
+TEST_F(DemoTest, OverlaysShowFrameRateMousePositionAndDemoTime)
+{
+    DemoApp& app = MakeDemoApp();
+    app.ShowFrameRate(true);
+    app.DrawFrameRateOverlay();
+    EXPECT_EQ(app.mFPSValue, 0); // right after switching on
+    ASSERT_NE(app.mFPSImage, nullptr);
+    EXPECT_EQ(app.mFPSImage->mWidth, 50);
+    EXPECT_EQ(app.mFPSImage->mHeight, app.mFPSFont->GetHeight() + 4);
+    EXPECT_TRUE(app.mFPSImage->mChangesOften);
+    const uint32_t changes = app.mFPSImage->mChangeCount;
+    for (int frame = 0; frame < 29; ++frame) {
+        mClock.Advance(25);
+        app.DrawFrameRateOverlay();
+    }
+    EXPECT_EQ(app.mFPSValue, 0);
+    EXPECT_EQ(app.mFPSImage->mChangeCount, changes); // the text stays between measurements
+    mClock.Advance(275);
+    app.DrawFrameRateOverlay(); // 30 frames in 1000 ms
+    EXPECT_EQ(app.mFPSValue, 30);
+    EXPECT_NE(app.mFPSImage->mChangeCount, changes);
+
+    // The text is white on opaque black.
+    uint32_t* bits = app.mFPSImage->GetPixels();
+    const int count = app.mFPSImage->mWidth * app.mFPSImage->mHeight;
+    EXPECT_EQ(bits[0], 0xFF000000u);
+    EXPECT_TRUE(std::any_of(bits, bits + count, [](uint32_t p) { return (p & 0xFFFFFF) != 0; }));
+
+    app.mFPSMode = 1;
+    app.mManager->mLastMouseX = 12;
+    app.mManager->mLastMouseY = 34;
+    app.mPlayingDemo = true;
+    app.mDemoLength = 370000;
+    app.mUpdateCount = 1000;
+    app.PrepareDebugOverlays();
+    ASSERT_NE(app.mDemoTimeImage, nullptr);
+
+    Vrim::MemoryImage screen;
+    screen.Create(800, 600);
+    app.DrawDebugOverlays(&screen);
+    const int overlayTop = 600 - app.mFPSImage->mHeight - 10;
+    EXPECT_EQ(screen.GetPixels()[overlayTop * 800 + 740], 0xFF000000u);
+    EXPECT_EQ(screen.GetPixels()[overlayTop * 800 + 739], 0u);
+    const int timeTop = overlayTop - 5 - app.mDemoTimeImage->mHeight;
+    EXPECT_EQ(screen.GetPixels()[timeTop * 800 + 740], 0xFF000000u);
+    EXPECT_EQ(screen.GetPixels()[(timeTop - 1) * 800 + 740], 0u);
     app.mPlayingDemo = false;
 }
 
