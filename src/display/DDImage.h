@@ -1,19 +1,94 @@
 #pragma once
 #include "graphics/MemoryImage.h"
+#include "platform/ddraw/DirectDraw.h"
 
 namespace Vrim {
 
 class DDInterface;
 
-// A memory image that belongs to a display; its surface drawing comes with the display itself.
+// A memory image whose pixels may also, or only, live in a surface of its display. Drawing into
+// the surface follows one pattern: lock, draw, unlock, then drop the memory copies.
 class DDImage : public MemoryImage {
 public:
+    // The three ways a drawing operation can take.
+    enum class DrawPath { Direct3D, Surface, Software };
+
     explicit DDImage(DDInterface* display);
-    ~DDImage() override = default;
+    // On the application's display.
+    DDImage();
+    ~DDImage() override;
+
+    void DiscardPixels() override;
+    void FreeAllCaches() override;
+    void ReapplyStorageOptions() override;
+    void MarkPixelsChanged() override;
+    void UpdateAlphaFlags() override;
+    void FreeDisplayCaches() override;
+    void Create(int width, int height) override;
+    uint32_t* GetPixels() override;
+    bool ConvertToPalette() override;
+
+    virtual void SetWantVideoMemory(bool want);
+    virtual bool SetSurfaceColorKey();
+
+    // The surface-raster family: straight into the locked surface, 16 or 32 bits.
+    virtual void SurfaceFillRectNormal(const Rect& rect, const Color& color);
+    virtual void SurfaceFillRectAdditive(const Rect& rect, const Color& color);
+    virtual void SurfaceBltNormal(Image* source, int x, int y, const Rect& srcRect,
+                                  const Color& color);
+    virtual void SurfaceBltAdditive(Image* source, int x, int y, const Rect& srcRect,
+                                    const Color& color);
+    virtual void SurfaceDrawLineNormal(double x1, double y1, double x2, double y2,
+                                       const Color& color);
+    virtual void SurfaceDrawLineAdditive(double x1, double y1, double x2, double y2,
+                                         const Color& color);
+    virtual void SurfaceDrawLineAntiAliasedNormal(double x1, double y1, double x2, double y2,
+                                                  const Color& color);
+    // Additive anti-aliased lines are not drawn into surfaces.
+    virtual void SurfaceDrawLineAntiAliasedAdditive(double, double, double, double, const Color&)
+    {
+    }
+    virtual void SurfaceBltFlippedNormal(Image* source, int x, int y, const Rect& srcRect,
+                                         const Color& color);
+    virtual void SurfaceBltFlippedAdditive(Image* source, int x, int y, const Rect& srcRect,
+                                           const Color& color);
+
+    // Counted lock; the 3D draw surface is never locked.
+    virtual bool LockSurface();
+    virtual bool UnlockSurface();
+    // Adopts the surface for life (the screen image, the cursor areas, screenshots).
+    virtual void SetSurface(plat::DirectDrawSurface* surface);
+
+    // True when the image has a surface afterwards; translucent images get none.
+    bool CreateSurfaceFromPixels();
+    plat::DirectDrawSurface* GetSurface();
+    void ReleaseSurface();
+    // After drawing into the surface: it holds the only current pixels.
+    void DropMemoryCopies();
+    DrawPath ChooseDrawPath();
+    // This image is the draw surface of a display in 3D mode.
+    bool IsDrawSurface3D() const;
 
     DDInterface* mDDInterface;
-    void* mSurface = nullptr;
+    plat::DirectDrawSurface* mSurface = nullptr; // one reference owned
+    bool mAdopted = false;
+    bool mNoReadBack = false;
+    bool mWantVideoMemory = false;
+    bool mFirstPixelKey = false;
     bool mWantSurface = false;
+    bool mSoftwareOnly = false;
+    int32_t mLockCount = 0;
+    plat::DDSurfaceDesc mLockedDesc;
+
+private:
+    void SecurePixels();
+    void ReleaseSurfaceNoReadBack();
+    template <typename Draw16, typename Draw32>
+    void InLockedSurface(bool honourNoReadBack, Draw16 draw16, Draw32 draw32);
+    void BlendRuns(MemoryImage* source, int x, int y, const Rect& srcRect, const Color& color,
+                   bool mirrored);
+    void AdditiveRuns(MemoryImage* source, int x, int y, const Rect& srcRect, const Color& color,
+                      bool mirrored);
 };
 
 } // namespace Vrim

@@ -2,13 +2,17 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <set>
 #include <string>
 
+#include "files/Utilities.h"
 #include "graphics/NativeDisplay.h"
 #include "graphics/Rect.h"
+#include "platform/ddraw/DirectDraw.h"
 
-// The display as the application object uses it, kept narrow until the display itself exists:
-// presenting, the screen image, the software cursor and the lock it shares with the image registry.
+namespace plat {
+class Window;
+}
 
 namespace Vrim {
 
@@ -17,7 +21,8 @@ class DDImage;
 class MemoryImage;
 class Image;
 
-enum DisplayResult {
+// The display's set-up result.
+enum DisplayInitResult {
     RESULT_OK = 0,
     RESULT_FAIL = 1,
     RESULT_DD_CREATE_FAIL = 2,
@@ -27,47 +32,113 @@ enum DisplayResult {
     RESULT_INVALID_COLORDEPTH = 6,
     RESULT_3D_FAIL = 7,
 };
+using DisplayResult = DisplayInitResult;
 
 // Set when the 3D device's last scene preparation failed.
 extern std::atomic<bool> gD3DSceneFailed;
+// The primary surface's masks run blue < green < red; set by every surface creation.
+extern std::atomic<bool> SurfaceRgbOrder;
 
+// The game's display: DirectDraw on the game window, windowed or full screen, with the draw
+// surface every frame goes into, the screen's pixel format and the tables of the surface loops.
 class DDInterface : public NativeDisplay {
 public:
-    // The display lock is the application's image lock, so that it outlives every image.
     explicit DDInterface(VrimAppBase* app);
     ~DDInterface() override;
 
+    // window is the plat::Window the display shows in.
     virtual int Init(void* window, bool windowed);
+    void ReleaseAll();
+    plat::HRESULT CreateSurface(plat::DDSurfaceDesc* desc, plat::DirectDrawSurface** out);
+    void ClearSurface(plat::DirectDrawSurface* surface);
+    void SetDrawToVideoMemory(bool on);
+    DDImage* GetScreenImage() { return mScreenImage; }
+    void AddImage(DDImage* image);
+    void RemoveImage(DDImage* image);
+    void RemoveImageTextures(MemoryImage* image);
+    bool RunD3DTest(void* window);
+    // True when the result is a failure; the error text then names the context and result.
+    bool CheckResult(plat::HRESULT result, const char* context);
     static std::string ResultText(int result);
-    // False when presenting failed.
+    void RestoreDisplayMode();
+
+    // Presentation and the software cursor.
     virtual bool Redraw(const Rect* rect);
-    virtual DDImage* GetScreenImage();
-    virtual bool SetCursorImage(Image* image);
-    virtual void MoveCursor(int x, int y);
-    virtual void SetDrawToVideoMemory(bool /*on*/) {}
-    virtual void RemoveImageTextures(MemoryImage* /*image*/) {}
-    virtual void RestoreDisplayMode() {}
+    bool SetCursorImage(Image* image);
+    void MoveCursor(int x, int y);
 
     VrimAppBase* mApp;
+    // The application's image lock, so that it outlives every image (entered recursively).
     std::recursive_mutex& mCritSect;
     bool mIs3D = false;
     // The 3D device showed a fault or one of its trouble indicators.
     bool m3DTrouble = false;
     bool mHasDirectDraw = false;
+    std::atomic<bool> mPresenting{false};
+
+    plat::DDrawLibrary mLibrary;
+    plat::DirectDraw* mDD = nullptr;
+    plat::DirectDraw* mDD7 = nullptr;
+    plat::DirectDrawSurface* mPrimarySurface = nullptr;
+    plat::DirectDrawSurface* mSecondarySurface = nullptr;
+    plat::DirectDrawSurface* mDrawSurface = nullptr;
+
     int32_t mWidth = 0;
     int32_t mHeight = 0;
+    Fraction mAspect;
+    int32_t mDesktopWidth = 0;
+    int32_t mDesktopHeight = 0;
+    Fraction mDesktopAspect;
+    bool mIsWidescreen = false;
+    int32_t mDisplayWidth = 0;
+    int32_t mDisplayHeight = 0;
+    Fraction mDisplayAspect;
     Rect mPresentationRect;
+    int32_t mColorDepth = 0;
     int32_t mRefreshRate = 60;
     std::atomic<int32_t> mMillisecondsPerFrame{16};
-    std::string mErrorString;
-    // Drawn and wanted software-cursor positions; the cursor thread writes them.
+    int32_t mTimingMisses = 0;
+    int32_t* mRedSaturate = nullptr;
+    int32_t* mGreenSaturate = nullptr;
+    int32_t* mBlueSaturate = nullptr;
+    int32_t mRedTable[256] = {};
+    int32_t mGreenTable[256] = {};
+    int32_t mBlueTable[256] = {};
+    bool mInitialized = false;
+    plat::Window* mWindow = nullptr;
+    bool mIsWindowed = true;
+    DDImage* mScreenImage = nullptr;
+    std::set<DDImage*> mImages;
+    bool mDrawToVideoMemory = false;
+
+    // The application's aspect switches (both off in this game) and the "alt_video_init" setting.
+    bool mForceAspect = false;
+    Fraction mForcedAspect{4, 3};
+    bool mStretchToWide = false;
+    bool mAltVideoInit = false;
+    // The application's flip switch and system-popup flag.
+    bool mPageFlipping = true;
+
+    // Software cursor.
+    int32_t mCursorAreaWidth = 64;
+    int32_t mCursorAreaHeight = 64;
     std::atomic<int32_t> mCursorX{0};
     std::atomic<int32_t> mCursorY{0};
     std::atomic<int32_t> mNextCursorX{0};
     std::atomic<int32_t> mNextCursorY{0};
     Image* mCursorImage = nullptr;
-    DDImage* mScreenImage = nullptr;
-    bool mPresenting = false;
+    bool mCursorDrawn = false;
+    plat::DirectDrawSurface* mOldCursorArea = nullptr;
+    plat::DirectDrawSurface* mNewCursorArea = nullptr;
+    DDImage* mOldCursorAreaImage = nullptr;
+    DDImage* mNewCursorAreaImage = nullptr;
+
+    std::string mErrorString;
+
+private:
+    int InitImpl(void* window, bool windowed);
+    plat::HRESULT CreateClipperFor(const char* context);
+    void BuildTables();
 };
 
 } // namespace Vrim

@@ -158,8 +158,9 @@ TEST_F(ImageRegistryTest, CopiesOfARegionAreNewDisplayImages)
     for (int i = 0; i < 12; ++i)
         pixels[i] = 0xFF000000u | uint32_t(i * 20);
     source.MarkPixelsChanged();
-    // What drawing the whole source gives, by which the copied region is checked.
-    Vrim::MemoryImage reference;
+    // What drawing the whole source into a display image gives (its Create keeps the alpha
+    // flags), by which the copied region is checked.
+    Vrim::DDImage reference(app.mDDInterface);
     reference.Create(4, 3);
     Vrim::Graphics(&reference).DrawImage(&source, 0, 0);
     const uint32_t* expected = reference.GetPixels();

@@ -107,6 +107,8 @@ public:
     CountingDisplay(Vrim::VrimAppBase* app, plat::FakeClock& clock, int refreshRate)
         : DDInterface(app), mClock(clock)
     {
+        // The display's Init reads the rate from the emulated monitor.
+        plat::DDrawAdapter::Config().refreshRate = uint32_t(refreshRate);
         mRefreshRate = refreshRate;
     }
     int Init(void* window, bool windowed) override

@@ -1,0 +1,216 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/ddraw/DDrawTypes.h"
+
+// A DirectDraw-like device over surfaces in CPU memory, the same in every back end. The display
+// mode, refresh rate, video memory and adapter identity are emulated by DDrawAdapter, which
+// also injects faults for tests. A presenter reads the primary surface through a PrimaryObserver.
+namespace plat {
+
+class Window;
+class DirectDraw;
+class DirectDrawSurface;
+
+// Reference counted like the interfaces it stands for: made with one reference, deleted by the
+// last Release.
+class DDObject {
+public:
+    DDObject() = default;
+    DDObject(const DDObject&) = delete;
+    DDObject& operator=(const DDObject&) = delete;
+    uint32_t AddRef();
+    uint32_t Release();
+
+protected:
+    virtual ~DDObject() = default;
+
+private:
+    std::atomic<uint32_t> mRefs{1};
+};
+
+class DirectDrawClipper : public DDObject {
+public:
+    HRESULT SetHWnd(uint32_t flags, Window* window);
+    HRESULT GetHWnd(Window** window) const;
+
+private:
+    Window* mWindow = nullptr;
+};
+
+class DirectDrawPalette : public DDObject {
+public:
+    explicit DirectDrawPalette(const uint32_t* entries);
+    HRESULT GetEntries(uint32_t first, uint32_t count, uint32_t* out) const;
+    HRESULT SetEntries(uint32_t first, uint32_t count, const uint32_t* entries);
+
+private:
+    uint32_t mEntries[256] = {};
+};
+
+class DirectDrawSurface : public DDObject {
+public:
+    // The whole surface when rect is null.
+    HRESULT Lock(const DDRect* rect, DDSurfaceDesc* desc, uint32_t flags);
+    HRESULT Unlock();
+    // Copies (stretching by nearest pixel when the sizes differ) or fills; busy while either
+    // surface is locked. With a clipper the destination is clipped to the surface and the
+    // clipper's window, without one it has to lie inside the surface.
+    HRESULT Blt(const DDRect* destRect, DirectDrawSurface* source, const DDRect* sourceRect,
+                uint32_t flags, const DDBltFx* fx);
+    // Shows the next back buffer of the flip chain; the front buffer goes to the chain's end.
+    HRESULT Flip(DirectDrawSurface* target, uint32_t flags);
+    HRESULT GetAttachedSurface(uint32_t caps, DirectDrawSurface** out);
+    HRESULT GetSurfaceDesc(DDSurfaceDesc* desc) const;
+    HRESULT GetPixelFormat(DDPixelFormat* format) const;
+    HRESULT SetColorKey(uint32_t flags, const DDColorKey* key);
+    HRESULT GetColorKey(uint32_t flags, DDColorKey* key) const;
+    HRESULT SetClipper(DirectDrawClipper* clipper);
+    HRESULT SetPalette(DirectDrawPalette* palette);
+    HRESULT GetPalette(DirectDrawPalette** palette) const;
+    HRESULT IsLost() const;
+    HRESULT Restore();
+    // The version 1 or version 7 interface of the same surface: one more reference.
+    HRESULT QueryInterface(DirectDrawSurface** out);
+
+    // Direct reading for presenters and tests, outside the lock protocol.
+    const uint8_t* Pixels() const { return mPixels.data(); }
+    int32_t Pitch() const { return mPitch; }
+    uint32_t Width() const { return mWidth; }
+    uint32_t Height() const { return mHeight; }
+    uint32_t Caps() const { return mCaps; }
+    const DDPixelFormat& Format() const { return mFormat; }
+    bool IsLockedNow() const { return mLocked; }
+    bool IsPrimary() const { return (mCaps & DDSCAPS_PRIMARYSURFACE) != 0; }
+
+private:
+    friend class DirectDraw;
+    friend class DDrawAdapter;
+    DirectDrawSurface(uint32_t width, uint32_t height, const DDPixelFormat& format, uint32_t caps);
+    ~DirectDrawSurface() override;
+    uint32_t BytesPerPixel() const { return (mFormat.bitCount + 7) / 8; }
+    bool ChainBusy() const;
+
+    uint32_t mWidth, mHeight;
+    int32_t mPitch;
+    DDPixelFormat mFormat;
+    uint32_t mCaps;
+    uint64_t mVideoBytes = 0;
+    std::vector<uint8_t> mPixels;
+    bool mLocked = false;
+    bool mLost = false;
+    bool mHasSrcKey = false;
+    DDColorKey mSrcKey;
+    DirectDrawClipper* mClipper = nullptr;
+    DirectDrawPalette* mPalette = nullptr;
+    // The front buffer holds the chain of its back buffers; each back buffer knows its front.
+    std::vector<DirectDrawSurface*> mBackBuffers;
+    DirectDrawSurface* mFront = nullptr;
+};
+
+class DirectDraw : public DDObject {
+public:
+    HRESULT SetCooperativeLevel(Window* window, uint32_t flags);
+    HRESULT SetDisplayMode(uint32_t width, uint32_t height, uint32_t bitCount);
+    HRESULT RestoreDisplayMode();
+    HRESULT GetDisplayMode(DDSurfaceDesc* desc) const;
+    HRESULT CreateSurface(const DDSurfaceDesc* desc, DirectDrawSurface** out);
+    HRESULT CreateClipper(uint32_t flags, DirectDrawClipper** out);
+    HRESULT CreatePalette(uint32_t flags, const uint32_t* entries, DirectDrawPalette** out);
+    HRESULT GetMonitorFrequency(uint32_t* hz) const;
+    HRESULT GetAvailableVidMem(uint32_t caps, uint32_t* total, uint32_t* free) const;
+    HRESULT GetScanLine(uint32_t* line) const;
+    HRESULT WaitForVerticalBlank(uint32_t flags);
+    HRESULT FlipToGDISurface();
+    HRESULT GetDeviceIdentifier(DDAdapterIdentity* identity, uint32_t flags) const;
+    // The version 1 interface of a version 7 object: one more reference.
+    HRESULT QueryInterface(DirectDraw** out);
+
+private:
+    friend class DDrawAdapter;
+    friend HRESULT DirectDrawCreate(const void*, DirectDraw**);
+    friend HRESULT DirectDrawCreateEx(const void*, DirectDraw**);
+    DirectDraw() = default;
+    ~DirectDraw() override;
+    bool mCooperative = false;
+    bool mExclusive = false;
+};
+
+HRESULT DirectDrawCreate(const void* guid, DirectDraw** out);
+HRESULT DirectDrawCreateEx(const void* guid, DirectDraw** out);
+
+// The entry points of the display library; either may be missing.
+struct DDrawLibrary {
+    HRESULT (*create)(const void*, DirectDraw**) = nullptr;
+    HRESULT (*createEx)(const void*, DirectDraw**) = nullptr;
+};
+DDrawLibrary LoadDDrawLibrary();
+
+// Told after every blit into the primary surface and every flip of its chain, on the thread that
+// did it, with no surface locked: the presenter reads the primary's pixels from here.
+class PrimaryObserver {
+public:
+    virtual ~PrimaryObserver() = default;
+    virtual void PrimaryChanged(DirectDrawSurface& primary, const DDRect& area) = 0;
+};
+
+// The emulated display hardware, one per process.
+struct DDrawConfig {
+    bool haveCreate = true;
+    bool haveCreateEx = true;
+    // 0: the back end's desktop.
+    uint32_t desktopWidth = 0, desktopHeight = 0;
+    DDPixelFormat desktopFormat = ddformat::X8R8G8B8;
+    DDPixelFormat format16 = ddformat::R5G6B5;
+    DDPixelFormat format32 = ddformat::X8R8G8B8;
+    uint32_t refreshRate = 60;
+    uint32_t videoMemory = 64u << 20;
+    // Empty: every size in 16, 24 or 32 bits is accepted.
+    struct Mode {
+        uint32_t width, height, bitCount;
+    };
+    std::vector<Mode> modes;
+    DDAdapterIdentity identity;
+};
+
+// Results to give instead of doing the call; DD_OK does the call.
+struct DDrawFaults {
+    HRESULT create = DD_OK;
+    HRESULT createEx = DD_OK;
+    HRESULT queryInterface = DD_OK;
+    HRESULT cooperativeLevel = DD_OK;
+    HRESULT exclusiveLevel = DD_OK;
+    HRESULT displayMode = DD_OK;
+    HRESULT clipper = DD_OK;
+    HRESULT attachedSurface = DD_OK;
+    HRESULT monitorFrequency = DD_OK;
+    HRESULT flip = DD_OK;
+    // Asked before every surface creation; a failure result refuses it.
+    std::function<HRESULT(const DDSurfaceDesc&)> createSurface;
+};
+
+class DDrawAdapter {
+public:
+    // Back to the defaults: no faults, desktop mode, no observer. Live objects stay valid.
+    static void Reset();
+    static DDrawConfig& Config();
+    static DDrawFaults& Faults();
+    // Every live surface reports DDERR_SURFACELOST until restored.
+    static void LoseAllSurfaces();
+    static void SetPrimaryObserver(PrimaryObserver* observer);
+    static size_t LiveSurfaces();
+    static uint32_t FreeVideoMemory();
+    // The screen's current mode (the desktop unless a full-screen mode is set).
+    static void CurrentMode(uint32_t& width, uint32_t& height, DDPixelFormat& format);
+    static bool IsModeChanged();
+
+private:
+    friend class DirectDraw;
+    friend class DirectDrawSurface;
+    static void NotifyPrimary(DirectDrawSurface* surface, const DDRect& area);
+};
+
+} // namespace plat
