@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <vector>
 
@@ -52,6 +53,8 @@ struct FormatCase {
     const char* name;
     plat::DDPixelFormat format;
 };
+
+inline void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
 
 inline std::vector<FormatCase> SurfaceFormats()
 {
