@@ -69,20 +69,38 @@ run_tests() {
   ctest --test-dir "$dir" --output-on-failure -j "$JOBS"
 }
 
-run_fuzzers() {
-  local dir=build-fuzz seconds=${FUZZ_SECONDS:-15} failed=0 bin name corpus work
-  for bin in "$dir"/fuzz/fuzz_*; do
-    [ -x "$bin" ] || continue
-    name=$(basename "$bin"); name=${name#fuzz_}
-    work=$(mktemp -d)
-    corpus="$ROOT/fuzz/corpus/$name"
-    [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/
-    if "$bin" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=0 "$work" >"$work.log" 2>&1; then
-      echo "fuzz $name: ok"
-    else
-      echo "fuzz $name: FAILED"; tail -40 "$work.log"; failed=1
-    fi
+# One fuzzer run; prints its verdict and, on failure, the end of its log.
+fuzz_one() {
+  local bin=$1 seconds=$2 name corpus work
+  name=$(basename "$bin"); name=${name#fuzz_}
+  work=$(mktemp -d)
+  corpus="$ROOT/fuzz/corpus/$name"
+  [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/
+  if "$bin" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=0 "$work" >"$work.log" 2>&1; then
+    echo "fuzz $name: ok"
+  else
+    echo "fuzz $name: FAILED"; tail -40 "$work.log"
     rm -rf "$work" "$work.log"
+    return 1
+  fi
+  rm -rf "$work" "$work.log"
+}
+
+# Every target for FUZZ_SECONDS, several at a time (each fuzzer uses one core).
+run_fuzzers() {
+  local seconds=${FUZZ_SECONDS:-15} parallel=$(( (JOBS + 1) / 2 )) failed=0 bin running=0
+  for bin in build-fuzz/fuzz/fuzz_*; do
+    [ -x "$bin" ] || continue
+    if [ "$running" -ge "$parallel" ]; then
+      wait -n || failed=1
+      running=$((running - 1))
+    fi
+    fuzz_one "$bin" "$seconds" &
+    running=$((running + 1))
+  done
+  while [ "$running" -gt 0 ]; do
+    wait -n || failed=1
+    running=$((running - 1))
   done
   return $failed
 }
