@@ -1,5 +1,7 @@
 #include "widgets/WidgetContainer.h"
 
+#include <algorithm>
+
 #include "graphics/Graphics.h"
 #include "widgets/Widget.h"
 #include "widgets/WidgetManager.h"
@@ -84,29 +86,19 @@ void WidgetContainer::DetachSubtree(Widget* node)
 
 void WidgetContainer::RemoveWidget(Widget* widget)
 {
-    for (auto it = mChildren.begin(); it != mChildren.end(); ++it) {
-        if (*it != widget)
-            continue;
-        DetachSubtree(widget);
-        widget->mParent = nullptr;
-        // The detach may not reorder this list, but look the child up again to be sure.
-        for (auto again = mChildren.begin(); again != mChildren.end(); ++again) {
-            if (*again == widget) {
-                Unlink(again);
-                break;
-            }
-        }
+    if (Find(widget) == mChildren.end())
         return;
-    }
+    DetachSubtree(widget);
+    widget->mParent = nullptr;
+    // Looked up again: the detach calls out to widgets, which may change the list.
+    auto it = Find(widget);
+    if (it != mChildren.end())
+        Unlink(it);
 }
 
 bool WidgetContainer::ContainsWidget(Widget* widget) const
 {
-    for (Widget* child : mChildren) {
-        if (child == widget)
-            return true;
-    }
-    return false;
+    return std::find(mChildren.begin(), mChildren.end(), widget) != mChildren.end();
 }
 
 void WidgetContainer::RemoveAllWidgets(bool deleteWidgets, bool recursive)
@@ -149,60 +141,45 @@ void WidgetContainer::MarkTreeDirty()
     }
 }
 
+WidgetContainer::ChildList::iterator WidgetContainer::Find(const Widget* widget)
+{
+    auto it = mChildren.begin();
+    while (it != mChildren.end() && *it != widget)
+        ++it;
+    return it;
+}
+
+template <typename Preferred> void WidgetContainer::Reinsert(Widget* widget, Preferred preferred)
+{
+    auto it = Find(widget);
+    if (it == mChildren.end())
+        return;
+    Unlink(it);
+    InsertOrdered(widget, preferred());
+    widget->ZOrderChanged();
+}
+
 void WidgetContainer::BringToFront(Widget* widget)
 {
-    for (auto it = mChildren.begin(); it != mChildren.end(); ++it) {
-        if (*it == widget) {
-            Unlink(it);
-            InsertOrdered(widget, mChildren.end());
-            widget->ZOrderChanged();
-            return;
-        }
-    }
+    Reinsert(widget, [this] { return mChildren.end(); });
 }
 
 void WidgetContainer::SendToBack(Widget* widget)
 {
-    for (auto it = mChildren.begin(); it != mChildren.end(); ++it) {
-        if (*it == widget) {
-            Unlink(it);
-            InsertOrdered(widget, mChildren.begin());
-            widget->ZOrderChanged();
-            return;
-        }
-    }
+    Reinsert(widget, [this] { return mChildren.begin(); });
 }
 
 void WidgetContainer::PlaceBehind(Widget* widget, Widget* ref)
 {
-    for (auto it = mChildren.begin(); it != mChildren.end(); ++it) {
-        if (*it == widget) {
-            Unlink(it);
-            auto pos = mChildren.begin();
-            while (pos != mChildren.end() && *pos != ref)
-                ++pos;
-            InsertOrdered(widget, pos);
-            widget->ZOrderChanged();
-            return;
-        }
-    }
+    Reinsert(widget, [this, ref] { return Find(ref); });
 }
 
 void WidgetContainer::PlaceInFrontOf(Widget* widget, Widget* ref)
 {
-    for (auto it = mChildren.begin(); it != mChildren.end(); ++it) {
-        if (*it == widget) {
-            Unlink(it);
-            auto pos = mChildren.begin();
-            while (pos != mChildren.end() && *pos != ref)
-                ++pos;
-            if (pos != mChildren.end())
-                ++pos;
-            InsertOrdered(widget, pos);
-            widget->ZOrderChanged();
-            return;
-        }
-    }
+    Reinsert(widget, [this, ref] {
+        auto pos = Find(ref);
+        return pos == mChildren.end() ? pos : std::next(pos);
+    });
 }
 
 Point WidgetContainer::GetAbsolutePosition() const
@@ -226,9 +203,7 @@ void WidgetContainer::MarkChildDirty(Widget* child)
         return;
     }
     // Only the root spreads: later siblings drawn over the child are repainted too.
-    auto it = mChildren.begin();
-    while (it != mChildren.end() && *it != child)
-        ++it;
+    auto it = Find(child);
     if (it == mChildren.end())
         return;
     for (++it; it != mChildren.end(); ++it) {
@@ -253,9 +228,7 @@ void WidgetContainer::MarkChildDirtyWithBackground(Widget* child)
     if (mParent != nullptr)
         return;
 
-    auto self = mChildren.begin();
-    while (self != mChildren.end() && *self != child)
-        ++self;
+    auto self = Find(child);
     if (self == mChildren.end())
         return;
 

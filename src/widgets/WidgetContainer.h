@@ -106,6 +106,9 @@ protected:
     void InsertOrdered(Widget* widget, ChildList::iterator preferred);
     // Unlinks a child, moving a walk that is visiting it on to the next child.
     ChildList::iterator Unlink(ChildList::iterator it);
+    ChildList::iterator Find(const Widget* widget);
+    // Unlinks a child and inserts it again at the position the callable names.
+    template <typename Preferred> void Reinsert(Widget* widget, Preferred preferred);
     void DetachSubtree(Widget* node);
     template <typename Step> void WalkChildren(FlagState& state, Step step);
 };
