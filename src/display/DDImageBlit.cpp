@@ -85,11 +85,11 @@ void DDImage::BlendRuns(MemoryImage* src, int x, int y, const Rect& r, const Col
     const Tint tint(color);
     const DDPixelFormat& f = mLockedDesc.pixelFormat;
     const uint32_t masks[3] = {f.redMask, f.greenMask, f.blueMask};
-    const bool is16 = f.bitCount == 16;
-    const uint32_t K = is16 ? surface::SpreadMaskOf(f) : 0;
+    const uint32_t K = f.bitCount == 16 ? surface::SpreadMaskOf(f) : 0;
 
     // The new destination for one source word n of alpha A; opaque tells an opaque run.
-    auto rule = [&](uint32_t n, uint32_t d, bool opaque) -> uint32_t {
+    auto rule = [&](auto tag, uint32_t n, uint32_t d, bool opaque) -> uint32_t {
+        constexpr bool is16 = sizeof(tag) == 2;
         const uint32_t A = n >> 24;
         if (is16)
             n &= 0xFFFF;
@@ -138,14 +138,22 @@ void DDImage::BlendRuns(MemoryImage* src, int x, int y, const Rect& r, const Col
             if (A0 == 0)
                 return;
             const bool opaque = A0 == 255;
+            if (opaque && tint.white) {
+                // Opaque runs are copied without reading the destination.
+                P* d = PixelAt<P>(mLockedDesc, mirrored ? x + r.mWidth - 1 - i : x + i, row);
+                const ptrdiff_t step = mirrored ? -1 : 1;
+                for (int t = 0; t < run; ++t, d += step)
+                    *d = P(words(at + size_t(t)));
+                return;
+            }
             for (int t = 0; t < run; ++t) {
                 const int col = mirrored ? x + r.mWidth - 1 - (i + t) : x + i + t;
                 P* d = PixelAt<P>(mLockedDesc, col, row);
-                *d = P(rule(words(at + size_t(t)), *d, opaque));
+                *d = P(rule(P{}, words(at + size_t(t)), *d, opaque));
             }
         });
     };
-    if (is16)
+    if (f.bitCount == 16)
         blend(uint16_t{});
     else
         blend(uint32_t{});
@@ -289,6 +297,12 @@ void DDImage::SurfaceBltNormal(Image* source, int x, int y, const Rect& srcRect,
             for (int j = 0; j < srcRect.mHeight; ++j) {
                 const size_t row = size_t(srcRect.mY + j) * size_t(src->mWidth) + size_t(srcRect.mX);
                 P* d = PixelAt<P>(mLockedDesc, x, y + j);
+                if (!skipClear && !words.indices) {
+                    const uint32_t* n = words.data + row;
+                    for (int i = 0; i < srcRect.mWidth; ++i)
+                        d[i] = P(n[i]);
+                    continue;
+                }
                 for (int i = 0; i < srcRect.mWidth; ++i, ++d) {
                     const uint32_t n = words(row + size_t(i));
                     if (skipClear && (n >> 24) == 0)

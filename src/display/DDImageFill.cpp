@@ -163,7 +163,10 @@ void DDImage::SurfaceFillRectNormal(const Rect& rect, const Color& color)
                 const uint32_t c = Component(color, i);
                 value |= (((is16 ? c + 1 : c) * masks[i]) >> 8) & masks[i];
             }
-            ForEachInRect<P>(mLockedDesc, rect, [value](uint32_t) { return value; });
+            int x0, y0, x1, y1;
+            if (ClipToSurface(mLockedDesc, rect, x0, y0, x1, y1))
+                for (int y = y0; y < y1; ++y)
+                    std::fill_n(PixelAt<P>(mLockedDesc, x0, y), x1 - x0, P(value));
             return;
         }
         uint32_t s = 0;
