@@ -225,3 +225,31 @@ TEST_F(DDImageSurface, DrawingPathChoice)
 }
 
 } // namespace
+
+namespace {
+
+class FirstPixelKey : public displaytest::DisplayTest {};
+
+TEST_F(FirstPixelKey, TheFirstPixelIsTheKeyAndEveryPixelIsWrittenUnchanged)
+{
+    ASSERT_EQ(InitWindowed(plat::ddformat::R5G6B5), Vrim::RESULT_OK);
+    Vrim::DDImage image(mDisplay);
+    const uint32_t pixels[3] = {0x00FF0000, 0xFF00FF00, 0x000000FF};
+    image.SetPixels(pixels, 3, 1, true);
+    image.mFirstPixelKey = true;
+    ASSERT_TRUE(image.CreateSurfaceFromPixels());
+    const displaytest::SurfaceView v{image.mSurface};
+    EXPECT_EQ(v.Get(0, 0), 0xF800u);
+    EXPECT_EQ(v.Get(1, 0), 0x07E0u);
+    EXPECT_EQ(v.Get(2, 0), 0x001Fu);
+    plat::DDColorKey key;
+    ASSERT_EQ(image.mSurface->GetColorKey(plat::DDCKEY_SRCBLT, &key), plat::DD_OK);
+    EXPECT_EQ(key.low, 0xF800u);
+    EXPECT_TRUE(image.SetSurfaceColorKey());
+    ASSERT_EQ(image.mSurface->GetColorKey(plat::DDCKEY_SRCBLT, &key), plat::DD_OK);
+    EXPECT_EQ(key.high, 0xF800u);
+    image.mFirstPixelKey = false;
+    EXPECT_FALSE(image.SetSurfaceColorKey());
+}
+
+} // namespace

@@ -278,3 +278,36 @@ TEST_F(DisplayInit, DebugLinesCarryTheSizesAtTheirWidths)
 }
 
 } // namespace
+
+namespace {
+
+class DrawToVideoMemory : public displaytest::DisplayTest {};
+
+TEST_F(DrawToVideoMemory, ScreenImageMovesToTheSecondarySurfaceUnlessVideoMemoryRunsOut)
+{
+    ASSERT_EQ(mDisplay->Init(nullptr, true), Vrim::RESULT_OK);
+    Vrim::DDImage* screen = mDisplay->GetScreenImage();
+    EXPECT_EQ(screen->mSurface, mDisplay->mDrawSurface);
+    ASSERT_NE(mDisplay->mSecondarySurface, nullptr); // made in a window whatever the flag
+    EXPECT_TRUE(mDisplay->mSecondarySurface->Caps() & DDSCAPS_VIDEOMEMORY);
+    EXPECT_FALSE(screen->mNoReadBack);
+    EXPECT_FALSE(screen->mHasTransparency);
+    EXPECT_FALSE(screen->mHasTranslucency);
+
+    mDisplay->SetDrawToVideoMemory(true);
+    screen = mDisplay->GetScreenImage();
+    EXPECT_TRUE(mDisplay->mDrawToVideoMemory);
+    EXPECT_EQ(screen->mSurface, mDisplay->mSecondarySurface);
+    EXPECT_TRUE(screen->mNoReadBack);
+    EXPECT_TRUE(screen->mWantVideoMemory);
+    EXPECT_EQ(screen->GetPixels(), nullptr);
+
+    // Too little video memory for the secondary surface: drawing stays in system memory.
+    DDrawAdapter::Config().videoMemory = 1024 * 768 * 4;
+    ASSERT_EQ(mDisplay->Init(nullptr, true), Vrim::RESULT_OK);
+    EXPECT_EQ(mDisplay->mSecondarySurface, nullptr);
+    EXPECT_FALSE(mDisplay->mDrawToVideoMemory);
+    EXPECT_EQ(mDisplay->GetScreenImage()->mSurface, mDisplay->mDrawSurface);
+}
+
+} // namespace
