@@ -1,5 +1,6 @@
 #pragma once
 #include <type_traits>
+#include <utility>
 // Heap callbacks: a request to call a member function of an object, with bound arguments, later.
 // Whoever holds one owns it and deletes it after invoking it, or unrun when it is dropped. A
 // callback never owns its object.
@@ -11,49 +12,82 @@ public:
     virtual baseCallback* Clone() = 0;
 };
 
-// The member function may belong to any base of T; the call then reaches that base's part.
+// The member function may belong to a base B of T that is not its first base; the call then
+// reaches that base's part of the object. The call goes through B itself (CallAs), which also
+// keeps the sanitizer's type check on the object part it expects.
 template <class T, class R = void>
 class CB_Callback : public baseCallback {
 public:
     using Method = R (T::*)();
 
-    CB_Callback(T* object, Method method) : mObject(object), mMethod(method) {}
-    void Invoke() override { (mObject->*mMethod)(); }
-    baseCallback* Clone() override { return new CB_Callback(mObject, mMethod); }
+    template <class B>
+    CB_Callback(T* object, R (B::*method)()) : mObject(object), mMethod(method), mCall(&CallAs<B>) {}
+    void Invoke() override { mCall(mObject, mMethod); }
+    baseCallback* Clone() override { return new CB_Callback(*this); }
 
     T* mObject;
     Method mMethod;
+
+private:
+    template <class B>
+    static void CallAs(T* object, Method method)
+    {
+        (static_cast<B*>(object)->*static_cast<R (B::*)()>(method))();
+    }
+    void (*mCall)(T*, Method);
 };
 
 template <class T, class P, class R = void>
 class CB_Callback_P1 : public baseCallback {
 public:
     using Method = R (T::*)(P);
+    using Value = std::remove_cvref_t<P>;
 
-    CB_Callback_P1(T* object, Method method, P argument)
-        : mObject(object), mArgument(argument), mMethod(method) {}
-    void Invoke() override { (mObject->*mMethod)(mArgument); }
-    baseCallback* Clone() override { return new CB_Callback_P1(mObject, mMethod, mArgument); }
+    template <class B>
+    CB_Callback_P1(T* object, R (B::*method)(P), Value argument)
+        : mObject(object), mArgument(std::move(argument)), mMethod(method), mCall(&CallAs<B>) {}
+    void Invoke() override { mCall(mObject, mMethod, mArgument); }
+    baseCallback* Clone() override { return new CB_Callback_P1(*this); }
 
     T* mObject;
-    std::remove_cvref_t<P> mArgument;
+    Value mArgument;
     Method mMethod;
+
+private:
+    template <class B>
+    static void CallAs(T* object, Method method, Value& argument)
+    {
+        (static_cast<B*>(object)->*static_cast<R (B::*)(P)>(method))(argument);
+    }
+    void (*mCall)(T*, Method, Value&);
 };
 
 template <class T, class P1, class P2, class R = void>
 class CB_Callback_P2 : public baseCallback {
 public:
     using Method = R (T::*)(P1, P2);
+    using Value1 = std::remove_cvref_t<P1>;
+    using Value2 = std::remove_cvref_t<P2>;
 
-    CB_Callback_P2(T* object, Method method, P1 first, P2 second)
-        : mObject(object), mFirst(first), mSecond(second), mMethod(method) {}
-    void Invoke() override { (mObject->*mMethod)(mFirst, mSecond); }
-    baseCallback* Clone() override { return new CB_Callback_P2(mObject, mMethod, mFirst, mSecond); }
+    template <class B>
+    CB_Callback_P2(T* object, R (B::*method)(P1, P2), Value1 first, Value2 second)
+        : mObject(object), mFirst(std::move(first)), mSecond(std::move(second)), mMethod(method),
+          mCall(&CallAs<B>) {}
+    void Invoke() override { mCall(mObject, mMethod, mFirst, mSecond); }
+    baseCallback* Clone() override { return new CB_Callback_P2(*this); }
 
     T* mObject;
-    std::remove_cvref_t<P1> mFirst;
-    std::remove_cvref_t<P2> mSecond;
+    Value1 mFirst;
+    Value2 mSecond;
     Method mMethod;
+
+private:
+    template <class B>
+    static void CallAs(T* object, Method method, Value1& first, Value2& second)
+    {
+        (static_cast<B*>(object)->*static_cast<R (B::*)(P1, P2)>(method))(first, second);
+    }
+    void (*mCall)(T*, Method, Value1&, Value2&);
 };
 
 // Deduce the templates' arguments; the member function may be declared in a base B of T:
@@ -67,12 +101,12 @@ baseCallback* MakeCallback(T* object, R (B::*method)())
 template <class T, class B, class P, class R, class A>
 baseCallback* MakeCallback(T* object, R (B::*method)(P), A&& argument)
 {
-    return new CB_Callback_P1<T, P, R>(object, method, static_cast<A&&>(argument));
+    return new CB_Callback_P1<T, P, R>(object, method, std::forward<A>(argument));
 }
 
 template <class T, class B, class P1, class P2, class R, class A1, class A2>
 baseCallback* MakeCallback(T* object, R (B::*method)(P1, P2), A1&& first, A2&& second)
 {
-    return new CB_Callback_P2<T, P1, P2, R>(object, method, static_cast<A1&&>(first),
-                                            static_cast<A2&&>(second));
+    return new CB_Callback_P2<T, P1, P2, R>(object, method, std::forward<A1>(first),
+                                            std::forward<A2>(second));
 }
