@@ -3,9 +3,8 @@
 #include <cstring>
 
 #include "field/FieldBase.h"
-#include "field/FieldRandom.h"
+#include "field/FieldShell.h"
 
-FieldRandomIntFn gFieldRandomInt = nullptr;
 
 namespace {
 Solver* gSolver = nullptr;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "field/FieldRandom.h"
+#include "field/FieldShell.h"
 #include "field/Solver.h"
 #include "FieldText.h"
 
@@ -86,7 +86,7 @@ TEST(Solver, HintPulsesOneRegionOn601stTickAndEvery1201After)
 {
     FieldBase field;
     LayField(field, {"ff..g", "f...g", "....g"});
-    gFieldRandomInt = PickHighest;
+    gFieldShell.randomInt = PickHighest;
     Solver* solver = Solver::GetInstance();
     solver->Analyse(field);
     RecordingCell* hinted = CellAt(field, 4, 0);
@@ -109,7 +109,7 @@ TEST(Solver, HintPulsesOneRegionOn601stTickAndEvery1201After)
     // Any analysis restarts the idle time.
     solver->Analyse(field);
     EXPECT_EQ(solver->GetHintTicks(), 0);
-    gFieldRandomInt = nullptr;
+    gFieldShell.randomInt = nullptr;
     Solver::DeleteInstance();
 }
 

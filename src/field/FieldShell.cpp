@@ -1,0 +1,3 @@
+#include "field/FieldShell.h"
+
+FieldShellServices gFieldShell;
