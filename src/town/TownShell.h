@@ -1,0 +1,27 @@
+#pragma once
+// What the town takes of the game shell: image lookup, the profile's town bits, the game's random
+// numbers and the flare effect. The game sets these hooks when it starts; unset, the town sees no
+// images, nothing bought, no people bonus, random 0 and spawns no flare.
+#include <functional>
+#include <string>
+
+namespace Vrim {
+class Image;
+}
+
+struct TownShell {
+    std::function<Vrim::Image*(const std::string& id)> getImageById;
+    std::function<bool(int buildingId)> isBuildingBought;
+    std::function<bool(int manId)> isPeopleBonusGiven;
+    std::function<int(int lo, int hi)> randomInt;  // [lo, hi]
+    std::function<int(int n)> randomBelow;         // [0, n); 0 for n = 0
+    std::function<void(int x, int y, float scale)> spawnFlare;  // a white flare flash
+};
+
+TownShell& GetTownShell();
+
+Vrim::Image* TownImageById(const std::string& id);
+bool TownIsBuildingBought(int buildingId);
+bool TownIsPeopleBonusGiven(int manId);
+int TownRandomInt(int lo, int hi);
+int TownRandomBelow(int n);
