@@ -217,3 +217,21 @@ TEST_F(TownTest, PeopleOfTheFountainDrawInTableOrderWhenItIsBuilt)
 }
 
 }  // namespace
+
+namespace {
+
+// A position near the int limit from the file still hits its own pixels, without wrapping.
+using HitTestLimits = towntest::TownTest;
+
+TEST_F(HitTestLimits, PositionNearTheIntLimit)
+{
+    AddImage("IMG_EDGE", 10, 10, 0xFF000000u);
+    MakeTown("<Town><Building id=\"berth\"><ImageBuilding id=\"IMG_EDGE\" x=\"2147483645\" y=\"-2147483648\"/>"
+             "</Building></Town>");
+    BaseTownBuilding* b = Building(BUILDING_BERTH);
+    EXPECT_TRUE(b->HitTest(2147483646, -2147483647));
+    EXPECT_FALSE(b->HitTest(2147483644, -2147483647));
+    EXPECT_FALSE(b->HitTest(2147483646, 2147483647));
+}
+
+}  // namespace
