@@ -31,7 +31,8 @@ public:
 struct Fixture {
     Fixture()
     {
-        path = "/tmp/kelvarra-fuzz-town-" + std::to_string(::getpid()) + ".xml";
+        const char* folder = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+        path = std::string(folder) + "/kelvarra-fuzz-town-" + std::to_string(::getpid()) + ".xml";
         app.SetStringProperty("town_file", path);
         image.Create(24, 16);
         uint32_t* pixels = image.GetPixels();
