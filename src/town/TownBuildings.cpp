@@ -4,7 +4,7 @@
 
 #include <tinyxml.h>
 
-#include "field/BrickCode.h"
+#include "field/BrickHelper.h"
 #include "graphics/Animator.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"

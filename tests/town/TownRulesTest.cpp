@@ -1,46 +1,13 @@
-// Brick codes, stages and the constant tables of the town.
+// Stages and the constant tables of the town.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <set>
+#include <vector>
 
-#include "field/BrickCode.h"
 #include "town/TownIds.h"
 
 namespace {
-
-TEST(BrickCode, CodesAndKinds)
-{
-    struct Case {
-        const char* code;
-        int kind;
-    };
-    const Case cases[] = {
-        {"G1", 1},  {"G9", 9},  {"G10", 10}, {"F1", 11}, {"F8", 18}, {"S1", 19}, {"S8", 26},
-        {"B1", 27}, {"B5", 31}, {"B6", 32},
-        // Not in the table.
-        {"", 0}, {"G", 0}, {"G0", 0}, {"G11", 0}, {"G01", 0}, {"G100", 0}, {"F9", 0}, {"F10", 0},
-        {"S0", 0}, {"S10", 0}, {"B7", 0}, {"B10", 0}, {"X1", 0}, {"g1", 0}, {"b1", 0}, {"G1 ", 0},
-        {" G1", 0}, {"G1x", 0}, {"G-1", 0}, {"F+1", 0},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(int(ParseBrickCode(c.code)), c.kind) << '"' << c.code << '"';
-}
-
-TEST(BrickCode, EveryKindHasOneCode)
-{
-    std::set<int> kinds;
-    for (char letter : {'G', 'F', 'S', 'B'})
-        for (int n = 0; n <= 12; ++n) {
-            const int kind = ParseBrickCode(std::string(1, letter) + std::to_string(n));
-            if (kind) {
-                EXPECT_TRUE(kinds.insert(kind).second) << letter << n;
-            }
-        }
-    EXPECT_EQ(kinds.size(), 32u);
-    EXPECT_EQ(*kinds.begin(), 1);
-    EXPECT_EQ(*kinds.rbegin(), 32);
-}
 
 TEST(TownTables, StagesOfFive)
 {
