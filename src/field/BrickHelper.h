@@ -7,6 +7,9 @@
 
 #include "field/BrickKinds.h"
 
+class BrickBase;
+class CellBase;
+
 namespace Vrim {
 class Image;
 }
@@ -42,6 +45,15 @@ private:
 
 // The resource value settings, read at every call.
 int32_t GetBrickValue(int kind);
+
+CellBase* CreateCell(int kind);
+BrickBase* CreateGoldBrick(int kind);
+BrickBase* CreateFoodBrick(int kind);
+BrickBase* CreateSuppliesBrick(int kind);
+BrickBase* CreateBonusBrick(int kind);
+BrickBase* CreatePlusBrick(int kind);
+// The empty brick for a kind that none of the factories makes.
+BrickBase* CreateBrick(int kind);
 
 class FieldPositionList {
 public:

@@ -1,10 +1,12 @@
 #include "field/FieldBase.h"
 
+#include "field/BrickHelper.h"
+
 FieldBase::FieldBase()
 {
     for (BrickCell& slot : mSlots) {
-        slot.brick = new BrickBase(kBrickEmpty);
-        slot.cell = new CellBase(kCellHole);
+        slot.brick = CreateBrick(kBrickEmpty);
+        slot.cell = CreateCell(kCellHole);
     }
 }
 
@@ -24,7 +26,7 @@ void FieldBase::MoveBrick(int32_t fromCol, int32_t fromRow, int32_t toCol, int32
     BrickCell& to = mSlots[toRow * kFieldWidth + toCol];
     delete to.brick;
     to.brick = from.brick;
-    from.brick = new BrickBase(kBrickEmpty);
+    from.brick = CreateBrick(kBrickEmpty);
 }
 
 void FieldBase::SwapBricks(int32_t col1, int32_t row1, int32_t col2, int32_t row2)
@@ -68,4 +70,18 @@ void FieldBase::UpdatePartialAll(float ticks)
         slot.brick->UpdatePartial(ticks);
         slot.cell->UpdatePartial(ticks);
     }
+}
+
+BrickBase* FieldBase::SetBrickKind(int32_t col, int32_t row, int kind)
+{
+    BrickBase* brick = CreateBrick(kind);
+    SetBrick(col, row, brick);
+    return brick;
+}
+
+CellBase* FieldBase::SetCellKind(int32_t col, int32_t row, int kind)
+{
+    CellBase* cell = CreateCell(kind);
+    SetCell(col, row, cell);
+    return cell;
 }

@@ -25,6 +25,8 @@ public:
     void MoveBrick(int32_t fromCol, int32_t fromRow, int32_t toCol, int32_t toRow);
     void SwapBricks(int32_t col1, int32_t row1, int32_t col2, int32_t row2);
     void SetBrick(int32_t col, int32_t row, BrickBase* brick);
+    BrickBase* SetBrickKind(int32_t col, int32_t row, int kind);
+    CellBase* SetCellKind(int32_t col, int32_t row, int kind);
     void SetCell(int32_t col, int32_t row, CellBase* cell);
     void UpdateAll();
     void UpdatePartialAll(float ticks);
