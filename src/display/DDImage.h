@@ -28,6 +28,37 @@ public:
     uint32_t* GetPixels() override;
     bool ConvertToPalette() override;
 
+    bool FillPolygonHW(const void* points, int count, const Rect* clip, const Color& color,
+                       DrawMode drawMode, int tx, int ty, int flags) override;
+    void FillRect(const Rect& rect, const Color& color, DrawMode drawMode) override;
+    void DrawLine(double x1, double y1, double x2, double y2, const Color& color,
+                  DrawMode drawMode) override;
+    void DrawLineAntiAliased(double x1, double y1, double x2, double y2, const Color& color,
+                             DrawMode drawMode) override;
+    void FillSpansCoverage(const Span* spans, int count, const Color& color, DrawMode drawMode,
+                           const uint8_t* coverage, int coverX, int coverY, int coverPitch,
+                           int reserved) override;
+    void Blt(Image* source, int x, int y, const Rect& srcRect, const Color& color,
+             DrawMode drawMode) override;
+    void BltFloat(Image* source, float x, float y, const Rect& srcRect, const Rect& clip,
+                  const Color& color, DrawMode drawMode) override;
+    void BltRotated(Image* source, float x, float y, const Rect& srcRect, const Rect& clip,
+                    const Color& color, DrawMode drawMode, double angle, float centerX,
+                    float centerY) override;
+    void StretchBlt(Image* source, const Rect& destRect, const Rect& srcRect, const Rect& clip,
+                    const Color& color, DrawMode drawMode, bool fastStretch) override;
+    void BltTransformed(Image* source, float x, float y, const Matrix3x3& matrix,
+                        const Rect& clip, const Color& color, DrawMode drawMode,
+                        const Rect& srcRect, bool bilinear) override;
+    void DrawTexturedTriangles(Image* source, const TexVertex (*triangles)[3], int count,
+                               const Rect& clip, const Color& color, DrawMode drawMode, float tx,
+                               float ty, bool bilinear) override;
+    void BltFlipped(Image* source, int x, int y, const Rect& srcRect, const Color& color,
+                    DrawMode drawMode) override;
+    void StretchBltFlipped(Image* source, const Rect& destRect, const Rect& srcRect,
+                           const Rect& clip, const Color& color, DrawMode drawMode,
+                           bool fastStretch) override;
+
     virtual void SetWantVideoMemory(bool want);
     virtual bool SetSurfaceColorKey();
 
@@ -81,6 +112,14 @@ public:
     plat::DDSurfaceDesc mLockedDesc;
 
 private:
+    // wholeEdges: every pixel the source touches is drawn (float-positioned blits).
+    void RotatedRoute(Image* source, float x, float y, const Rect& srcRect, const Rect& clip,
+                      const Color& color, DrawMode drawMode, double angle, float centerX,
+                      float centerY, bool wholeEdges);
+    void StretchRoute(MemoryImage* source, const Rect& destClipped, const RectD& sourceArea,
+                      const Color& color, DrawMode drawMode, bool mirrored);
+    void LineRoute(double x0, double y0, double x1, double y1, const Color& color,
+                   DrawMode drawMode, bool antiAliased);
     void SecurePixels();
     void ReleaseSurfaceNoReadBack();
     template <typename Draw16, typename Draw32>

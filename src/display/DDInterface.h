@@ -8,6 +8,8 @@
 #include "files/Utilities.h"
 #include "graphics/NativeDisplay.h"
 #include "graphics/Rect.h"
+#include "display/D3DInterface.h"
+#include "display/PresenterLink.h"
 #include "platform/ddraw/DirectDraw.h"
 
 namespace plat {
@@ -135,7 +137,22 @@ public:
 
     std::string mErrorString;
 
+    // The Direct3D renderer; this base draws nothing, so 3D drawing stays off.
+    std::unique_ptr<D3DInterface> mD3D = std::make_unique<D3DInterface>();
+    // Every change of the primary reaches the window through its presenter.
+    PresenterLink mPresenterLink;
+
 private:
+    void ClientOrigin(int& x, int& y) const;
+    Rect CursorSquare(int x, int y) const;
+    void PointPresenter(bool flip);
+    bool CursorArea(const Rect& square, const Rect& bounds, Rect& onScreen, Rect& inArea) const;
+    bool SaveUnderCursor(plat::DirectDrawSurface* surface, bool screenCoords, const Rect& square,
+                         plat::DirectDrawSurface* area, Rect& onScreen, Rect& inArea);
+    void DrawCursorInto(DDImage* image, int x, int y);
+    void DrawCursor(plat::DirectDrawSurface* surface, bool screenCoords);
+    void RestoreCursorArea(plat::DirectDrawSurface* surface, bool screenCoords);
+    void RedrawCursorAt(plat::DirectDrawSurface* surface, bool screenCoords, int x, int y);
     int InitImpl(void* window, bool windowed);
     plat::HRESULT CreateClipperFor(const char* context);
     void BuildTables();

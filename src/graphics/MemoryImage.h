@@ -92,6 +92,9 @@ public:
     static bool GetRotatedBltBounds(float x, float y, const Rect& srcRect, const Rect& clip,
                                     double angle, RectD& bounds, float centerX, float centerY);
     // Colours in order of first appearance; false past 256 distinct colours.
+    // Bilinear stretch of sourceArea onto destClipped, ignoring colour and draw mode.
+    void StretchBltFiltered(MemoryImage* source, const Rect& destClipped,
+                            const RectD& sourceArea);
     static bool BuildPalette(const uint32_t* pixels, int width, int height, uint8_t* indices,
                              uint32_t* table);
 
@@ -119,8 +122,6 @@ private:
     void AdditiveBlt(MemoryImage* source, int x, int y, const Rect& srcRect, const Color& color);
     void StretchBltNearest(MemoryImage* source, const Rect& destClipped, const RectD& sourceArea,
                            const Color& color);
-    void StretchBltFiltered(MemoryImage* source, const Rect& destClipped,
-                            const RectD& sourceArea);
 };
 
 // Image* to MemoryImage*, or null for a plain image.
