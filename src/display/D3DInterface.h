@@ -9,7 +9,7 @@ namespace Vrim {
 
 class Image;
 class MemoryImage;
-class Matrix3x3;
+struct Matrix3x3;
 struct TexVertex;
 
 // The Direct3D renderer of the display, as the drawing routing and the presentation call it.

@@ -53,7 +53,8 @@ void DDImage::Blt(Image* source, int x, int y, const Rect& srcRect, const Color&
         }
         return;
     }
-    if (SurfaceCapable(*this) && (!Is3DOn(*this) || IsCursorArea(*this))) {
+    if (SurfaceCapable(*this) && (!Is3DOn(*this) || IsCursorArea(*this)) &&
+        SurfaceAvailable(*this)) {
         if (drawMode == DrawMode::Normal)
             SurfaceBltNormal(source, x, y, srcRect, color);
         else
@@ -99,7 +100,7 @@ void DDImage::RotatedRoute(Image* source, float x, float y, const Rect& srcRect,
                                    srcRect);
         return;
     }
-    if (!SurfaceCapable(*this) || Is3DOn(*this)) {
+    if (!SurfaceCapable(*this) || Is3DOn(*this) || !SurfaceAvailable(*this)) {
         MemoryImage::BltRotated(source, x, y, srcRect, clip, color, drawMode, angle, centerX,
                                 centerY);
         return;
@@ -179,7 +180,8 @@ void DDImage::StretchBlt(Image* source, const Rect& destRect, const Rect& srcRec
         return;
 
     if (!fastStretch) {
-        if (mSoftwareOnly || mHasTranslucency || mHasTransparency || Is3DOn(*this)) {
+        if (mSoftwareOnly || mHasTranslucency || mHasTransparency || Is3DOn(*this) ||
+            !SurfaceAvailable(*this)) {
             MemoryImage::StretchBlt(source, destRect, srcRect, clip, color, drawMode, false);
             return;
         }
@@ -195,6 +197,10 @@ void DDImage::StretchBlt(Image* source, const Rect& destRect, const Rect& srcRec
         return;
     }
 
+    if (!SurfaceAvailable(*this)) {
+        MemoryImage::StretchBlt(source, destRect, srcRect, clip, color, drawMode, true);
+        return;
+    }
     auto* dd = dynamic_cast<DDImage*>(source);
     if (dd && color == Color::White && drawMode == DrawMode::Normal && !dd->mHasTranslucency &&
         dd->GetSurface()) {
@@ -223,6 +229,10 @@ void DDImage::BltFlipped(Image* source, int x, int y, const Rect& srcRect, const
         Renderer(*this).BltFlipped(source, float(x), float(y), srcRect, color, drawMode, false);
         return;
     }
+    if (!SurfaceAvailable(*this)) {
+        MemoryImage::BltFlipped(source, x, y, srcRect, color, drawMode);
+        return;
+    }
     if (drawMode == DrawMode::Normal)
         SurfaceBltFlippedNormal(source, x, y, srcRect, color);
     else
@@ -238,6 +248,11 @@ void DDImage::StretchBltFlipped(Image* source, const Rect& destRect, const Rect&
     if (IsDrawSurface3D()) {
         Renderer(*this).StretchBlt(source, destRect, srcRect, clip, color, drawMode, fastStretch,
                                    true);
+        return;
+    }
+    if (!SurfaceAvailable(*this)) {
+        MemoryImage::StretchBltFlipped(source, destRect, srcRect, clip, color, drawMode,
+                                       fastStretch);
         return;
     }
     RectD area;

@@ -93,6 +93,10 @@ void DDImage::FillRect(const Rect& rect, const Color& color, DrawMode drawMode)
         Renderer(*this).FillRect(rect, color, drawMode);
         return;
     case DrawPath::Surface:
+        if (!SurfaceAvailable(*this)) {
+            MemoryImage::FillRect(rect, color, drawMode);
+            return;
+        }
         if (drawMode == DrawMode::Normal)
             SurfaceFillRectNormal(rect, color);
         else if (drawMode == DrawMode::Additive)
@@ -113,7 +117,8 @@ void DDImage::LineRoute(double x0, double y0, double x1, double y1, const Color&
         return;
     }
     // Unlike fills, any transparency sends a line to software, and the flags are not refreshed.
-    if (mSoftwareOnly || mHasTranslucency || mHasTransparency || Is3DOn(*this)) {
+    if (mSoftwareOnly || mHasTranslucency || mHasTransparency || Is3DOn(*this) ||
+        !SurfaceAvailable(*this)) {
         MemoryImage::DrawLine(x0, y0, x1, y1, color, drawMode);
         return;
     }
@@ -189,7 +194,12 @@ void DDImage::FillSpansCoverage(const Span* spans, int count, const Color& color
         Blt(&shape, minX, minY, Rect(0, 0, w, h), Color::White, drawMode);
         return;
     }
-    if (!GetSurface() || !LockSurface())
+    if (!SurfaceAvailable(*this)) {
+        MemoryImage::FillSpansCoverage(spans, count, color, drawMode, coverage, coverX, coverY,
+                                       coverPitch, reserved);
+        return;
+    }
+    if (!LockSurface())
         return;
     const uint32_t bits = mLockedDesc.pixelFormat.bitCount;
     if (bits == 16)
@@ -209,7 +219,12 @@ void DDImage::BltTransformed(Image* source, float x, float y, const Matrix3x3& m
                                        x, y, true);
         return;
     }
-    if (!GetSurface() || !LockSurface())
+    if (!SurfaceAvailable(*this)) {
+        MemoryImage::BltTransformed(source, x, y, matrix, clip, color, drawMode, srcRect,
+                                    bilinear);
+        return;
+    }
+    if (!LockSurface())
         return;
     RasterPixelFormat format;
     if (RasterFormatOf(mLockedDesc, format))
@@ -229,7 +244,12 @@ void DDImage::DrawTexturedTriangles(Image* source, const TexVertex (*triangles)[
                                               drawMode, source, tx, ty, bilinear);
         return;
     }
-    if (!GetSurface() || !LockSurface())
+    if (!SurfaceAvailable(*this)) {
+        MemoryImage::DrawTexturedTriangles(source, triangles, count, clip, color, drawMode, tx, ty,
+                                           bilinear);
+        return;
+    }
+    if (!LockSurface())
         return;
     RasterPixelFormat format;
     if (RasterFormatOf(mLockedDesc, format))

@@ -27,6 +27,10 @@ inline bool IsCursorArea(const DDImage& image)
     return d && (&image == d->mOldCursorAreaImage || &image == d->mNewCursorAreaImage);
 }
 
+// The image has a surface or can have one made now. Without one (no display, or the display
+// refused it) a surface route would draw nothing: the memory pixels are drawn instead.
+inline bool SurfaceAvailable(DDImage& image) { return image.mDDInterface && image.GetSurface(); }
+
 inline Rect ImageRect(const Image& image) { return Rect(0, 0, image.mWidth, image.mHeight); }
 
 // The locked surface of an image between LockSurface and UnlockSurface.
