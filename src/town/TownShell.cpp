@@ -1,5 +1,8 @@
 #include "town/TownShell.h"
 
+#include "game/GameRandom.h"
+#include "game/UserProfile.h"
+
 TownShell& GetTownShell()
 {
     static TownShell shell;
@@ -15,23 +18,25 @@ Vrim::Image* TownImageById(const std::string& id)
 bool TownIsBuildingBought(int buildingId)
 {
     const TownShell& shell = GetTownShell();
-    return shell.isBuildingBought && shell.isBuildingBought(buildingId);
+    return shell.isBuildingBought ? shell.isBuildingBought(buildingId) : IsBuildingBought(buildingId);
 }
 
 bool TownIsPeopleBonusGiven(int manId)
 {
     const TownShell& shell = GetTownShell();
-    return shell.isPeopleBonusGiven && shell.isPeopleBonusGiven(manId);
+    return shell.isPeopleBonusGiven ? shell.isPeopleBonusGiven(manId) : IsPeopleBonusGiven(manId);
 }
 
 int TownRandomInt(int lo, int hi)
 {
     const TownShell& shell = GetTownShell();
-    return shell.randomInt ? shell.randomInt(lo, hi) : lo;
+    return shell.randomInt ? shell.randomInt(lo, hi) : RandomInt(lo, hi);
 }
 
 int TownRandomBelow(int n)
 {
     const TownShell& shell = GetTownShell();
-    return shell.randomBelow && n > 0 ? shell.randomBelow(n) : 0;
+    if (n <= 0)
+        return 0;
+    return shell.randomBelow ? shell.randomBelow(n) : RandomBelow(uint32_t(n));
 }

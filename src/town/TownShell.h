@@ -1,7 +1,7 @@
 #pragma once
 // What the town takes of the game shell: image lookup, the profile's town bits, the game's random
-// numbers and the flare effect. The game sets these hooks when it starts; unset, the town sees no
-// images, nothing bought, no people bonus, random 0 and spawns no flare.
+// numbers and the flare effect. Unset, the profile bits and random numbers come from the game
+// shell, and the town sees no images and spawns no flare.
 #include <functional>
 #include <string>
 
