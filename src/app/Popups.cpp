@@ -1,8 +1,11 @@
-// Message boxes over the game, and what the crash reporter asks of the application.
+// Message boxes over the game, the clipboard, the error file of screen-saver mode, and what the
+// crash reporter asks of the application.
 #include <cstdio>
+#include <ctime>
 
 #include "app/VrimAppBase.h"
 #include "display/DDInterface.h"
+#include "files/Utilities.h"
 #include "platform/Backend.h"
 #include "platform/Clock.h"
 #include "platform/Window.h"
@@ -31,24 +34,69 @@ void VrimAppBase::FinishSystemPopup()
 
 int VrimAppBase::ShowMessageBox(const std::string& text, const std::string& caption, int flags)
 {
-    if (mIsScreenSaver)
-        return 1;
+    if (mIsScreenSaver) {
+        LogToErrorFile(text);
+        return plat::IDOK;
+    }
     PrepareSystemPopup();
     int result = plat::ShowMessageBox(mMainWindow.get(), text, caption, uint32_t(flags));
     FinishSystemPopup();
     return result;
 }
 
+int VrimAppBase::ShowMessageBoxW(const std::wstring& text, const std::wstring& caption, int flags)
+{
+    return ShowMessageBox(NarrowText(text), NarrowText(caption), flags);
+}
+
 void VrimAppBase::ShowPopup(const std::string& text)
 {
-    if (mIsScreenSaver)
+    if (mIsScreenSaver) {
+        LogToErrorFile(text);
         return;
+    }
     PrepareSystemPopup();
     if (!mShutdown)
         plat::ShowMessageBox(mMainWindow.get(), text,
                              GetStringPropertyOr("FATAL_ERROR", "FATAL ERROR"),
                              plat::MB_OK | plat::MB_ICONERROR);
     FinishSystemPopup();
+}
+
+void VrimAppBase::ShowPopupW(const std::wstring& text)
+{
+    ShowPopup(NarrowText(text));
+}
+
+void VrimAppBase::CopyTextToClipboard(const std::string& text)
+{
+    if (mPlayingDemo)
+        return;
+    plat::SetClipboardText(text);
+}
+
+std::string VrimAppBase::PasteTextFromClipboard()
+{
+    std::string text;
+    if (!mPlayingDemo)
+        text = plat::GetClipboardText();
+    PassStringThroughDemo(text);
+    return text;
+}
+
+void VrimAppBase::LogToErrorFile(const std::string& text)
+{
+    std::FILE* file = std::fopen("ScrError.txt", mErrorFileStarted ? "a" : "w");
+    if (!file)
+        return;
+    mErrorFileStarted = true;
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char clock[16];
+    std::strftime(clock, sizeof(clock), "%H:%M:%S", &local);
+    std::fprintf(file, "%s %s %u\n", text.c_str(), clock, unsigned(plat::TimeMs()));
+    std::fclose(file);
 }
 
 void VrimAppBase::SuspendForCrash()

@@ -1,7 +1,10 @@
 // User settings kept in the platform's settings store under the registry key.
 #include <algorithm>
+#include <cstring>
+#include <optional>
 
 #include "app/VrimAppBase.h"
+#include "platform/Debug.h"
 #include "platform/SettingsStore.h"
 
 namespace Vrim {
@@ -44,39 +47,102 @@ plat::SettingsStore* VrimAppBase::SettingsStoreForRegistry()
         std::string file =
             mSettingsFile.empty() ? plat::SettingsStore::DefaultFile(mProductName) : mSettingsFile;
         mSettings = std::make_unique<plat::SettingsStore>(file);
-        mSettings->Load();
+        if (mSettings->Load() == plat::SettingsStore::LoadResult::Damaged)
+            plat::DebugOutput(mSettings->LastError() + "\n");
     }
     return mSettings.get();
 }
 
-bool VrimAppBase::GetRegistryInt(const std::string& name, int32_t& value)
+bool VrimAppBase::PutRegistryValue(const std::string& name, uint32_t type, const void* data,
+                                   size_t size)
 {
-    plat::SettingsStore* store = SettingsStoreForRegistry();
-    if (!store)
-        return false;
-    std::string key;
-    std::string valueName;
-    SplitValueName(RegistryKeyPath(), name, key, valueName);
-    std::optional<int32_t> stored = store->GetNumber(key, valueName);
-    if (!stored)
-        return false;
-    value = *stored;
-    return true;
+    bool ok = false;
+    if (mPlayingDemo) {
+        ReplayDemoResult(DEMO_REGISTRY_WRITE, ok);
+        return ok;
+    }
+    if (plat::SettingsStore* store = SettingsStoreForRegistry()) {
+        std::string key;
+        std::string valueName;
+        SplitValueName(RegistryKeyPath(), name, key, valueName);
+        ok = store->Put(key, valueName, type, data, size);
+        if (!ok)
+            mSettingsWriteError = store->LastError();
+    }
+    RecordDemoResult(DEMO_REGISTRY_WRITE, ok);
+    return ok;
+}
+
+bool VrimAppBase::PutRegistryString(const std::string& name, const std::string& text)
+{
+    return PutRegistryValue(name, plat::SETTING_STRING, text.data(), text.size());
 }
 
 bool VrimAppBase::PutRegistryInt(const std::string& name, int32_t value)
 {
-    plat::SettingsStore* store = SettingsStoreForRegistry();
-    if (!store)
+    uint8_t bytes[4];
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = uint8_t(uint32_t(value) >> (8 * i));
+    return PutRegistryValue(name, plat::SETTING_NUMBER, bytes, sizeof(bytes));
+}
+
+bool VrimAppBase::GetRegistryValue(const std::string& name, uint32_t& type, void* data,
+                                   size_t& size)
+{
+    bool ok = false;
+    std::string bytes;
+    if (mPlayingDemo) {
+        int32_t recordedType = 0;
+        ReplayDemoRegistryRead(ok, recordedType, bytes);
+        type = uint32_t(recordedType);
+    } else {
+        plat::SettingsStore* store = SettingsStoreForRegistry();
+        std::string key;
+        std::string valueName;
+        SplitValueName(RegistryKeyPath(), name, key, valueName);
+        if (std::optional<plat::SettingValue> value = store ? store->Get(key, valueName)
+                                                            : std::nullopt) {
+            ok = true;
+            type = value->type;
+            bytes.assign(value->data.begin(), value->data.end());
+        }
+        RecordDemoRegistryRead(ok, int32_t(type), bytes);
+    }
+    if (!ok)
         return false;
-    std::string key;
-    std::string valueName;
-    SplitValueName(RegistryKeyPath(), name, key, valueName);
-    return store->PutNumber(key, valueName, value);
+    // As the registry answers: too small a buffer gets nothing and learns the size needed.
+    const bool fits = bytes.size() <= size;
+    if (fits && !bytes.empty())
+        std::memcpy(data, bytes.data(), bytes.size());
+    size = bytes.size();
+    return fits;
+}
+
+bool VrimAppBase::GetRegistryInt(const std::string& name, int32_t& value)
+{
+    uint32_t type = 0;
+    uint8_t bytes[4] = {};
+    size_t size = sizeof(bytes);
+    if (!GetRegistryValue(name, type, bytes, size) || type != plat::SETTING_NUMBER || size != 4)
+        return false;
+    value = int32_t(uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
+                    uint32_t(bytes[3]) << 24);
+    return true;
+}
+
+bool VrimAppBase::GetRegistryBool(const std::string& name, bool& value)
+{
+    int32_t number = 0;
+    if (!GetRegistryInt(name, number))
+        return false;
+    value = number != 0;
+    return true;
 }
 
 bool VrimAppBase::DeleteRegistryValue(const std::string& name)
 {
+    if (mPlayingDemo)
+        return true;
     plat::SettingsStore* store = SettingsStoreForRegistry();
     if (!store)
         return false;
@@ -112,8 +178,7 @@ void VrimAppBase::LoadRegistrySettings()
         mCustomCursors = value != 0;
         ApplyCursor();
     }
-    if (GetRegistryInt("WaitForVSync", value))
-        mWaitForVSyncInWindow = value != 0;
+    GetRegistryBool("WaitForVSync", mWaitForVSyncInWindow);
     if (GetRegistryInt("InProgress", value))
         mLastRunClean = value == 0;
     if (!mIsScreenSaver)
@@ -122,11 +187,9 @@ void VrimAppBase::LoadRegistrySettings()
 
 void VrimAppBase::SaveRegistrySettings()
 {
-    plat::SettingsStore* store = SettingsStoreForRegistry();
-    if (!store)
-        return;
-    // One write of the file for all of them.
-    store->SetAutoSave(false);
+    plat::SettingsStore* store = mPlayingDemo ? nullptr : SettingsStoreForRegistry();
+    if (store)
+        store->SetAutoSave(false); // one write of the file for all of them
     PutRegistryInt("MusicVolume", int32_t(mMusicVolume * 100));
     PutRegistryInt("SfxVolume", int32_t(mSfxVolume * 100));
     PutRegistryInt("Muted", mMuteCount - mAutoMuteCount > 0 ? 1 : 0);
@@ -137,7 +200,14 @@ void VrimAppBase::SaveRegistrySettings()
     PutRegistryInt("InProgress", 0);
     PutRegistryInt("WaitForVSync", mWaitForVSyncInWindow ? 1 : 0);
     PutRegistryInt("MouseSensitivity", int32_t(mMouseSensitivity * 100.0));
-    store->Save();
+    if (!store)
+        return;
+    if (store->Save()) {
+        mSettingsWriteError.clear();
+    } else {
+        mSettingsWriteError = store->LastError();
+        plat::DebugOutput("Settings not saved: " + mSettingsWriteError + "\n");
+    }
     store->SetAutoSave(true);
 }
 

@@ -1,4 +1,6 @@
 // The game window and the display on it, screen-mode switches and the mouse cursor.
+#include <algorithm>
+
 #include "app/VrimAppBase.h"
 #include "display/DDImage.h"
 #include "display/DDInterface.h"
@@ -35,6 +37,29 @@ void VrimAppBase::ShowDisplayFailure(int result)
               DDInterface::ResultText(result) + " " + mDDInterface->mErrorString);
 }
 
+namespace {
+
+// The outer top-left corner of a window of outer size width x height on the work area
+// (left, top, right, bottom): the preferred corner kept 4 pixels inside, or centred across and a
+// golden-section step down when there is none.
+void PlaceWindow(int width, int height, int left, int top, int right, int bottom, int preferredX,
+                 int preferredY, int& x, int& y)
+{
+    if (preferredX != -1) {
+        x = std::max(preferredX, left + 4);
+        y = std::max(preferredY, top + 4);
+        if (x + width >= right - 4)
+            x = right - 4 - width;
+        if (y + height >= bottom - 4)
+            y = bottom - 4 - height;
+        return;
+    }
+    x = left + (right - left - width) / 2;
+    y = top + int(0.382 * (bottom - top - height));
+}
+
+} // namespace
+
 void VrimAppBase::CreateMainWindow()
 {
     if (mMainWindow) {
@@ -50,11 +75,25 @@ void VrimAppBase::CreateMainWindow()
     const bool fullScreen = !mIsWindowed && !mPlayingDemo;
     desc.fullScreen = fullScreen;
     desc.visible = fullScreen;
-    if (!fullScreen) {
-        desc.x = mPreferredX;
-        desc.y = mPreferredY;
+    if (fullScreen) {
+        desc.x = 0;
+        desc.y = 0;
+    } else {
+        // Made where it does no harm, then moved once its frame is known.
+        desc.x = 64;
+        desc.y = 64;
     }
     std::unique_ptr<plat::Window> window = plat::GetBackend().CreateWindow(desc);
+    if (!fullScreen) {
+        const plat::FrameExtents frame = window->Frame();
+        const plat::DesktopInfo desktop = plat::GetBackend().Desktop();
+        int x = 0;
+        int y = 0;
+        PlaceWindow(mWidth + frame.left + frame.right, mHeight + frame.top + frame.bottom,
+                    desktop.workX, desktop.workY, desktop.workX + desktop.workWidth,
+                    desktop.workY + desktop.workHeight, mPreferredX, mPreferredY, x, y);
+        window->SetPosition(x + frame.left, y + frame.top);
+    }
     {
         std::lock_guard<std::mutex> lock(mMainWindowLock);
         mMainWindow = std::move(window);
@@ -63,10 +102,10 @@ void VrimAppBase::CreateMainWindow()
 
     if (!mDDInterface) {
         mDDInterface = new DDInterface(this);
-        int32_t is3D = 0;
-        if (GetRegistryInt("Is3D", is3D)) {
-            mDDInterface->mIs3D = is3D != 0;
-            m3DDecided = is3D != 0 || mTry3DOnce;
+        bool is3D = false;
+        if (GetRegistryBool("Is3D", is3D)) {
+            mDDInterface->mIs3D = is3D;
+            m3DDecided = is3D || mTry3DOnce;
             mTry3DOnce = false;
         }
     }
@@ -75,22 +114,43 @@ void VrimAppBase::CreateMainWindow()
     if (mDDInterface->m3DTrouble)
         DeleteRegistryValue("Is3D");
     if (result != RESULT_OK) {
-        if (mDDInterface->mIs3D) {
-            SwitchDisplay3D(false, true);
+        const bool refused = result == RESULT_EXCLUSIVE_FAIL || result == RESULT_DISPCHANGE_FAIL;
+        if (!mIsWindowedNow && refused) {
+            mFullScreenFailed = true;
+            // A full screen that was forced cannot be had either: without this the mode change
+            // below would keep full screen and set nothing up again.
+            mForceFullscreen = false;
+            ChangeScreenModeWindowed(true);
+        } else if (mIsWindowedNow && result == RESULT_INVALID_COLORDEPTH) {
+            if (mFullScreenFailed) {
+                ShowPopup(GetStringPropertyOr("PLEASE_SET_COLOR_DEPTH",
+                                              "Please set your desktop color depth to 16 bit."));
+                ExitProcessNow(1);
+            }
+            mForceFullscreen = true;
+            ChangeScreenModeWindowed(false);
             return;
+        } else if (result == RESULT_3D_FAIL || mDDInterface->mIs3D) {
+            // Falls back to 2D or ends the process; the window is then set up as on success.
+            SwitchDisplay3D(false, true);
+        } else {
+            ShowDisplayFailure(result);
+            ExitProcessNow(1);
         }
-        ShowDisplayFailure(result);
-        ExitProcessNow(1);
     }
 
-    mActive = mMainWindow->HasFocus();
+    const bool active = mMainWindow->HasFocus();
+    const bool activeChanged = active != mActive;
+    mActive = active;
     mMinimizedBySize = false;
     if (mMinimized) {
         mMinimized = false;
         if (mMuteOnLostFocus)
             Unmute(true);
+        UpdateFocusState();
     }
-    UpdateFocusState();
+    if (activeChanged)
+        UpdateFocusState();
     RebuildAllImages();
     mWidgetManager->SetImage(mDDInterface->GetScreenImage());
     mWidgetManager->MarkTreeDirty();
@@ -102,7 +162,7 @@ int VrimAppBase::InitDisplay()
     OnBeforeDisplayInit();
     FreeNativeImageData();
     const int result = mDDInterface->Init(mMainWindow.get(), mIsWindowedNow);
-    mRefreshRate = mDDInterface->mRefreshRate;
+    TakeDisplayRefreshRate();
     if (result == RESULT_OK) {
         const int w = mDDInterface->mWidth;
         const int h = mDDInterface->mHeight;
@@ -115,7 +175,7 @@ int VrimAppBase::InitDisplay()
 
 void VrimAppBase::ChangeScreenModeWindowed(bool windowed)
 {
-    ChangeScreenMode(windowed, mDDInterface && mDDInterface->mIs3D, false);
+    ChangeScreenMode(windowed, Is3DModeOn(), false);
 }
 
 void VrimAppBase::ChangeScreenMode(bool windowed, bool is3D, bool force)
@@ -128,11 +188,40 @@ void VrimAppBase::ChangeScreenMode(bool windowed, bool is3D, bool force)
     SwitchDisplay3D(is3D, false);
     mIsWindowed = w;
     CreateMainWindow();
-    mMainWindow->Show(true);
-    mMainWindow->BringToFront();
+    // A browser being opened keeps the activation.
+    mMainWindow->Show(!mUrlOpenPending);
+    if (!mUrlOpenPending)
+        mMainWindow->BringToFront();
     if (mSoundManager)
         mSoundManager->AttachWindow(mMainWindow.get(), mIsWindowed);
     mScreenModeChangeTime = plat::TimeMs();
+}
+
+void VrimAppBase::ReapplyScreenMode()
+{
+    ChangeScreenMode(mIsWindowed, Is3DModeOn(), true);
+}
+
+bool VrimAppBase::Is3DModeOn()
+{
+    return mDDInterface && mDDInterface->mIs3D;
+}
+
+void VrimAppBase::TakeDisplayRefreshRate()
+{
+    mRefreshRate = mDDInterface->mRefreshRate;
+}
+
+void VrimAppBase::SetDrawToVideoMemory(bool on)
+{
+    if (on == mDrawToVideoMemory)
+        return;
+    mDrawToVideoMemory = on;
+    if (!mDDInterface)
+        return;
+    mDDInterface->SetDrawToVideoMemory(on);
+    mWidgetManager->SetImage(mDDInterface->GetScreenImage());
+    mWidgetManager->MarkTreeDirty();
 }
 
 void VrimAppBase::SwitchDisplay3D(bool is3D, bool reinitialise)
@@ -157,23 +246,34 @@ void VrimAppBase::SwitchDisplay3D(bool is3D, bool reinitialise)
     mWidgetManager->MarkTreeDirty();
 }
 
+void VrimAppBase::SetCursorKind(int kind)
+{
+    mCursorKind = kind;
+    ApplyCursor();
+}
+
 void VrimAppBase::ApplyCursor()
 {
     if (!mDDInterface || !mMainWindow)
         return;
-    if (!mSuspendedForCrash && mMouseInside) {
+    const bool inside = !mSuspendedForCrash && mMouseInside;
+    if (inside) {
         Image* image = mCursorKind >= 0 && mCursorKind < 13 ? mCursorImages[mCursorKind] : nullptr;
         if (image && (mPlayingDemo || mCustomCursors || mCursorKind == 12)) {
             if (mDDInterface->SetCursorImage(image))
                 mForceDraw = true;
             mMainWindow->SetCursor(plat::SystemCursor::None);
+            mSystemCursorShown = false;
             return;
         }
     }
-    const bool inside = !mSuspendedForCrash && mMouseInside;
-    mMainWindow->SetCursor(inside ? CursorOfKind(mCursorKind) : plat::SystemCursor::Arrow);
+    plat::SystemCursor cursor = plat::SystemCursor::Arrow;
+    if (inside)
+        cursor = mHasCursorOverride ? mCursorOverride : CursorOfKind(mCursorKind);
+    mMainWindow->SetCursor(cursor);
     if (mDDInterface->SetCursorImage(nullptr))
         mForceDraw = true;
+    mSystemCursorShown = true;
 }
 
 } // namespace Vrim

@@ -61,6 +61,34 @@ void VrimAppBase::SetSfxVolume(double volume)
         mSoundManager->SetEffectsVolume(IsMuted() ? 0.0 : volume);
 }
 
+double VrimAppBase::GetMasterVolume()
+{
+    return mSoundManager ? mSoundManager->GetSystemVolume() : 0.0;
+}
+
+void VrimAppBase::SetMasterVolume(double volume)
+{
+    if (mSoundManager)
+        mSoundManager->SetSystemVolume(volume);
+}
+
+// The kept volume comes back when the sound is off, and takes the current one when it is on.
+void VrimAppBase::ToggleSoundOnOff()
+{
+    if (mMusicVolume == 0.0) {
+        SetMusicVolume(mDemoMusicVolume);
+    } else {
+        mDemoMusicVolume = mMusicVolume;
+        SetMusicVolume(0.0);
+    }
+    if (mSfxVolume == 0.0) {
+        SetSfxVolume(mDemoSfxVolume);
+    } else {
+        mDemoSfxVolume = mSfxVolume;
+        SetSfxVolume(0.0);
+    }
+}
+
 void VrimAppBase::ApplyVolumes()
 {
     SetMusicVolume(mMusicVolume);

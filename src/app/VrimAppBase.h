@@ -20,6 +20,7 @@
 #include "widgets/WidgetManager.h"
 
 namespace plat {
+enum class SystemCursor;
 class SettingsStore;
 class SingleInstance;
 class Window;
@@ -146,7 +147,7 @@ public:
     virtual void OnActivated() {}
     virtual void OnDeactivated() {}
     virtual bool ConsumesSystemKey(int key);
-    virtual bool HandleDebugKey(int /*key*/) { return false; }
+    virtual bool HandleDebugKey(int key);
     virtual bool PreviewKeyFromWindow(int /*key*/, bool /*ctrlDown*/, bool /*altDown*/)
     {
         return false;
@@ -236,6 +237,54 @@ public:
     bool GetRegistryInt(const std::string& name, int32_t& value);
     bool PutRegistryInt(const std::string& name, int32_t value);
     bool DeleteRegistryValue(const std::string& name);
+
+    // Screen modes and the cursor.
+    virtual void ReapplyScreenMode();
+    virtual void SetDrawToVideoMemory(bool on);
+    virtual void SetCursorKind(int kind);
+    bool Is3DModeOn();
+    void TakeDisplayRefreshRate();
+
+    // Dialogs kept by id; the application owns them while they are registered.
+    virtual Dialog* CreateDialogWidget(int id, bool modal, const std::string& title,
+                                       const std::string& header, const std::string& footer,
+                                       int buttonMode);
+    virtual Dialog* OpenDialog(int id, bool modal, const std::string& title,
+                               const std::string& header, const std::string& footer,
+                               int buttonMode);
+    virtual Dialog* FindDialog(int id);
+    virtual void RegisterDialogObject(Dialog* dialog);
+    virtual void RegisterDialog(int id, Dialog* dialog);
+    virtual void CloseDialogObject(Dialog* dialog);
+    virtual bool CloseDialogById(int id);
+    virtual bool CloseDialog(int id, bool removeWidget, bool deleteWidget);
+    virtual int CountDialogs();
+    virtual void OnDialogAdded() {}
+    virtual void OnDialogRemoved() {}
+    virtual int ShowMessageBoxW(const std::wstring& text, const std::wstring& caption, int flags);
+    virtual void ShowPopupW(const std::wstring& text);
+    virtual void CopyTextToClipboard(const std::string& text);
+    virtual std::string PasteTextFromClipboard();
+
+    // Settings store values of any type; false when the store cannot be read or written.
+    bool PutRegistryValue(const std::string& name, uint32_t type, const void* data, size_t size);
+    bool PutRegistryString(const std::string& name, const std::string& text);
+    // size: the buffer's size in, the value's size out; false when the value does not fit.
+    bool GetRegistryValue(const std::string& name, uint32_t& type, void* data, size_t& size);
+    bool GetRegistryBool(const std::string& name, bool& value);
+
+    // Sound, debug keys and diagnostics.
+    double GetMasterVolume();
+    void SetMasterVolume(double volume);
+    void ToggleSoundOnOff();
+    virtual void SaveScreenshot();
+    virtual bool OpenUrlInBrowser(const std::string& url, bool shutDownAfter);
+    virtual void OnUrlOpenFailed(const std::string& url);
+    virtual void OnUrlOpened(const std::string& url);
+    // Settles a pending browser open from the window timer.
+    void CheckUrlOpen(uint32_t now);
+    void LogToErrorFile(const std::string& text);
+    bool FileExistsReplayable(const std::string& fileName);
 
     // False when the file cannot be opened or read whole.
     bool ReadFileToBuffer(const std::string& fileName, Buffer& buffer);
@@ -365,6 +414,16 @@ public:
     MusicInterface* mMusicInterface = nullptr;
     bool mRegistrySettingsLoaded = false;
     Image* mCursorImages[13] = {};
+    bool mHasCursorOverride = false;
+    plat::SystemCursor mCursorOverride{};
+    bool mSystemCursorShown = true;
+    bool mUrlOpenPending = false;
+    bool mShutdownAfterUrl = false;
+    std::string mPendingUrl;
+    uint32_t mUrlOpenTime = 0;
+    bool mErrorFileStarted = false;
+    // Where the last settings write failed; empty after a good one.
+    std::string mSettingsWriteError;
     int32_t mMuteCount = 0;
     int32_t mAutoMuteCount = 0;
     bool mMuteOnLostFocus = true;

@@ -284,8 +284,13 @@ void VrimAppBase::HandleQueuedMessage(const QueuedMessage& msg)
         return;
     case WM_MOVE:
         if (onMain && mIsWindowedNow && mMainWindow && !mMainWindow->IsMinimised() &&
-            !mMainWindow->IsFullScreen())
+            !mMainWindow->IsFullScreen()) {
+            // The window's outer corner, as placement takes it.
+            const FrameExtents frame = mMainWindow->Frame();
             mMainWindow->GetPosition(mPreferredX, mPreferredY);
+            mPreferredX -= frame.left;
+            mPreferredY -= frame.top;
+        }
         return;
     case WM_SIZE:
         if (onMain && !mShutdown) {
@@ -313,6 +318,8 @@ void VrimAppBase::HandleQueuedMessage(const QueuedMessage& msg)
         return;
     case WM_ACTIVATEAPP:
         if (onMain && !mSuspendedForCrash && !mShutdown) {
+            if (!mActive && mUrlOpenPending)
+                OnUrlOpened(mPendingUrl); // the browser took the activation
             UpdateFocusState();
             if (mActive && !mIsWindowedNow)
                 wm->MarkTreeDirty();
@@ -339,6 +346,7 @@ void VrimAppBase::HandleQueuedMessage(const QueuedMessage& msg)
                 wm->MouseLeftWindow();
             mMouseInside = inside;
             ApplyCursor();
+            CheckUrlOpen(now);
         }
         return;
     case WM_MOUSEWHEEL:

@@ -2,29 +2,24 @@
 
 #include "app/VrimAppBase.h"
 #include "graphics/SysFont.h"
-#include "platform/Backend.h"
 
 namespace Vrim::WidgetApp {
 
 void SetCursorKind(VrimAppBase* app, int kind)
 {
-    if (app == nullptr)
-        return;
-    app->mCursorKind = kind;
-    app->ApplyCursor();
+    if (app != nullptr)
+        app->SetCursorKind(kind);
 }
 
 void CopyToClipboard(VrimAppBase* app, const std::string& text)
 {
-    if (app != nullptr && !app->mPlayingDemo)
-        plat::SetClipboardText(text);
+    if (app != nullptr)
+        app->CopyTextToClipboard(text);
 }
 
 std::string PasteFromClipboard(VrimAppBase* app)
 {
-    if (app == nullptr)
-        return std::string();
-    return plat::GetClipboardText();
+    return app != nullptr ? app->PasteTextFromClipboard() : std::string();
 }
 
 bool StepLoop(VrimAppBase* app)
@@ -35,7 +30,11 @@ bool StepLoop(VrimAppBase* app)
     return app->StepMessagesAndUpdate(updated);
 }
 
-void CloseDialogById(VrimAppBase* /*app*/, int /*id*/) {}
+void CloseDialogById(VrimAppBase* app, int id)
+{
+    if (app != nullptr)
+        app->CloseDialogById(id);
+}
 
 bool AllowsExtendedChars(VrimAppBase* /*app*/) { return true; }
 

@@ -1,0 +1,142 @@
+// The framework's debug keys, screenshots, browser opens and file tests that replay from demos.
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "app/VrimAppBase.h"
+#include "display/DDImage.h"
+#include "display/DDInterface.h"
+#include "files/PakInterface.h"
+#include "files/Utilities.h"
+#include "graphics/ImageLib.h"
+#include "platform/Backend.h"
+#include "platform/Clock.h"
+#include "platform/Messages.h"
+
+namespace Vrim {
+
+bool VrimAppBase::HandleDebugKey(int key)
+{
+    const bool shift = mWidgetManager->IsKeyDown(plat::VK_SHIFT);
+    switch (key) {
+    case plat::VK_F1 + 2: // F3
+        if (shift) {
+            mFPSMode = (mFPSMode + 1) % 2;
+            ShowFrameRate(true);
+        } else {
+            ShowFrameRate(!mShowFPS);
+        }
+        return false;
+    case plat::VK_F1 + 7: // F8
+        if (shift) {
+            SwitchDisplay3D(!Is3DModeOn(), true);
+            ShowMessageBox(FormatText("3D-Mode: %s", Is3DModeOn() ? "ON" : "OFF"), "Mode Switch",
+                           plat::MB_OK);
+            mScreenModeChangeTime = plat::TimeMs();
+        }
+        return true;
+    case plat::VK_F1 + 9: // F10
+        return true;
+    default:
+        return false;
+    }
+}
+
+namespace {
+
+// The number of "image<n>.png", or -1 for any other name.
+int ScreenshotNumber(const std::string& name)
+{
+    const std::string lower = LowerCase(name);
+    if (lower.size() <= 9 || lower.compare(0, 5, "image") != 0 ||
+        lower.compare(lower.size() - 4, 4, ".png") != 0)
+        return -1;
+    const std::string digits = lower.substr(5, lower.size() - 9);
+    if (digits.empty() || digits.size() > 9 ||
+        digits.find_first_not_of("0123456789") != std::string::npos)
+        return -1;
+    return std::stoi(digits);
+}
+
+} // namespace
+
+void VrimAppBase::SaveScreenshot()
+{
+    DDImage* screen = mDDInterface ? mDDInterface->GetScreenImage() : nullptr;
+    if (!screen)
+        return;
+    const std::string folder = GetDataFolder() + "_screenshots";
+    CreateDirectoryPath(folder);
+    int highest = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        highest = std::max(highest, ScreenshotNumber(entry.path().filename().string()));
+
+    const uint32_t* pixels = screen->GetPixels();
+    if (pixels && screen->mWidth > 0 && screen->mHeight > 0) {
+        ImageLib::Image copy(screen->mWidth, screen->mHeight);
+        if (copy.mPixels) {
+            std::copy(pixels, pixels + size_t(screen->mWidth) * size_t(screen->mHeight),
+                      copy.mPixels);
+            ImageLib::SavePng(folder + "/image" + std::to_string(highest + 1) + ".png", &copy);
+        }
+    }
+    mElapsedAccumulator = 0.0;
+    mLastTimeStamp = plat::TimeMs();
+}
+
+bool VrimAppBase::OpenUrlInBrowser(const std::string& url, bool shutDownAfter)
+{
+    if (mUrlOpenPending && mPendingUrl == url)
+        return true;
+    mShutdownAfterUrl = shutDownAfter;
+    mUrlOpenPending = true;
+    mPendingUrl = url;
+    mUrlOpenTime = plat::TimeMs();
+    if (plat::GetBackend().OpenUrl(url))
+        return true;
+    OnUrlOpenFailed(url);
+    return false;
+}
+
+void VrimAppBase::OnUrlOpenFailed(const std::string& /*url*/)
+{
+    mUrlOpenPending = false;
+}
+
+void VrimAppBase::OnUrlOpened(const std::string& /*url*/)
+{
+    mUrlOpenPending = false;
+    if (mShutdownAfterUrl)
+        Shutdown();
+}
+
+void VrimAppBase::CheckUrlOpen(uint32_t now)
+{
+    if (!mUrlOpenPending || now - mTimerResumeTick <= 5000)
+        return;
+    const uint32_t sinceOpen = now - mUrlOpenTime;
+    if (!mActive && sinceOpen > 8000)
+        OnUrlOpened(mPendingUrl);
+    else if (mActive && sinceOpen > 12000)
+        OnUrlOpenFailed(mPendingUrl);
+}
+
+bool VrimAppBase::FileExistsReplayable(const std::string& fileName)
+{
+    bool exists = false;
+    if (mPlayingDemo) {
+        if (mCloseRequested)
+            return true;
+        ReplayDemoResult(DEMO_FILE_EXISTS, exists);
+        return exists;
+    }
+    if (PakFile* file = OpenDataFile(fileName, "rb")) {
+        exists = true;
+        PakFileClose(file);
+    }
+    RecordDemoResult(DEMO_FILE_EXISTS, exists);
+    return exists;
+}
+
+} // namespace Vrim
