@@ -62,8 +62,7 @@ int ScreenshotNumber(const std::string& name)
 
 void VrimAppBase::SaveScreenshot()
 {
-    DDImage* screen = mDDInterface ? mDDInterface->GetScreenImage() : nullptr;
-    if (!screen)
+    if (!mDDInterface || !mDDInterface->mDrawSurface)
         return;
     const std::string folder = GetDataFolder() + "_screenshots";
     CreateDirectoryPath(folder);
@@ -72,13 +71,23 @@ void VrimAppBase::SaveScreenshot()
     for (const auto& entry : std::filesystem::directory_iterator(folder, error))
         highest = std::max(highest, ScreenshotNumber(entry.path().filename().string()));
 
-    const uint32_t* pixels = screen->GetPixels();
-    if (pixels && screen->mWidth > 0 && screen->mHeight > 0) {
-        ImageLib::Image copy(screen->mWidth, screen->mHeight);
-        if (copy.mPixels) {
-            std::copy(pixels, pixels + size_t(screen->mWidth) * size_t(screen->mHeight),
-                      copy.mPixels);
-            ImageLib::SavePng(folder + "/image" + std::to_string(highest + 1) + ".png", &copy);
+    {
+        std::lock_guard<std::recursive_mutex> lock(mDDInterface->mCritSect);
+        // Detached while it is read, so that even the 3D draw surface can be locked.
+        plat::DirectDrawSurface* surface = mDDInterface->mDrawSurface;
+        mDDInterface->mDrawSurface = nullptr;
+        DDImage copy(mDDInterface);
+        copy.SetSurface(surface);
+        const uint32_t* pixels = copy.GetPixels();
+        mDDInterface->mDrawSurface = surface;
+        if (pixels && copy.mWidth > 0 && copy.mHeight > 0) {
+            ImageLib::Image picture(copy.mWidth, copy.mHeight);
+            if (picture.mPixels) {
+                std::copy(pixels, pixels + size_t(copy.mWidth) * size_t(copy.mHeight),
+                          picture.mPixels);
+                ImageLib::SavePng(folder + "/image" + std::to_string(highest + 1) + ".png",
+                                  &picture);
+            }
         }
     }
     mElapsedAccumulator = 0.0;

@@ -7,6 +7,7 @@
 #include "display/DDInterface.h"
 #include "files/Utilities.h"
 #include "platform/Backend.h"
+#include "platform/ddraw/DirectDraw.h"
 #include "platform/Clock.h"
 #include "platform/Window.h"
 
@@ -14,8 +15,10 @@ namespace Vrim {
 
 void VrimAppBase::PrepareSystemPopup()
 {
-    if (!mIsWindowedNow && mDDInterface && mDDInterface->mHasDirectDraw)
-        mSystemPopupShown = true;
+    if (mIsWindowedNow || !mDDInterface || !mDDInterface->mDD)
+        return;
+    mDDInterface->mDD->FlipToGDISurface();
+    mSystemPopupShown = true;
 }
 
 void VrimAppBase::FinishSystemPopup()
