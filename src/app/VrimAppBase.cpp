@@ -116,6 +116,8 @@ VrimAppBase::~VrimAppBase()
     }
     mDialogList.clear();
     mDialogMap.clear();
+    // Closed dialogs and other widgets still waiting for the end of an update pass.
+    FlushDeferredDeletes();
 
     mInvisWindow = nullptr;
     delete mWidgetManager;
