@@ -4,6 +4,7 @@
 
 #include "app/VrimAppBase.h"
 #include "field/FieldShell.h"
+#include "field/Level.h"
 #include "files/Utilities.h"
 #include "graphics/Image.h"
 
@@ -160,4 +161,31 @@ bool FieldPositionList::AddUnique(int32_t col, int32_t row)
         return false;
     mItems.emplace_back(col, row);
     return true;
+}
+
+BrickBase* PickAllowedBrick(int first, int last)
+{
+    const int n = last - first + 1;
+    if (n <= 0)
+        return nullptr;
+    int r = FieldRandomInt(1, 2 * (last - first));
+    int chosen = 0;
+    for (int i = 0; r > 0; ++i) {
+        const int kind = first + i % n;
+        if (IsKindAllowedInLevel(kind)) {
+            --r;
+            chosen = kind;
+        }
+        if (i + 1 == n && chosen == 0)
+            return nullptr;
+    }
+    return CreateBrick(chosen);
+}
+
+BrickBase* CreateRandomBrick()
+{
+    for (int call = 0; call < 101; ++call)
+        if (BrickBase* brick = PickAllowedBrick(1, 31))
+            return brick;
+    return CreateGoldBrick(FieldRandomBelow(4) + 1);
 }

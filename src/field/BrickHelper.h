@@ -54,6 +54,10 @@ BrickBase* CreateBonusBrick(int kind);
 BrickBase* CreatePlusBrick(int kind);
 // The empty brick for a kind that none of the factories makes.
 BrickBase* CreateBrick(int kind);
+// A random brick among the kinds first..last that the level allows; null when it allows none.
+BrickBase* PickAllowedBrick(int first, int last);
+// A random allowed brick of kinds 1 to 31, Gold1 to Gold4 when the level allows none.
+BrickBase* CreateRandomBrick();
 
 class FieldPositionList {
 public:
