@@ -45,3 +45,24 @@ TEST(TinyXmlLoader, LoadsThroughTheDataFileLayer) {
     EXPECT_EQ(count, 1);
     SetSharedPakInterface(previous);
 }
+
+// The parser steps over a whole UTF-8 sequence on its lead byte, also when the text ends inside it.
+TEST(TinyXmlLoader, TextEndingInsideAUtf8SequenceIsReadInBounds) {
+    TempFolder folder;
+    PakInterface pak;
+    PakInterfaceBase* previous = SetSharedPakInterface(&pak);
+    std::vector<std::pair<std::string, std::string>> cases = {
+        {"name.xml", "<a\xF0"}, {"attr.xml", "<a b\xF0"}, {"value.xml", "<a b='\xF0"},
+        {"text.xml", "<a>\xF0"}, {"bom.xml", "\xEF\xBB\xBF<\xF4"}};
+    std::vector<PakSourceEntry> entries;
+    for (auto& [name, text] : cases)
+        entries.push_back({name, {text.begin(), text.end()}, 0});
+    std::string error;
+    ASSERT_TRUE(WritePakFile(folder / "u.pak", entries, error)) << error;
+    ASSERT_TRUE(pak.MountPakFile(folder / "u.pak"));
+    for (auto& [name, text] : cases) {
+        TiXmlDocument doc;
+        EXPECT_FALSE(LoadXmlDocument(doc, name, TIXML_ENCODING_UTF8)) << name;
+    }
+    SetSharedPakInterface(previous);
+}
