@@ -1,7 +1,6 @@
 #include "diagnostics/PerfProfiler.h"
 
 #include <chrono>
-#include <cstdarg>
 #include <cstdio>
 #include <ctime>
 
@@ -199,15 +198,6 @@ void LeakTracker::WriteReport(const char* path)
     plat::DebugOutput(sum);
     std::fputs(sum.c_str(), file);
     std::fclose(file);
-}
-
-void DebugPrintf(const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    const std::string text = FormatTextArgs(format, args);
-    va_end(args);
-    plat::DebugOutput(text);
 }
 
 }  // namespace Vrim

@@ -83,7 +83,4 @@ private:
 
 extern LeakTracker gLeakTracker;
 
-// printf-style text to the debug output, as it stands (no line end is added).
-void DebugPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
 }  // namespace Vrim

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include "diagnostics/DebugPrintf.h"
 #include "diagnostics/PerfProfiler.h"
 #include "platform/Debug.h"
 
