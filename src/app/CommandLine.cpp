@@ -18,12 +18,17 @@ constexpr int kInvalidOptionExitCode = 2;
 
 } // namespace
 
+bool VrimAppBase::IsAbsoluteDemoPath(const std::string& name)
+{
+    // Drive-letter and UNC-style names, and names rooted here.
+    if (name.size() >= 2 && (name[1] == ':' || (name.size() >= 3 && name[2] == '\\')))
+        return true;
+    return !name.empty() && name[0] == '/';
+}
+
 std::string VrimAppBase::MakeDemoPathAbsolute(const std::string& name)
 {
-    // Drive-letter and UNC-style names, and names rooted here, are absolute already.
-    if (name.size() >= 2 && (name[1] == ':' || (name.size() >= 3 && name[2] == '\\')))
-        return name;
-    if (!name.empty() && name[0] == '/')
+    if (IsAbsoluteDemoPath(name))
         return name;
     return EnsureTrailingSlash(plat::GetWorkingFolder(), false) + name;
 }

@@ -456,6 +456,7 @@ void VrimAppBase::ReplayDemoRecords()
                 break;
             }
             case DEMO_CLOSE:
+                mCloseRequested = true;
                 Shutdown();
                 break;
             case DEMO_MOUSE_ENTER:
@@ -637,6 +638,47 @@ bool VrimAppBase::ReplayDemoRegistryRead(bool& ok, int32_t& valueType, std::stri
     if (size > 0)
         mDemoBuffer.ReadBytes(data.data(), data.size());
     return true;
+}
+
+// A registry integer travels as a value of type 4 (a 32-bit number), 4 bytes little-endian.
+constexpr int32_t kRegistryNumberType = 4;
+
+bool VrimAppBase::RecordDemoRegistryInt(bool ok, int32_t value)
+{
+    if (mRecordingDemo && mDemoStarted) {
+        std::string data;
+        for (int i = 0; i < 4; ++i)
+            data += char((uint32_t(value) >> (8 * i)) & 0xFF);
+        RecordDemoRegistryRead(ok, kRegistryNumberType, data);
+    }
+    return ok;
+}
+
+bool VrimAppBase::ReplayDemoRegistryInt(int32_t& value)
+{
+    bool ok = false;
+    int32_t type = 0;
+    std::string data;
+    if (!ReplayDemoRegistryRead(ok, type, data) || !ok || data.size() != 4)
+        return false;
+    value = 0;
+    for (int i = 0; i < 4; ++i)
+        value = int32_t(uint32_t(value) | uint32_t(uint8_t(data[size_t(i)])) << (8 * i));
+    return true;
+}
+
+bool VrimAppBase::RecordDemoRegistryWrite(bool ok)
+{
+    if (mDemoStarted)
+        RecordDemoResult(DEMO_REGISTRY_WRITE, ok);
+    return ok;
+}
+
+bool VrimAppBase::ReplayDemoRegistryWrite()
+{
+    bool ok = false;
+    ReplayDemoResult(DEMO_REGISTRY_WRITE, ok);
+    return ok;
 }
 
 bool VrimAppBase::HandleDemoPlayerChar(char c)

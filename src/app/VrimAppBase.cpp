@@ -205,8 +205,11 @@ void VrimAppBase::Init()
     LoadRegistrySettings();
 
     std::string dataFolder = plat::AppDataFolder(mCompanyName, mProductName);
-    if (!dataFolder.empty())
+    if (!dataFolder.empty()) {
         SetDataFolder(EnsureTrailingSlash(dataFolder, false));
+        if (!IsAbsoluteDemoPath(mDemoFileName))
+            mDemoFileName = GetDataFolder() + mDemoFileName;
+    }
 
     if (!mCmdLineParsed)
         ProcessCommandLine();
@@ -237,6 +240,7 @@ void VrimAppBase::Init()
             ExitProcessNow(kFatalExitCode);
         }
     }
+    mDemoStarted = mPlayingDemo || mRecordingDemo;
 
     OnBeforeDisplaySetup();
     mWidgetManager->SetScreenMapping(Rect(0, 0, mWidth, mHeight), Rect(0, 0, mWidth, mHeight));

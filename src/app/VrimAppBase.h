@@ -320,6 +320,13 @@ public:
     bool ReplayDemoFileRead(bool& ok, Buffer& content);
     void RecordDemoRegistryRead(bool ok, int32_t valueType, const std::string& data);
     bool ReplayDemoRegistryRead(bool& ok, int32_t& valueType, std::string& data);
+    // Registry integers through the demo, once Init has started the demo: the Record forms
+    // return ok.
+    bool IsDemoReplayingRegistry() const { return mPlayingDemo && mDemoStarted && !mCloseRequested; }
+    bool RecordDemoRegistryInt(bool ok, int32_t value);
+    bool ReplayDemoRegistryInt(int32_t& value);
+    bool RecordDemoRegistryWrite(bool ok);
+    bool ReplayDemoRegistryWrite();
     // The demo player's keys; false for a character it does not use.
     bool HandleDemoPlayerChar(char c);
     // The entries of the marker list dialog, with the update each stands for.
@@ -341,6 +348,7 @@ public:
 
     // The framework's command line.
     int PickDemoFileNumber(const std::string& demoName, int keep, bool deleteOldest);
+    static bool IsAbsoluteDemoPath(const std::string& name);
     static std::string MakeDemoPathAbsolute(const std::string& name);
     [[noreturn]] void ExitForInvalidOption(const std::string& name);
     virtual void ProvokeCrash();
@@ -506,6 +514,7 @@ public:
     std::list<DemoMarker> mDemoMarkers;
     int32_t mDemoJumpTarget = 0;
     bool mDemoLoadingDone = false;
+    bool mDemoStarted = false; // Init has read the demo, or begun recording
     std::string mDemoStreamError; // set when playback met a corrupt record
     bool mShowFPS = false;
     int32_t mFPSMode = 0; // 0 frame rate, 1 mouse position

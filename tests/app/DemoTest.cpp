@@ -5,6 +5,8 @@
 #include "app/TestApp.h"
 #include "files/Buffer.h"
 #include "files/MersenneRandom.h"
+#include "files/Utilities.h"
+#include "platform/Debug.h"
 #include "graphics/MemoryImage.h"
 #include "graphics/SysFont.h"
 #include "display/DDImage.h"
@@ -239,6 +241,11 @@ void WatchRun(TestApp& app, RunLog& log, size_t& seen)
             Vrim::Buffer file;
             const bool read = app.ReadFileToBuffer(app.mDemoFileName + ".txt", file);
             log.mPassed.push_back((read ? "read " : "unread ") + std::to_string(file.GetByteLength()));
+            int32_t number = -1;
+            if (app.mUpdateCount == 20)
+                log.mPassed.push_back(app.PutRegistryInt("DemoValue", 7) ? "put" : "not put");
+            const bool got = app.GetRegistryInt("DemoValue", number);
+            log.mPassed.push_back(got ? "got " + std::to_string(number) : "none");
         }
     };
 }
@@ -251,6 +258,7 @@ TEST_F(DemoTest, ScriptedRunPlaysBackToTheSameInput)
     {
         DemoApp& app = MakeDemoApp();
         app.mRecordingDemo = true;
+        app.mRegKey = "DemoTest";
         app.Init();
         demoFile = app.mDemoFileName;
         std::ofstream(demoFile + ".txt") << "bytes";
@@ -281,8 +289,10 @@ TEST_F(DemoTest, ScriptedRunPlaysBackToTheSameInput)
         mApp.reset();
     }
     ASSERT_GT(recorded.mEvents.size(), 8u);
-    EXPECT_EQ(recorded.mPassed,
-              (std::vector<std::string>{"clip 20+", "read 5", "clip 33+", "read 5"}));
+    EXPECT_EQ(recorded.mPassed, (std::vector<std::string>{"clip 20+", "read 5", "put", "got 7",
+                                                          "clip 33+", "read 5", "got 7"}));
+    // Playback takes registry values from the stream.
+    std::filesystem::remove(mFolder + "/settings.cfg");
     // Playback takes the file's content from the stream.
     std::filesystem::remove(demoFile + ".txt");
 
@@ -291,6 +301,7 @@ TEST_F(DemoTest, ScriptedRunPlaysBackToTheSameInput)
     DemoApp& app = MakeDemoApp();
     app.mDemoFileName = demoFile;
     app.mPlayingDemo = true;
+    app.mRegKey = "DemoTest";
     app.Init();
     EXPECT_TRUE(app.mPopups.empty());
     played.mFirstRandom = NextGlobalRandom();
@@ -368,6 +379,26 @@ TEST_F(DemoTest, CorruptStreamsStopReplayInsteadOfReadingWild)
     EXPECT_TRUE(app.mDemoStreamError.empty());
     EXPECT_FALSE(app.IsDemoRecordDue());
     EXPECT_TRUE(app.mManager->mInput.empty());
+}
+
+TEST_F(DemoTest, InitPlacesTheDemoFileAndRefusesAnUnreadableOne)
+{
+    DemoApp& app = MakeDemoApp();
+    app.mDemoFileName = "vrimapp.dmo";
+    app.Init();
+    EXPECT_EQ(app.mDemoFileName, GetDataFolder() + "vrimapp.dmo");
+
+    DemoApp& player = MakeDemoApp();
+    player.mPlayingDemo = true;
+    plat::ExitInterceptor intercept;
+    try {
+        player.Init();
+        ADD_FAILURE();
+    } catch (const plat::ExitRequested& exit) {
+        EXPECT_NE(exit.code, 0);
+    }
+    EXPECT_FALSE(player.mPlayingDemo);
+    EXPECT_EQ(player.mPopups, (std::vector<std::string>{"Demo file not found: " + mFolder + "/run.dmo"}));
 }
 
 TEST_F(DemoTest, PlayerKeysMarkersAndJumpTimes)
