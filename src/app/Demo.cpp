@@ -346,6 +346,15 @@ void VrimAppBase::RecordDemoDisplayRefresh()
     mDemoBuffer.WriteByte(uint8_t(mRefreshRate));
 }
 
+void VrimAppBase::ReplayDemoDisplayRefresh()
+{
+    if (!IsDemoRecordDue() || mDemoIsShort || mDemoRecordType != DEMO_REFRESH_RATE)
+        return;
+    mDemoHeaderPending = true;
+    mIsWindowed = mDemoBuffer.ReadBool();
+    mRefreshRate = mDemoBuffer.ReadByte();
+}
+
 void VrimAppBase::AbandonDemoStream(const std::string& reason)
 {
     if (!mDemoStreamError.empty())

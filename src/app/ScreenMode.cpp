@@ -210,6 +210,7 @@ bool VrimAppBase::Is3DModeOn()
 void VrimAppBase::TakeDisplayRefreshRate()
 {
     mRefreshRate = mDDInterface->mRefreshRate;
+    RecordDemoDisplayRefresh();
 }
 
 void VrimAppBase::SetDrawToVideoMemory(bool on)

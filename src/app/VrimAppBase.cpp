@@ -252,6 +252,8 @@ void VrimAppBase::Init()
     }
 
     CreateMainWindow();
+    if (mPlayingDemo)
+        ReplayDemoDisplayRefresh();
 
     if (!mSoundManager)
         CreateSoundManager();

@@ -306,6 +306,8 @@ public:
     void RecordDemoMessage(const QueuedMessage& msg);
     void RecordDemoMouse(int32_t x, int32_t y, uint32_t message);
     void RecordDemoDisplayRefresh();
+    // Applies the stream's first record when it gives the windowed flag and refresh rate.
+    void ReplayDemoDisplayRefresh();
     // A pass-through record of the expected type while playing: false (and the stream is given
     // up) when the next record is another type.
     bool ReadDemoPassThroughHeader(int32_t type);

@@ -216,6 +216,7 @@ struct RunLog {
     std::vector<std::string> mPassed;
     int mFinalUpdate = 0;
     uint32_t mFirstRandom = 0;
+    int32_t mRefreshRate = 0;
 };
 
 void WatchRun(TestApp& app, RunLog& log, size_t& seen)
@@ -261,6 +262,10 @@ TEST_F(DemoTest, ScriptedRunPlaysBackToTheSameInput)
         app.mRegKey = "DemoTest";
         app.Init();
         demoFile = app.mDemoFileName;
+        recorded.mRefreshRate = app.mRefreshRate;
+        // The first record gives the display's refresh rate.
+        Bits first(app.mDemoBuffer);
+        EXPECT_EQ(first.Header(), (Header{0, 0, 23}));
         std::ofstream(demoFile + ".txt") << "bytes";
         recorded.mFirstRandom = NextGlobalRandom();
         WatchRun(app, recorded, seen);
@@ -302,8 +307,13 @@ TEST_F(DemoTest, ScriptedRunPlaysBackToTheSameInput)
     app.mDemoFileName = demoFile;
     app.mPlayingDemo = true;
     app.mRegKey = "DemoTest";
+    // The player's display runs at another rate; the recorded one is taken.
+    plat::DDrawAdapter::Config().refreshRate = 75;
+    app.mDisplay->mRefreshRate = 75;
     app.Init();
     EXPECT_TRUE(app.mPopups.empty());
+    played.mRefreshRate = app.mRefreshRate;
+    EXPECT_EQ(app.mDisplay->mRefreshRate, 75);
     played.mFirstRandom = NextGlobalRandom();
     WatchRun(app, played, seen);
     // Live input is not dispatched while a demo plays.
@@ -318,6 +328,7 @@ TEST_F(DemoTest, ScriptedRunPlaysBackToTheSameInput)
     EXPECT_EQ(played.mPassed, recorded.mPassed);
     EXPECT_EQ(played.mFinalUpdate, recorded.mFinalUpdate);
     EXPECT_EQ(played.mFirstRandom, recorded.mFirstRandom);
+    EXPECT_EQ(played.mRefreshRate, recorded.mRefreshRate);
 }
 
 TEST_F(DemoTest, CorruptStreamsStopReplayInsteadOfReadingWild)
