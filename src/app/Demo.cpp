@@ -567,7 +567,8 @@ namespace Vrim {
 
 void VrimAppBase::RecordDemoResult(int32_t type, bool ok)
 {
-    if (!mRecordingDemo)
+    // Results before Init starts the demo are neither recorded nor replayed.
+    if (!mRecordingDemo || !mDemoStarted)
         return;
     WriteDemoRecordHeader(type);
     mDemoBuffer.WriteBits(ok ? 1 : 0, 1);
@@ -617,7 +618,7 @@ bool VrimAppBase::ReplayDemoFileRead(bool& ok, Buffer& content)
 
 void VrimAppBase::RecordDemoRegistryRead(bool ok, int32_t valueType, const std::string& data)
 {
-    if (!mRecordingDemo)
+    if (!mRecordingDemo || !mDemoStarted)
         return;
     WriteDemoRecordHeader(DEMO_REGISTRY_READ);
     mDemoBuffer.WriteBits(ok ? 1 : 0, 1);

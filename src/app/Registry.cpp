@@ -57,7 +57,7 @@ bool VrimAppBase::PutRegistryValue(const std::string& name, uint32_t type, const
                                    size_t size)
 {
     bool ok = false;
-    if (mPlayingDemo) {
+    if (IsDemoReplayingRegistry()) {
         ReplayDemoResult(DEMO_REGISTRY_WRITE, ok);
         return ok;
     }
@@ -91,7 +91,7 @@ bool VrimAppBase::GetRegistryValue(const std::string& name, uint32_t& type, void
 {
     bool ok = false;
     std::string bytes;
-    if (mPlayingDemo) {
+    if (IsDemoReplayingRegistry()) {
         int32_t recordedType = 0;
         ReplayDemoRegistryRead(ok, recordedType, bytes);
         type = uint32_t(recordedType);
