@@ -82,6 +82,9 @@ int RunChild(const std::string& folder, Body body)
 TEST(CrashReporterTest, FaultInAChildWritesTheReport)
 {
     ASSERT_TRUE(plat::IsCrashHandlerInstalled());
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer keeps SIGSEGV for itself";
+#endif
     TempFolder folder;
     const int status = RunChild(folder.Path(), [] { CallsTheFault(nullptr); });
     // The fault is taken again by the disposition in place before the reporter (the default one,

@@ -122,7 +122,8 @@ void InstallCrashHandler(CrashHandler handler)
     sigemptyset(&action.sa_mask);
     for (int i = 0; i < kSignalCount; ++i)
         sigaction(kSignals[i], &action, &gPrevious[i]);
-    gHookId = AddThreadStartHook([] { InstallSignalStackOnThisThread(); });
+    if (gHookId == 0)
+        gHookId = AddThreadStartHook([] { InstallSignalStackOnThisThread(); });
     gInstalled = true;
 }
 
@@ -133,7 +134,8 @@ void RemoveCrashHandler()
         return;
     for (int i = 0; i < kSignalCount; ++i)
         sigaction(kSignals[i], &gPrevious[i], nullptr);
-    RemoveThreadStartHook(gHookId);
+    // The start hook stays: this runs at exit, when the hook table may already be gone, and a
+    // signal stack on a later thread does no harm.
     gInstalled = false;
     gHandler.store(nullptr);
 }
