@@ -12,15 +12,25 @@
 namespace plat {
 
 namespace {
-std::mutex gHookMutex;
-std::vector<std::pair<int, ThreadStartHook>> gHooks;
-int gNextHookId = 1;
+// Made on first use and never destroyed: hooks are added by static initialisers of other files
+// (the crash reporter's) and removed by their destructors at exit.
+struct HookRegistry {
+    std::mutex mutex;
+    std::vector<std::pair<int, ThreadStartHook>> hooks;
+    int nextId = 1;
+};
+
+HookRegistry& Hooks()
+{
+    static HookRegistry* registry = new HookRegistry;
+    return *registry;
+}
 
 std::vector<ThreadStartHook> CurrentHooks()
 {
-    std::lock_guard lock(gHookMutex);
+    std::lock_guard lock(Hooks().mutex);
     std::vector<ThreadStartHook> hooks;
-    for (auto& [id, hook] : gHooks)
+    for (auto& [id, hook] : Hooks().hooks)
         hooks.push_back(hook);
     return hooks;
 }
@@ -64,16 +74,18 @@ void Thread::Join()
 
 int AddThreadStartHook(ThreadStartHook hook)
 {
-    std::lock_guard lock(gHookMutex);
-    const int id = gNextHookId++;
-    gHooks.emplace_back(id, std::move(hook));
+    HookRegistry& registry = Hooks();
+    std::lock_guard lock(registry.mutex);
+    const int id = registry.nextId++;
+    registry.hooks.emplace_back(id, std::move(hook));
     return id;
 }
 
 void RemoveThreadStartHook(int id)
 {
-    std::lock_guard lock(gHookMutex);
-    std::erase_if(gHooks, [id](const auto& entry) { return entry.first == id; });
+    HookRegistry& registry = Hooks();
+    std::lock_guard lock(registry.mutex);
+    std::erase_if(registry.hooks, [id](const auto& entry) { return entry.first == id; });
 }
 
 bool SetCurrentThreadPriority(ThreadPriority priority)
