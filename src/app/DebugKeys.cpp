@@ -4,6 +4,8 @@
 #include <system_error>
 
 #include "app/VrimAppBase.h"
+#include "diagnostics/PerfProfiler.h"
+#include "files/ResourceManager.h"
 #include "display/DDImage.h"
 #include "display/DDInterface.h"
 #include "files/PakInterface.h"
@@ -19,6 +21,16 @@ bool VrimAppBase::HandleDebugKey(int key)
 {
     const bool shift = mWidgetManager->IsKeyDown(plat::VK_SHIFT);
     switch (key) {
+    case plat::VK_F1 + 1: // F2
+        if (PerfProfiler::IsRunning()) {
+            PerfProfiler::Stop();
+            ShowMessageBox(PerfProfiler::ResultsText(), "Perf Results", plat::MB_OK);
+        } else {
+            PerfProfiler::Start();
+        }
+        mElapsedAccumulator = 0.0;
+        mLastTimeStamp = plat::TimeMs();
+        return false;
     case plat::VK_F1 + 2: // F3
         if (shift) {
             mFPSMode = (mFPSMode + 1) % 2;
@@ -40,6 +52,20 @@ bool VrimAppBase::HandleDebugKey(int key)
     default:
         return false;
     }
+}
+
+void VrimAppBase::LoadDefaultResourceManifest()
+{
+    if (mResourceManager == nullptr || !mResourceManager->LoadManifest("properties\\resources.xml"))
+        ReportResourceError(true);
+}
+
+void VrimAppBase::ReportResourceError(bool exit)
+{
+    ShowPopup(mResourceManager != nullptr ? mResourceManager->GetFailureText() : std::string());
+    // A start-up that cannot read its resources has failed: a non-zero code.
+    if (exit)
+        ExitProcessNow(1);
 }
 
 namespace {

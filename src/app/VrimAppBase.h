@@ -111,6 +111,9 @@ public:
     virtual void FinishSystemPopup();
     virtual int ShowMessageBox(const std::string& text, const std::string& caption, int flags);
     virtual void ShowPopup(const std::string& text);
+    // Parses "properties\resources.xml"; a failure is shown and ends the process.
+    virtual void LoadDefaultResourceManifest();
+    virtual void ReportResourceError(bool exit);
     virtual void DeleteWidgetLater(Widget* widget);
     virtual std::string ReadProductVersion(const std::string& file);
     virtual void SuspendForCrash();

@@ -9,6 +9,9 @@
 #include "files/Utilities.h"
 #include "graphics/Graphics.h"
 #include "graphics/ImageLib.h"
+#include "diagnostics/PerfProfiler.h"
+#include "files/ResourceManager.h"
+#include "platform/Debug.h"
 #include "platform/SettingsStore.h"
 
 using namespace apptest;
@@ -287,4 +290,29 @@ TEST_F(SettingsAndSoundTest, CrashReportHeader)
     EXPECT_EQ(app.GetCrashReportHeader(), "Product: Kelvarra\r\nVersion: 1.10\r\n"
                                           "Time Loaded: 01:02:05\r\nFullscreen: Yes\r\n"
                                           "Primary ThreadId: BEEF\r\n");
+}
+
+TEST_F(SettingsAndSoundTest, ProfilerKeyStartsAndStopsTheProfiler)
+{
+    TestApp& app = InitApp();
+    ASSERT_FALSE(Vrim::PerfProfiler::IsRunning());
+    EXPECT_FALSE(app.HandleDebugKey(plat::VK_F1 + 1));
+    EXPECT_TRUE(Vrim::PerfProfiler::IsRunning());
+    EXPECT_FALSE(app.HandleDebugKey(plat::VK_F1 + 1));
+    EXPECT_FALSE(Vrim::PerfProfiler::IsRunning());
+}
+
+TEST_F(SettingsAndSoundTest, AnUnreadableResourceManifestEndsTheStartUpWithAFailureCode)
+{
+    TestApp& app = InitApp();
+    plat::ExitInterceptor intercept;
+    try {
+        app.LoadDefaultResourceManifest();
+        ADD_FAILURE() << "the start-up went on without its manifest";
+    } catch (const plat::ExitRequested& exit) {
+        EXPECT_EQ(exit.code, 1);
+    }
+    ASSERT_NE(app.mResourceManager, nullptr);
+    EXPECT_TRUE(app.mResourceManager->HasFailed());
+    EXPECT_FALSE(app.mResourceManager->GetFailureText().empty());
 }
