@@ -67,73 +67,51 @@ void ForEachInRect(const DDSurfaceDesc& desc, const Rect& rect, F f)
 }
 
 // The walk of the stepped line; plot(x, y) draws one pixel.
+// The stepped walk along the major axis a; b is the minor axis. plot(a, b) gets both coordinates.
+template <typename Plot>
+void SteppedWalk(double a1, double b1, double a2, double b2, Plot plot)
+{
+    const double minA = std::min(a1, a2), maxA = std::max(a1, a2);
+    const double minB = std::min(b1, b2), maxB = std::max(b1, b2);
+    double da = a2 - a1, db = b2 - b1;
+    double sa = a1, sb = b1, ea = a2;
+    if (da < 0) {
+        sa = a2;
+        sb = b2;
+        ea = a1;
+        da = -da;
+        db = -db;
+    }
+    int step = 1;
+    if (db < 0) {
+        step = -1;
+        db = -db;
+    }
+    int A = int(sa), B = int(sb);
+    plot(A, B);
+    const int straight = int(2 * db);
+    const int diagonal = int(2 * (db - da));
+    int error = int((sb - B) * straight + int(2 * db - da));
+    for (A = int(sa) + 1; A <= ea; ++A) {
+        if (error > 0) {
+            B += step;
+            error += diagonal;
+            if (A < minA || B < minB || A > maxA || B > maxB)
+                break;
+        } else {
+            error += straight;
+        }
+        plot(A, B);
+    }
+}
+
 template <typename Plot>
 void SteppedLine(double x1, double y1, double x2, double y2, Plot plot)
 {
-    const double minX = std::min(x1, x2), maxX = std::max(x1, x2);
-    const double minY = std::min(y1, y2), maxY = std::max(y1, y2);
-    double dx = x2 - x1, dy = y2 - y1;
-    if (std::fabs(dx) > std::fabs(dy)) {
-        double sx = x1, sy = y1, ex = x2;
-        if (dx < 0) {
-            sx = x2;
-            sy = y2;
-            ex = x1;
-            dx = -dx;
-            dy = -dy;
-        }
-        int step = 1;
-        if (dy < 0) {
-            step = -1;
-            dy = -dy;
-        }
-        int X = int(sx), Y = int(sy);
-        plot(X, Y);
-        const int straight = int(2 * dy);
-        const int diagonal = int(2 * (dy - dx));
-        int error = int((sy - Y) * straight + int(2 * dy - dx));
-        for (X = int(sx) + 1; X <= ex; ++X) {
-            if (error > 0) {
-                Y += step;
-                error += diagonal;
-                if (X < minX || Y < minY || X > maxX || Y > maxY)
-                    break;
-            } else {
-                error += straight;
-            }
-            plot(X, Y);
-        }
-    } else {
-        double sx = x1, sy = y1, ey = y2;
-        if (dy < 0) {
-            sx = x2;
-            sy = y2;
-            ey = y1;
-            dx = -dx;
-            dy = -dy;
-        }
-        int step = 1;
-        if (dx < 0) {
-            step = -1;
-            dx = -dx;
-        }
-        int X = int(sx), Y = int(sy);
-        plot(X, Y);
-        const int straight = int(2 * dx);
-        const int diagonal = int(2 * (dx - dy));
-        int error = int((sx - X) * straight + int(2 * dx - dy));
-        for (Y = int(sy) + 1; Y <= ey; ++Y) {
-            if (error > 0) {
-                X += step;
-                error += diagonal;
-                if (X < minX || Y < minY || X > maxX || Y > maxY)
-                    break;
-            } else {
-                error += straight;
-            }
-            plot(X, Y);
-        }
-    }
+    if (std::fabs(x2 - x1) > std::fabs(y2 - y1))
+        SteppedWalk(x1, y1, x2, y2, [&plot](int x, int y) { plot(x, y); });
+    else
+        SteppedWalk(y1, x1, y2, x2, [&plot](int y, int x) { plot(x, y); });
 }
 
 template <typename P, typename F>

@@ -465,7 +465,7 @@ bool FontData::CmdLayerSetOffset(ListDataElement& c)
     return true;
 }
 
-bool FontData::CmdLayerSetCharWidths(ListDataElement& c)
+bool FontData::SetPerCharValues(ListDataElement& c, int32_t FontCharRecord::*field)
 {
     if (c.Size() != 4)
         return ReportError(kBadCount);
@@ -473,34 +473,25 @@ bool FontData::CmdLayerSetCharWidths(ListDataElement& c)
     if (!ReadLayer(c[1], &layer))
         return false;
     std::vector<std::string> chars;
-    std::vector<int> widths;
-    if (!ToStringList(c[2], &chars) || !ToIntList(c[3], &widths))
+    std::vector<int> values;
+    if (!ToStringList(c[2], &chars) || !ToIntList(c[3], &values))
         return ReportError(kBadType);
-    return ForEachChar(chars, widths, [layer](const std::string& ch, int w) {
+    return ForEachChar(chars, values, [layer, field](const std::string& ch, int value) {
         if (ch.size() != 1)
             return false;
-        layer->mChars[static_cast<unsigned char>(ch[0])].mWidth = w;
+        layer->mChars[static_cast<unsigned char>(ch[0])].*field = value;
         return true;
     });
 }
 
+bool FontData::CmdLayerSetCharWidths(ListDataElement& c)
+{
+    return SetPerCharValues(c, &FontCharRecord::mWidth);
+}
+
 bool FontData::CmdLayerSetCharOrders(ListDataElement& c)
 {
-    if (c.Size() != 4)
-        return ReportError(kBadCount);
-    FontLayer* layer = nullptr;
-    if (!ReadLayer(c[1], &layer))
-        return false;
-    std::vector<std::string> chars;
-    std::vector<int> orders;
-    if (!ToStringList(c[2], &chars) || !ToIntList(c[3], &orders))
-        return ReportError(kBadType);
-    return ForEachChar(chars, orders, [layer](const std::string& ch, int order) {
-        if (ch.size() != 1)
-            return false;
-        layer->mChars[static_cast<unsigned char>(ch[0])].mOrder = order;
-        return true;
-    });
+    return SetPerCharValues(c, &FontCharRecord::mOrder);
 }
 
 bool FontData::CmdLayerSetKerningPairs(ListDataElement& c)

@@ -125,6 +125,8 @@ private:
     bool CmdLayerSetAscentPadding(ListDataElement& c);
     bool CmdLayerSetLineSpacingOffset(ListDataElement& c);
     bool CmdLayerSetOffset(ListDataElement& c);
+    // One integer per listed character, stored in the given field of the layer's records.
+    bool SetPerCharValues(ListDataElement& c, int32_t FontCharRecord::*field);
     bool CmdLayerSetCharWidths(ListDataElement& c);
     bool CmdLayerSetSpacing(ListDataElement& c);
     bool CmdLayerSetImageMap(ListDataElement& c);
