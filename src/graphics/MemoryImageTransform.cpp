@@ -288,18 +288,29 @@ void MemoryImage::BltRotated(Image* source, float x, float y, const Rect& srcRec
                              centerX, centerY))
         return;
 
+    // Unrotated (float-positioned) blits cover every pixel the source touches: the pixels outside
+    // the span whose four texels lie inside are drawn too, missing texels counting as transparent.
+    const bool wholeEdges = angle == 0.0;
     const double cosA = std::cos(angle), sinA = std::sin(angle);
     const int32_t du = int32_t(cosA * 65536), dv = int32_t(sinA * 65536);
-    const int X0 = int(bounds.mX), Y0 = int(bounds.mY);
-    const int L = int(bounds.mWidth - 1);
+    int X0 = int(bounds.mX), Y0 = int(bounds.mY);
+    int L = int(bounds.mWidth - 1);
+    int rows = int(std::ceil(bounds.mHeight));
+    if (wholeEdges) {
+        X0 = int(std::floor(bounds.mX));
+        Y0 = int(std::floor(bounds.mY));
+        L = int(std::ceil(bounds.mX + bounds.mWidth)) - X0 - 1;
+        rows = int(std::ceil(bounds.mY + bounds.mHeight)) - Y0;
+    }
     const int64_t W = srcRect.mWidth, H = srcRect.mHeight;
     // Texels that exist, in the source rectangle's own coordinates: a rectangle reaching past
     // the source may not be sampled there.
     const int64_t loU = std::max<int64_t>(0, -srcRect.mX);
-    const int64_t hiU = std::min<int64_t>(W, int64_t(src->mWidth) - srcRect.mX) - 2;
+    const int64_t lastU = std::min<int64_t>(W, int64_t(src->mWidth) - srcRect.mX) - 1;
     const int64_t loV = std::max<int64_t>(0, -srcRect.mY);
-    const int64_t hiV = std::min<int64_t>(H, int64_t(src->mHeight) - srcRect.mY) - 2;
-    if (hiU < loU || hiV < loV) {
+    const int64_t lastV = std::min<int64_t>(H, int64_t(src->mHeight) - srcRect.mY) - 1;
+    const int64_t hiU = lastU - 1, hiV = lastV - 1;
+    if (wholeEdges ? (lastU < loU || lastV < loV) : (hiU < loU || hiV < loV)) {
         MarkPixelsChanged();
         return;
     }
@@ -312,122 +323,150 @@ void MemoryImage::BltRotated(Image* source, float x, float y, const Rect& srcRec
     const size_t srcW = size_t(src->mWidth);
     uint32_t* bits = GetPixels();
 
+    // Blends the bilinear sample of texels t (top left, top right, bottom left, bottom right)
+    // at the fractions of (u, v) onto dp.
+    auto plot = [&](uint32_t& dp, const uint32_t (&t)[4], int64_t u, int64_t v) {
+        const uint32_t fu = (uint32_t(u) & 0xFFFE) + 1, fv = (uint32_t(v) & 0xFFFE) + 1;
+        uint32_t w00 = ((((65536 - fu) * (65536 - fv)) >> 16) * (t[0] >> 24)) >> 16;
+        uint32_t w10 = (((fu * (65536 - fv)) >> 16) * (t[1] >> 24)) >> 16;
+        uint32_t w01 = ((((65536 - fu) * fv) >> 16) * (t[2] >> 24)) >> 16;
+        uint32_t w11 = (((fu * fv) >> 16) * (t[3] >> 24)) >> 16;
+        if (!white && normal) {
+            w00 = (w00 * ca) >> 8;
+            w10 = (w10 * ca) >> 8;
+            w01 = (w01 * ca) >> 8;
+            w11 = (w11 * ca) >> 8;
+        }
+        const uint32_t total = w00 + w10 + w01 + w11;
+        if (total == 0)
+            return;
+        auto sum = [&](int shift) {
+            return ((t[0] >> shift) & 0xFF) * w00 + ((t[1] >> shift) & 0xFF) * w10 +
+                   ((t[2] >> shift) & 0xFF) * w01 + ((t[3] >> shift) & 0xFF) * w11;
+        };
+        const uint32_t sR = sum(16), sG = sum(8), sB = sum(0);
+        const uint32_t D = dp;
+        if (normal) {
+            uint32_t tR, tG, tB;
+            if (white) {
+                tR = sR >> 8;
+                tG = sG >> 8;
+                tB = sB >> 8;
+            } else {
+                tB = ((sB >> 8) * (cb + 1)) >> 8;
+                tG = ((sG >> 8) * (cg + 1)) >> 8;
+                tR = (sR * (cr + 1)) >> 16;
+            }
+            if (total >= 251) {
+                dp = 0xFF000000 | (tR & 0xFF) << 16 | (tG & 0xFF) << 8 | (tB & 0xFF);
+                return;
+            }
+            const uint32_t da = D >> 24;
+            const uint32_t inv = 256 - total;
+            const uint32_t k = ((256 - da) * inv) >> 8;
+            const uint32_t denom = 256 - k;
+            if (denom == 0)
+                return;
+            auto ch = [&](uint32_t dc, uint32_t tc) {
+                return (((((dc * da) >> 8) * inv) + tc * 256) / denom) & 0xFF;
+            };
+            dp = (255 - k) << 24 | ch((D >> 16) & 0xFF, tR) << 16 | ch((D >> 8) & 0xFF, tG) << 8 |
+                 ch(D & 0xFF, tB);
+        } else {
+            uint32_t aR, aG, aB;
+            if (white) {
+                aR = sR >> 8;
+                aG = sG >> 8;
+                aB = sB >> 8;
+            } else {
+                aR = ((sR >> 8) * ccR) >> 8;
+                aG = (sG * ccG) >> 16;
+                aB = (sB * ccB) >> 16;
+            }
+            using PixelOps::Sat;
+            dp = (D & 0xFF000000) | Sat(int64_t((D >> 16) & 0xFF) + aR) << 16 |
+                 Sat(int64_t((D >> 8) & 0xFF) + aG) << 8 | Sat(int64_t(D & 0xFF) + aB);
+        }
+    };
+
     WithTexels(src, [&](const auto& texels) {
-        for (int j = 0; j < bounds.mHeight; ++j) {
+        auto at = [&](int64_t tu, int64_t tv) {
+            return (size_t(srcRect.mY) + size_t(tv)) * srcW + size_t(srcRect.mX) + size_t(tu);
+        };
+        // A pixel outside the span: each of its texels is read only where it exists.
+        auto edge = [&](uint32_t& dp, int64_t u, int64_t v) {
+            const int64_t i = u >> 16, j = v >> 16;
+            uint32_t t[4];
+            for (int n = 0; n < 4; ++n) {
+                const int64_t ti = i + (n & 1), tj = j + (n >> 1);
+                const bool in = ti >= loU && ti <= lastU && tj >= loV && tj <= lastV;
+                t[n] = in ? texels[at(ti, tj)] : 0;
+            }
+            plot(dp, t, u, v);
+        };
+        for (int j = 0; j < rows; ++j) {
+            if (!wholeEdges && !(j < bounds.mHeight))
+                break;
             const int Y = Y0 + j;
             const double rx = double(X0) - x - centerX;
             const double ry = double(Y) - y - centerY;
-            int64_t u = int32_t((rx * cosA - ry * sinA + centerX) * 65536);
-            int64_t v = int32_t((rx * sinA + ry * cosA + centerY) * 65536);
+            const int64_t us = int32_t((rx * cosA - ry * sinA + centerX) * 65536);
+            const int64_t vs = int32_t((rx * sinA + ry * cosA + centerY) * 65536);
             int64_t first = 0, last = L;
+            bool skipped = false;
             if (du < 0) {
-                if ((u >> 16) < 0)
-                    continue;
-                first = std::max(first, (W * 65536 - u - 0x27FFF) / du);
-                last = std::min(last, (0x7FFF - u) / du);
+                skipped |= (us >> 16) < 0;
+                first = std::max(first, (W * 65536 - us - 0x27FFF) / du);
+                last = std::min(last, (0x7FFF - us) / du);
             } else if (du > 0) {
-                if ((u >> 16) >= W - 1)
-                    continue;
-                first = std::max(first, (0x10000 - u) / du);
-                last = std::min(last, (W * 65536 - u - 0x17FFF) / du);
-            } else if (u < 0 || u >= (W - 1) * 65536) {
-                continue;
+                skipped |= (us >> 16) >= W - 1;
+                first = std::max(first, (0x10000 - us) / du);
+                last = std::min(last, (W * 65536 - us - 0x17FFF) / du);
+            } else {
+                skipped |= us < 0 || us >= (W - 1) * 65536;
             }
             if (dv < 0) {
-                if ((v >> 16) < 0)
-                    continue;
-                first = std::max(first, (H * 65536 - v - 0x27FFF) / dv);
-                last = std::min(last, -(v / dv));
+                skipped |= (vs >> 16) < 0;
+                first = std::max(first, (H * 65536 - vs - 0x27FFF) / dv);
+                last = std::min(last, -(vs / dv));
             } else if (dv > 0) {
-                if ((v >> 16) >= H - 1)
-                    continue;
-                first = std::max(first, (0x10000 - v) / dv);
-                last = std::min(last, (H * 65536 - v - 0x17FFF) / dv);
-            } else if (v < 0 || v >= (H - 1) * 65536) {
-                continue;
+                skipped |= (vs >> 16) >= H - 1;
+                first = std::max(first, (0x10000 - vs) / dv);
+                last = std::min(last, (H * 65536 - vs - 0x17FFF) / dv);
+            } else {
+                skipped |= vs < 0 || vs >= (H - 1) * 65536;
             }
             // The span ends must sample inside the source with their right and lower neighbours.
             auto inside = [&](int64_t i) {
-                int64_t tu = (u + i * du) >> 16, tv = (v + i * dv) >> 16;
+                int64_t tu = (us + i * du) >> 16, tv = (vs + i * dv) >> 16;
                 return tu >= loU && tu <= hiU && tv >= loV && tv <= hiV;
             };
-            while (first <= last && !inside(first))
-                ++first;
-            while (first <= last && !inside(last))
-                --last;
-            if (first > last)
-                continue;
-            u += first * du;
-            v += first * dv;
-            uint32_t* d = bits + size_t(Y) * size_t(mWidth);
-            for (int64_t i = first; i <= last; ++i, u += du, v += dv) {
-                const uint32_t tu = uint32_t(u >> 16), tv = uint32_t(v >> 16);
-                const size_t at = (size_t(srcRect.mY) + tv) * srcW + size_t(srcRect.mX) + tu;
-                const uint32_t t00 = texels[at], t10 = texels[at + 1];
-                const uint32_t t01 = texels[at + srcW], t11 = texels[at + srcW + 1];
-                const uint32_t fu = (uint32_t(u) & 0xFFFE) + 1, fv = (uint32_t(v) & 0xFFFE) + 1;
-                uint32_t w00 = ((((65536 - fu) * (65536 - fv)) >> 16) * (t00 >> 24)) >> 16;
-                uint32_t w10 = (((fu * (65536 - fv)) >> 16) * (t10 >> 24)) >> 16;
-                uint32_t w01 = ((((65536 - fu) * fv) >> 16) * (t01 >> 24)) >> 16;
-                uint32_t w11 = (((fu * fv) >> 16) * (t11 >> 24)) >> 16;
-                if (!white && normal) {
-                    w00 = (w00 * ca) >> 8;
-                    w10 = (w10 * ca) >> 8;
-                    w01 = (w01 * ca) >> 8;
-                    w11 = (w11 * ca) >> 8;
-                }
-                const uint32_t total = w00 + w10 + w01 + w11;
-                if (total == 0)
-                    continue;
-                auto sum = [&](int shift) {
-                    return ((t00 >> shift) & 0xFF) * w00 + ((t10 >> shift) & 0xFF) * w10 +
-                           ((t01 >> shift) & 0xFF) * w01 + ((t11 >> shift) & 0xFF) * w11;
-                };
-                const uint32_t sR = sum(16), sG = sum(8), sB = sum(0);
-                uint32_t& dp = d[size_t(X0) + size_t(i)];
-                const uint32_t D = dp;
-                if (normal) {
-                    uint32_t tR, tG, tB;
-                    if (white) {
-                        tR = sR >> 8;
-                        tG = sG >> 8;
-                        tB = sB >> 8;
-                    } else {
-                        tB = ((sB >> 8) * (cb + 1)) >> 8;
-                        tG = ((sG >> 8) * (cg + 1)) >> 8;
-                        tR = (sR * (cr + 1)) >> 16;
-                    }
-                    if (total >= 251) {
-                        dp = 0xFF000000 | (tR & 0xFF) << 16 | (tG & 0xFF) << 8 | (tB & 0xFF);
-                    } else {
-                        const uint32_t da = D >> 24;
-                        const uint32_t inv = 256 - total;
-                        const uint32_t k = ((256 - da) * inv) >> 8;
-                        const uint32_t denom = 256 - k;
-                        if (denom == 0)
-                            continue;
-                        auto ch = [&](uint32_t dc, uint32_t tc) {
-                            return (((((dc * da) >> 8) * inv) + tc * 256) / denom) & 0xFF;
-                        };
-                        dp = (255 - k) << 24 | ch((D >> 16) & 0xFF, tR) << 16 |
-                             ch((D >> 8) & 0xFF, tG) << 8 | ch(D & 0xFF, tB);
-                    }
-                } else {
-                    uint32_t aR, aG, aB;
-                    if (white) {
-                        aR = sR >> 8;
-                        aG = sG >> 8;
-                        aB = sB >> 8;
-                    } else {
-                        aR = ((sR >> 8) * ccR) >> 8;
-                        aG = (sG * ccG) >> 16;
-                        aB = (sB * ccB) >> 16;
-                    }
-                    using PixelOps::Sat;
-                    dp = (D & 0xFF000000) | Sat(int64_t((D >> 16) & 0xFF) + aR) << 16 |
-                         Sat(int64_t((D >> 8) & 0xFF) + aG) << 8 | Sat(int64_t(D & 0xFF) + aB);
-                }
+            if (!skipped) {
+                while (first <= last && !inside(first))
+                    ++first;
+                while (first <= last && !inside(last))
+                    --last;
             }
+            if (skipped || first > last) {
+                if (!wholeEdges)
+                    continue;
+                first = L + 1;
+                last = L;
+            }
+            uint32_t* d = bits + size_t(Y) * size_t(mWidth) + size_t(X0);
+            if (wholeEdges)
+                for (int64_t i = 0; i < std::min<int64_t>(first, L + 1); ++i)
+                    edge(d[i], us + i * du, vs + i * dv);
+            int64_t u = us + first * du, v = vs + first * dv;
+            for (int64_t i = first; i <= last; ++i, u += du, v += dv) {
+                const size_t p = at(u >> 16, v >> 16);
+                const uint32_t t[4] = {texels[p], texels[p + 1], texels[p + srcW],
+                                       texels[p + srcW + 1]};
+                plot(d[i], t, u, v);
+            }
+            if (wholeEdges)
+                for (int64_t i = std::max<int64_t>(last + 1, first); i <= L; ++i)
+                    edge(d[i], us + i * du, vs + i * dv);
         }
     });
     MarkPixelsChanged();

@@ -493,9 +493,19 @@ inline void BltRotated(Img& dst, const Img& src, float x, float y, Vrim::Rect sr
         return;
     int du = int(std::cos(angle) * 65536), dv = int(std::sin(angle) * 65536);
     int X0 = int(bounds.mX), Y0 = int(bounds.mY), L = int(bounds.mWidth - 1);
+    int rows = int(std::ceil(bounds.mHeight));
+    // Unrotated, every pixel of the whole-pixel box around the bounds is drawn; texels outside
+    // the source rectangle count as transparent.
+    const bool whole = angle == 0.0;
+    if (whole) {
+        X0 = int(std::floor(bounds.mX));
+        Y0 = int(std::floor(bounds.mY));
+        L = int(std::ceil(bounds.mX + bounds.mWidth)) - X0 - 1;
+        rows = int(std::ceil(bounds.mY + bounds.mHeight)) - Y0;
+    }
     long long W = sr.mWidth, H = sr.mHeight;
     bool white = c == Vrim::Color::White;
-    for (int j = 0; j < bounds.mHeight; ++j) {
+    for (int j = 0; j < rows; ++j) {
         int Y = Y0 + j;
         double rx = double(X0) - x - cx, ry = double(Y) - y - cy;
         long long u = int((rx * std::cos(angle) - ry * std::sin(angle) + cx) * 65536);
@@ -524,19 +534,26 @@ inline void BltRotated(Img& dst, const Img& src, float x, float y, Vrim::Rect sr
         } else {
             skip |= v < 0 || v >= (H - 1) * 65536;
         }
-        if (skip || first > last)
+        if ((skip || first > last) && !whole)
             continue;
-        for (long long i = first; i <= last; ++i) {
+        if (skip)
+            first = L + 1;
+        auto texel = [&](int i, int k) -> uint32_t {
+            if (i < 0 || k < 0 || i >= sr.mWidth || k >= sr.mHeight)
+                return 0;
+            return src.at(sr.mX + i, sr.mY + k);
+        };
+        for (long long i = whole ? 0 : first; i <= (whole ? L : last); ++i) {
             long long pu = u + i * du, pv = v + i * dv;
             int tu = int(pu >> 16), tv = int(pv >> 16);
+            const bool span = i >= first && i <= last;
             // Where the narrowing formulas leave a sample outside the source, it is skipped.
-            if (tu < 0 || tv < 0 || tu + 1 >= sr.mWidth || tv + 1 >= sr.mHeight) {
+            if (span && (tu < 0 || tv < 0 || tu + 1 >= sr.mWidth || tv + 1 >= sr.mHeight)) {
                 ++gRotatedOutside;
                 continue;
             }
-            uint32_t t[4] = {src.at(sr.mX + tu, sr.mY + tv), src.at(sr.mX + tu + 1, sr.mY + tv),
-                             src.at(sr.mX + tu, sr.mY + tv + 1),
-                             src.at(sr.mX + tu + 1, sr.mY + tv + 1)};
+            uint32_t t[4] = {texel(tu, tv), texel(tu + 1, tv), texel(tu, tv + 1),
+                             texel(tu + 1, tv + 1)};
             uint32_t fu = (uint32_t(pu) & 0xFFFE) + 1, fv = (uint32_t(pv) & 0xFFFE) + 1;
             uint32_t wt[4] = {((((65536 - fu) * (65536 - fv)) >> 16) * A(t[0])) >> 16,
                               (((fu * (65536 - fv)) >> 16) * A(t[1])) >> 16,

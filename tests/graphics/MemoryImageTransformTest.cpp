@@ -21,6 +21,11 @@ void Fill(MemoryImage& image, int w, int h, uint32_t value)
     image.SetPixels(px.data(), w, h, true);
 }
 
+bool Covers(const Rect& r, int x, int y)
+{
+    return x >= r.mX && x < r.mX + r.mWidth && y >= r.mY && y < r.mY + r.mHeight;
+}
+
 } // namespace
 
 TEST(MemoryImageTransformTest, StretchBltMatchesReference)
@@ -190,25 +195,60 @@ TEST(MemoryImageTransformTest, RotatedBltMatchesReference)
     EXPECT_EQ(ref::gRotatedOutside, 0);
 }
 
-TEST(MemoryImageTransformTest, BltFloatAtWholePositionSkipsFirstColumnAndLastRowAndColumn)
+TEST(MemoryImageTransformTest, BltFloatDrawsEverySourceColumnAndRow)
 {
     MemoryImage src(nullptr);
     Fill(src, 10, 10, 0xFFFFFFFF);
+    // Bilinear weights of an opaque white texel sum to 254: 254 * 255 >> 8 = 253. At a half
+    // position the outer columns or rows carry half the weight, 127: 127 * 255 >> 8 = 126.
+    struct Case {
+        float x, y;
+        Rect box; // the pixels drawn
+        Rect full; // those of them at full weight
+    };
+    const Case cases[] = {
+        {3.0f, 4.0f, Rect(3, 4, 10, 10), Rect(3, 4, 10, 10)},
+        {3.5f, 4.0f, Rect(3, 4, 11, 10), Rect(4, 4, 9, 10)},
+        {3.0f, 4.5f, Rect(3, 4, 10, 11), Rect(3, 5, 10, 9)},
+        {-2.5f, 14.0f, Rect(0, 14, 8, 6), Rect(0, 14, 7, 6)}, // clipped by the target
+    };
+    for (const Case& c : cases) {
+        MemoryImage dst(nullptr);
+        Fill(dst, 20, 20, 0xFF000000);
+        dst.BltFloat(&src, c.x, c.y, Rect(0, 0, 10, 10), Rect(0, 0, 20, 20), Color::White,
+                     DrawMode::Normal);
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x) {
+                const uint32_t expect = Covers(c.full, x, y) ? 0xFFFDFDFDu
+                                        : Covers(c.box, x, y) ? 0xFF7E7E7Eu
+                                                               : 0xFF000000u;
+                ASSERT_EQ(Pixel(dst, x, y), expect) << c.x << "," << c.y << ": " << x << "," << y;
+            }
+    }
+
     MemoryImage dst(nullptr);
     Fill(dst, 20, 20, 0xFF000000);
-    dst.BltFloat(&src, 3, 4, Rect(0, 0, 10, 10), Rect(0, 0, 20, 20), Color::White,
-                 DrawMode::Normal);
-    for (int y = 0; y < 20; ++y)
-        for (int x = 0; x < 20; ++x) {
-            bool inside = x >= 4 && x <= 11 && y >= 4 && y <= 12;
-            // Bilinear weights of an opaque white texel sum to 254: 254 * 255 >> 8 = 253.
-            ASSERT_EQ(Pixel(dst, x, y), inside ? 0xFFFDFDFDu : 0xFF000000u) << x << "," << y;
-        }
-
     uint32_t count = dst.mChangeCount;
     dst.BltFloat(&src, 30, 30, Rect(0, 0, 10, 10), Rect(0, 0, 20, 20), Color::White,
                  DrawMode::Normal);
     EXPECT_EQ(dst.mChangeCount, count);
+}
+
+TEST(MemoryImageTransformTest, FloatBlitsSideBySideLeaveNoSeam)
+{
+    // Two copies of an opaque strip meeting at a fractional position cover the seam column.
+    MemoryImage src(nullptr);
+    Fill(src, 8, 2, 0xFFFFFFFF);
+    for (float x : {0.0f, 0.25f, 0.5f, 0.75f}) {
+        MemoryImage dst(nullptr);
+        Fill(dst, 20, 2, 0xFF000000);
+        dst.BltFloat(&src, x, 0, Rect(0, 0, 8, 2), Rect(0, 0, 20, 2), Color::White,
+                     DrawMode::Normal);
+        dst.BltFloat(&src, x + 8, 0, Rect(0, 0, 8, 2), Rect(0, 0, 20, 2), Color::White,
+                     DrawMode::Normal);
+        for (int i = 1; i < 16; ++i)
+            EXPECT_GE(Pixel(dst, i, 0) & 0xFF, 0x80u) << x << ": " << i;
+    }
 }
 
 TEST(MemoryImageTransformTest, RotatedSourceRectangleOutsideSourceIsNotRead)
@@ -300,5 +340,6 @@ TEST(MemoryImageTransformTest, GoldenScene)
                           Rect(i % 4, i % 3, 14, 10), Rect(0, 0, 96, 72), Color::White,
                           DrawMode::Normal, i % 2 == 0);
     }
-    EXPECT_EQ(ref::Checksum(ref::Read(screen)), 17050329367181076309ull);
+    // The first sprite is unrotated and so reaches its source's edge columns and last row.
+    EXPECT_EQ(ref::Checksum(ref::Read(screen)), 17844506885295981688ull);
 }
