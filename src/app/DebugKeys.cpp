@@ -45,6 +45,8 @@ bool VrimAppBase::HandleDebugKey(int key)
             ShowMessageBox(FormatText("3D-Mode: %s", Is3DModeOn() ? "ON" : "OFF"), "Mode Switch",
                            plat::MB_OK);
             mScreenModeChangeTime = plat::TimeMs();
+        } else {
+            ShowVideoStats();
         }
         return true;
     case plat::VK_F1 + 9: // F10

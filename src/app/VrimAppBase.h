@@ -281,6 +281,7 @@ public:
     void SetMasterVolume(double volume);
     void ToggleSoundOnOff();
     virtual void SaveScreenshot();
+    void ShowVideoStats();
     virtual bool OpenUrlInBrowser(const std::string& url, bool shutDownAfter);
     virtual void OnUrlOpenFailed(const std::string& url);
     virtual void OnUrlOpened(const std::string& url);
