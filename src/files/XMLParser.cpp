@@ -9,6 +9,37 @@ namespace Vrim {
 
 namespace {
 
+// The character of a numeric reference "#nnn" or "#xhh" (the text between '&' and ';'); 0 when
+// the name is no such reference or names no character.
+template <typename Text>
+uint32_t NumericReference(const Text& text, size_t start, size_t length) {
+    if (length < 2 || text[start] != '#')
+        return 0;
+    const bool hex = text[start + 1] == 'x';
+    size_t k = hex ? 2 : 1;
+    if (k == length)
+        return 0;
+    uint32_t value = 0;
+    for (; k < length; ++k) {
+        const uint32_t c = static_cast<uint32_t>(text[start + k]);
+        uint32_t digit;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (hex && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            return 0;
+        value = value * (hex ? 16 : 10) + digit;
+        if (value > 0x10FFFF)
+            return 0;
+    }
+    if (value >= 0xD800 && value <= 0xDFFF)
+        return 0;
+    return value;
+}
+
 template <typename Text>
 Text DecodeEntities(const Text& text) {
     struct Entity {
@@ -31,15 +62,23 @@ Text DecodeEntities(const Text& text) {
             out.append(text, i, Text::npos);  // no later '&' has a ';' either
             break;
         }
-        typename Text::value_type replacement = '&';
+        using Char = typename Text::value_type;
+        Char replacement = '&';
         const size_t length = semicolon - i - 1;
+        if (const uint32_t code = NumericReference(text, i + 1, length)) {
+            // A character the text cannot hold (above 8 or 16 bits) becomes '?'.
+            const uint32_t limit = sizeof(Char) == 1 ? 0xFF : 0xFFFF;
+            out += code <= limit ? static_cast<Char>(code) : Char('?');
+            i = semicolon + 1;
+            continue;
+        }
         for (const Entity& e : kEntities) {
             size_t k = 0;
             while (e.name[k] && k < length &&
-                   text[i + 1 + k] == static_cast<typename Text::value_type>(static_cast<unsigned char>(e.name[k])))
+                   text[i + 1 + k] == static_cast<Char>(static_cast<unsigned char>(e.name[k])))
                 ++k;
             if (k == length && e.name[k] == '\0') {
-                replacement = static_cast<typename Text::value_type>(e.character);
+                replacement = static_cast<Char>(e.character);
                 break;
             }
         }

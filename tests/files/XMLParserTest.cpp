@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "TempFolder.h"
 #include "files/PakInterface.h"
 #include "files/PakWriter.h"
@@ -66,7 +68,8 @@ TEST(XMLParser, QuirksAndErrorsTable) {
         // Attributes.
         {"<a x = \"v\" y=\"\" z>", "<a x=v y= z=> | end"},
         {"<a x= w>", "<a x=w> | end"},
-        {"<a x=\"p=q\" e=\"&lt;\" n=\"&#60;\">", "<a x=pq e=< n=&> | end"},
+        {"<a x=\"p=q\" e=\"&lt;\" n=\"&#60;\">", "<a x=pq e=< n=<> | end"},
+        {"<a t=\"&#9;&#x41;&#233;&#8364;\">", "<a t=\tA\xE9?> | end"},  // '?': not 8-bit
         {"<a x=\"1>2 </a>\">", "<a x=1>2 </a>> | end"},
         {"<a x=1 x=2>", "<a x=2 x=2> | end"},
         {"<a=b>", "<a=b> | end"},
@@ -75,6 +78,7 @@ TEST(XMLParser, QuirksAndErrorsTable) {
         {"<a>x &amp; y &bogus; &nope &quot;&apos;&gt;&nbsp;&cr;</a>", "<a> 'x & y & &'> \n' </a> | end"},
         {"<a>say \"a <b>\" ok</a>", "<a> 'say \"a <b>\" ok' </a> | end"},
         {"<a>\t</a>", "<a> </a> | end"},
+        {"<a>x&#9;y &#x9; z&#10;</a>", "<a> 'x\ty \t z\n' </a> | end"},  // kept, not white space
         // Comments and instructions.
         {"<a><!-- c --></a>", "<a> </a> | end"},
         {"<!--x-->", "<!--x--> | end"},
@@ -175,4 +179,25 @@ TEST(XMLParser, MissingFile) {
 TEST(XMLParser, EntityDecoding) {
     EXPECT_EQ(Vrim::DecodeXmlEntities("&lt;&LT;&amp;amp;&;a&b"), "<&&amp;&a&b");
     EXPECT_EQ(Vrim::DecodeXmlEntitiesW(L"&gt;\u0100&x;"), L">\u0100&");
+    // Numeric references, decimal and hexadecimal; malformed ones and those naming no
+    // character stay a single '&' like any unknown name.
+    struct Case {
+        const char* text;
+        const char* narrow;
+        const wchar_t* wide;
+    } cases[] = {
+        {"&#9;", "\t", L"\t"},
+        {"a&#60;b&#x3c;c&#x3C;", "a<b<c<", L"a<b<c<"},
+        {"&#0065;&#xe9;", "A\xE9", L"A\u00E9"},
+        {"&#256;&#x20AC;", "??", L"\u0100\u20AC"},
+        {"&#x1F600;", "?", L"?"},
+        {"&#;&#x;&#X41;&#12a;&#-1;&# 9;", "&&&&&&", L"&&&&&&"},
+        {"&#0;&#xD800;&#1114112;&#99999999999;", "&&&&", L"&&&&"},
+        {"&#38;lt;", "&lt;", L"&lt;"},  // decoded once
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Vrim::DecodeXmlEntities(c.text), c.narrow) << c.text;
+        std::wstring wide(c.text, c.text + std::strlen(c.text));
+        EXPECT_EQ(Vrim::DecodeXmlEntitiesW(wide), c.wide) << c.text;
+    }
 }
