@@ -378,6 +378,11 @@ bool XMLParser::ReadItem(XmlItem* item) {
                     } else {
                         bool storedHere = false;
                         std::string storedName;
+                        // A flag attribute (no '=') written right before "/>" ends the element.
+                        if (!seenEquals && attributeName.size() > 1 && attributeName.back() == L'/') {
+                            attributeName.pop_back();
+                            empty = true;
+                        }
                         if (!attributeName.empty()) {
                             storedName = store();
                             storedHere = true;

@@ -65,6 +65,9 @@ TEST(XMLParser, QuirksAndErrorsTable) {
         {"<a x=\"1\" />", "<a x=1> </a> | end"},
         {"<a x=\"1\"/>", "<a x=1 x=1> </a> | end"},
         {"<a b=\"x/\">", "<a b=x b=x> </a> | end"},  // even a quoted one
+        // A flag attribute right before "/>" keeps its name and an empty value.
+        {"<a f/>", "<a f=> </a> | end"},
+        {"<r><a x=\"1\" f/><b/></r>", "<r> <a x=1 f=> </a> <b> </b> </r> | end"},
         // Attributes.
         {"<a x = \"v\" y=\"\" z>", "<a x=v y= z=> | end"},
         {"<a x= w>", "<a x=w> | end"},
