@@ -1,11 +1,13 @@
 #include "graphics/FontData.h"
 
+#include "files/PakInterface.h"
 #include "files/Utilities.h"
 #include "graphics/MemoryImage.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
-#include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <strings.h>
@@ -60,20 +62,57 @@ bool FontData::LoadFromImageAndWidths(Image* image, const std::string& path)
     layer->mDefaultHeight = imageHeight;
     layer->mAscent = imageHeight;
 
-    FILE* file = std::fopen(path.c_str(), "r");
+    PakFile* file = OpenDataFile(path, "r");
     if (!file)
         return false;
+    std::string text;
+    char buffer[4096];
+    for (size_t n; (n = PakFileRead(buffer, 1, sizeof buffer, file)) > 0;)
+        text.append(buffer, n);
+    PakFileClose(file);
     mSourcePath = path;
+
+    // Read as "%d" and "%1s" would: white space is skipped before each item.
+    size_t at = 0;
+    auto skipSpace = [&]() {
+        while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at])))
+            ++at;
+    };
+    auto readInt = [&](int& out) {
+        skipSpace();
+        size_t k = at;
+        const bool negative = k < text.size() && text[k] == '-';
+        if (k < text.size() && (text[k] == '-' || text[k] == '+'))
+            ++k;
+        const size_t digits = k;
+        int64_t value = 0;
+        for (; k < text.size() && text[k] >= '0' && text[k] <= '9'; ++k)
+            value = std::min<int64_t>(value * 10 + (text[k] - '0'), int64_t(INT_MAX) + 1);
+        if (k == digits)
+            return false;
+        at = k;
+        value = negative ? -value : value;
+        out = static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX));
+        return true;
+    };
+    auto readChar = [&](unsigned char& out) {
+        skipSpace();
+        if (at >= text.size())
+            return false;
+        out = static_cast<unsigned char>(text[at++]);
+        return true;
+    };
+
     int spaceWidth = 0;
     int ascent = 0;
-    if (std::fscanf(file, "%d%d", &spaceWidth, &ascent) == 2) {
+    if (readInt(spaceWidth) && readInt(ascent)) {
         layer->mChars[0x20].mWidth = spaceWidth;   // the space
         layer->mAscent = ascent;
         int x = 0;
-        char c[2];
+        unsigned char c = 0;
         int width = 0;
-        while (std::fscanf(file, "%1s%d", c, &width) == 2) {
-            FontCharRecord& r = layer->mChars[static_cast<unsigned char>(c[0])];
+        while (readChar(c) && readInt(width)) {
+            FontCharRecord& r = layer->mChars[c];
             r.mImageRect = Rect(x, 0, width, imageHeight);
             r.mWidth = width;
             x += width;
@@ -90,7 +129,6 @@ bool FontData::LoadFromImageAndWidths(Image* image, const std::string& path)
             mCharMap[lower] = static_cast<uint8_t>(upper);
     }
     mLoaded = true;
-    std::fclose(file);
     return true;
 }
 

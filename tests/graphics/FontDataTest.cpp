@@ -1,9 +1,12 @@
 #include "app/VrimAppBase.h"
+#include "files/PakInterface.h"
+#include "files/PakWriter.h"
 #include "graphics/FontData.h"
 #include "graphics/MemoryImage.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -251,6 +254,79 @@ TEST_F(WidthsFile, GlyphsLieSideBySideAndMissingCapitalsUseLowerCase)
     FontData missing;
     EXPECT_FALSE(missing.LoadFromImageAndWidths(&strip, "/nonexistent/widths.txt"));
     EXPECT_FALSE(missing.mLoaded);
+}
+
+TEST_F(WidthsFile, ReadingStopsAtTheFirstItemThatIsNotThere)
+{
+    struct Case {
+        const char* text;
+        int space, ascent; // -1: the image height
+        int a, b;          // the widths of 'a' and 'b'
+    } cases[] = {
+        {"3 5 a 2 b", 3, 5, 2, 0},
+        {"3 5 a -2 b +4 c x", 3, 5, -2, 4},
+        {"3 x a 2", 0, -1, 0, 0},
+        {"", 0, -1, 0, 0},
+        {"\t3\r\n5\r\na\r\n2", 3, 5, 2, 0},
+    };
+    MemoryImage strip;
+    strip.Create(40, 9);
+    for (const Case& c : cases) {
+        FontData data;
+        ASSERT_TRUE(data.LoadFromImageAndWidths(&strip, Write(c.text))) << c.text;
+        const FontLayer& layer = *data.mLayerMap.at("");
+        EXPECT_EQ(layer.mChars[' '].mWidth, c.space) << c.text;
+        EXPECT_EQ(layer.mAscent, c.ascent < 0 ? 9 : c.ascent) << c.text;
+        EXPECT_EQ(layer.mChars['a'].mWidth, c.a) << c.text;
+        EXPECT_EQ(layer.mChars['b'].mWidth, c.b) << c.text;
+    }
+}
+
+TEST_F(WidthsFile, ReadsFromAMountedArchive)
+{
+    // A widths file for the fixture font's strip, built from its descriptor: each glyph's cell in
+    // strip order, the space's cell under a byte the font has no glyph for.
+    FontData reference;
+    ASSERT_TRUE(reference.LoadDescriptorFile(nullptr, KELVARRA_FIXTURES "/fonts/sans12.txt"));
+    ASSERT_TRUE(reference.mLoaded) << reference.mErrorText;
+    const FontLayer& main = *reference.mLayerMap.at("MAIN");
+    std::vector<int> order;
+    for (int c = 0; c < 256; ++c)
+        if (main.mChars[c].mImageRect.mWidth > 0)
+            order.push_back(c);
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        return main.mChars[a].mImageRect.mX < main.mChars[b].mImageRect.mX;
+    });
+    ASSERT_EQ(main.mChars[0x81].mImageRect.mWidth, 0);
+    std::string widths = std::to_string(main.mChars[' '].mWidth) + " 12\r\n";
+    for (int c : order)
+        widths += std::string(1, char(c == ' ' ? 0x81 : c)) + " " +
+                  std::to_string(main.mChars[c].mImageRect.mWidth) + "\r\n";
+
+    const std::string pakPath = Write("") + ".pak";
+    std::string error;
+    ASSERT_TRUE(WritePakFile(pakPath, {{"fonts\\sans12.widths", {widths.begin(), widths.end()}, 0}}, error))
+        << error;
+    PakInterface pak;
+    ASSERT_TRUE(pak.MountPakFile(pakPath));
+    PakInterfaceBase* previous = SetSharedPakInterface(&pak);
+    FontData data;
+    const bool loaded = data.LoadFromImageAndWidths(main.mImage.GetImage(), "Fonts/Sans12.widths");
+    SetSharedPakInterface(previous);
+    std::filesystem::remove(pakPath);
+    ASSERT_TRUE(loaded);
+
+    const FontLayer& layer = *data.mLayerMap.at("");
+    EXPECT_EQ(layer.mAscent, 12);
+    EXPECT_EQ(layer.mChars[' '].mWidth, main.mChars[' '].mWidth);
+    const int height = main.mImage.GetImage()->GetHeight();
+    for (int c : order) {
+        if (c == ' ')
+            continue;
+        const Rect& r = main.mChars[c].mImageRect;
+        EXPECT_EQ(layer.mChars[c].mImageRect, Rect(r.mX, 0, r.mWidth, height)) << c;
+    }
+    EXPECT_GE(order.size(), 180u);
 }
 
 TEST(GeneratedFont, DescriptorLoadsWithItsImageBesideIt)
