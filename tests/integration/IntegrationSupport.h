@@ -1,0 +1,113 @@
+#pragma once
+// Whole applications over a chosen back end: headless, or SDL on the X server that build.sh
+// starts (KELVARRA_X_DISPLAY). Each test gets its own data, settings and lock folders.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/VrimAppBase.h"
+#include "display/DDInterface.h"
+#include "graphics/ImageLib.h"
+#include "platform/Backend.h"
+#include "platform/ddraw/DirectDraw.h"
+#include "platform/headless/HeadlessBackend.h"
+#include "platform/present/Presenter.h"
+#include "platform/present/SdlPresenter.h"
+
+namespace integration {
+
+enum class Screen { Headless, Window };
+
+inline const char* ToName(Screen s) { return s == Screen::Headless ? "Headless" : "Window"; }
+
+// FNV-1a over the pixels' bytes, low byte first.
+inline uint32_t Checksum(const uint32_t* pixels, size_t count)
+{
+    uint32_t h = 2166136261u;
+    for (size_t i = 0; i < count; ++i) {
+        for (int b = 0; b < 32; b += 8) {
+            h ^= (pixels[i] >> b) & 0xFF;
+            h *= 16777619u;
+        }
+    }
+    return h;
+}
+
+class AppFixture : public ::testing::TestWithParam<Screen> {
+protected:
+    void SetUp() override
+    {
+        plat::DDrawAdapter::Reset();
+        if (GetParam() == Screen::Window) {
+            const char* display = std::getenv("KELVARRA_X_DISPLAY");
+            if (!display || !*display)
+                GTEST_SKIP() << "No X server for a real window (KELVARRA_X_DISPLAY is unset; "
+                                "build.sh test starts Xvfb)";
+            ::setenv("DISPLAY", display, 1);
+            // Read back through SDL's own rasteriser, as the presenter tests do.
+            SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+            std::unique_ptr<plat::Backend> backend = plat::CreateBackend(plat::BackendKind::Sdl);
+            if (!backend || backend->IsHeadless())
+                GTEST_SKIP() << "SDL video did not start on " << display;
+            plat::SetBackend(std::move(backend));
+        } else {
+            plat::SetBackend(std::make_unique<plat::HeadlessBackend>());
+        }
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        // Short: the single-instance socket path has a small limit.
+        const size_t hash = std::hash<std::string>()(std::string(info->test_suite_name()) + "." +
+                                                     info->name());
+        mProduct = "Int" + std::to_string(hash % 100000000);
+        mFolder = (std::filesystem::temp_directory_path() /
+                   ("kvi-" + std::to_string(::getpid()) + "-" + mProduct))
+                      .string();
+        std::filesystem::remove_all(mFolder);
+        std::filesystem::create_directories(mFolder);
+        ::setenv("XDG_DATA_HOME", (mFolder + "/data").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (mFolder + "/config").c_str(), 1);
+    }
+    void TearDown() override
+    {
+        plat::SetBackend(nullptr);
+        plat::DDrawAdapter::Reset();
+        std::error_code ignored;
+        if (!mFolder.empty())
+            std::filesystem::remove_all(mFolder, ignored);
+    }
+
+    // Private settings and lock for an application made by the test.
+    void Isolate(Vrim::VrimAppBase& app)
+    {
+        app.mProductName = mProduct;
+        app.mSettingsFile = mFolder + "/settings.cfg";
+        app.mSingleInstanceFolder = mFolder;
+        app.mCmdLineParsed = true;
+    }
+
+    std::string mProduct;
+    std::string mFolder;
+};
+
+// The frame a presenter shows and, in a real window, what the window's renderer put out for it.
+inline plat::SdlPresenter* SdlPresenterOf(Vrim::DDInterface& display)
+{
+    return dynamic_cast<plat::SdlPresenter*>(display.mPresenterLink.Current());
+}
+
+// The newest "image<n>.png" of the screenshot folder, decoded; null when there is none.
+inline std::unique_ptr<Vrim::ImageLib::Image> LoadScreenshot(const std::string& folder, int number)
+{
+    return std::unique_ptr<Vrim::ImageLib::Image>(
+        Vrim::ImageLib::LoadPng(folder + "/image" + std::to_string(number) + ".png"));
+}
+
+} // namespace integration
