@@ -101,13 +101,17 @@ void VrimAppBase::SaveScreenshot()
 
     {
         std::lock_guard<std::recursive_mutex> lock(mDDInterface->mCritSect);
+        // The frame is in the screen image's surface: the draw surface, or the video-memory
+        // surface while drawing goes there.
+        DDImage* screen = mDDInterface->GetScreenImage();
+        plat::DirectDrawSurface* drawSurface = mDDInterface->mDrawSurface;
+        plat::DirectDrawSurface* surface = screen && screen->mSurface ? screen->mSurface : drawSurface;
         // Detached while it is read, so that even the 3D draw surface can be locked.
-        plat::DirectDrawSurface* surface = mDDInterface->mDrawSurface;
         mDDInterface->mDrawSurface = nullptr;
         DDImage copy(mDDInterface);
         copy.SetSurface(surface);
         const uint32_t* pixels = copy.GetPixels();
-        mDDInterface->mDrawSurface = surface;
+        mDDInterface->mDrawSurface = drawSurface;
         if (pixels && copy.mWidth > 0 && copy.mHeight > 0) {
             ImageLib::Image picture(copy.mWidth, copy.mHeight);
             if (picture.mPixels) {
