@@ -176,14 +176,9 @@ TEST_F(TownTest, CloudStripWrapsRoundTheScreen)
         ScrollingStrip s(sky, 0.04f, x, 0.0f);
         s.Draw(&g);
         const uint32_t* px = target.GetPixels();
-        // The float blit may leave the outermost column of a copy open; only seams matter.
-        const float seams[] = {x, x + 800.0f, x - 800.0f, x + 1600.0f};
         int dark = 0;
         for (int i = 0; i < 800; ++i) {
-            bool nearSeam = false;
-            for (float seam : seams)
-                nearSeam = nearSeam || std::fabs(float(i) + 0.5f - seam) < 1.5f || std::fabs(float(i) - seam) < 1.5f;
-            if (!nearSeam && (px[i] & 0xFF) < 0x80) {
+            if ((px[i] & 0xFF) < 0x80) {
                 ++dark;
                 ADD_FAILURE() << x << ": gap at " << i;
             }
