@@ -725,6 +725,18 @@ bool VrimAppBase::HandleDemoPlayerChar(char c)
         mElapsedAccumulator = 0.0;
         mLastTimeStamp = TimeMs();
         return true;
+    case 'J':
+    case 'j':
+        ShowDemoJumpDialog();
+        return true;
+    case 'L':
+    case 'l':
+        ShowDemoMarkerList();
+        return true;
+    case 'S':
+    case 's':
+        ToggleSoundOnOff();
+        return true;
     default:
         return false;
     }

@@ -339,6 +339,9 @@ public:
     std::vector<std::pair<std::string, int32_t>> GetDemoMarkerEntries();
     // "h:m:s" counted back from the demo's end.
     void SetDemoJumpTime(const std::string& text);
+    // The player's modal windows; each resets the scheduler's time reference when it closes.
+    void ShowDemoMarkerList();
+    void ShowDemoJumpDialog();
 
     // Debug overlays in the bottom right corner.
     void ShowFrameRate(bool on);
