@@ -89,12 +89,17 @@ DemoWindow::DemoWindow(plat::Window* owner, const std::string& title, int widthU
 
 DemoWindow::~DemoWindow()
 {
-    // The owner's waiting messages go back to it, in their order.
+    ReturnOwnerMessages();
+    mManager->RemoveAllWidgets(false, true);
+}
+
+void DemoWindow::ReturnOwnerMessages()
+{
     if (mOwner != nullptr) {
         for (const plat::Message& message : mOwnerMessages)
             mOwner->PushMessage(message);
     }
-    mManager->RemoveAllWidgets(false, true);
+    mOwnerMessages.clear();
 }
 
 int DemoWindow::UnitsToPixelsX(int units) const { return MulDiv(units, mBaseUnitX, 4); }
@@ -111,6 +116,8 @@ void DemoWindow::TakeOwnerMessages()
     while (mOwner->PollMessage(message)) {
         if (!IsOwnerInput(message.message))
             mOwnerMessages.push_back(message);
+        else if (message.message == plat::WM_LBUTTONDOWN || message.message == plat::WM_RBUTTONDOWN)
+            mWindow->BringToFront(); // a click on the owner raises the modal window instead
     }
 }
 
@@ -122,6 +129,9 @@ void DemoWindow::HandleMessage(const plat::Message& m)
     switch (m.message) {
     case plat::WM_CLOSE:
         Close();
+        return;
+    case plat::WM_PAINT:
+        Present();
         return;
     case plat::WM_SYSKEYDOWN:
     case plat::WM_SYSCOMMAND:
@@ -222,6 +232,7 @@ void DemoWindow::RunModal()
     while (Step()) {
     }
     mWindow->Hide();
+    ReturnOwnerMessages();
     if (mOwner != nullptr)
         mOwner->BringToFront();
 }

@@ -64,6 +64,8 @@ protected:
 private:
     void HandleMessage(const plat::Message& message);
     void TakeOwnerMessages();
+    // The owner's waiting messages go back to it, in their order.
+    void ReturnOwnerMessages();
     void Present();
 
     plat::Window* mOwner;
