@@ -77,6 +77,8 @@ DemoWindow::DemoWindow(plat::Window* owner, const std::string& title, int widthU
     mPresenter = plat::CreatePresenter(*mWindow);
 
     mImage.Create(mClientWidth, mClientHeight);
+    // No application behind the controls: their cursor and clipboard calls would reach the main
+    // window and, while a demo plays, the demo stream.
     mManager = std::make_unique<WidgetManager>(nullptr);
     const Rect area(0, 0, mClientWidth, mClientHeight);
     mManager->SetScreenMapping(area, area);
