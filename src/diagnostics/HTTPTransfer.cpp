@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include "app/VrimAppBase.h"
+#include "files/Buffer.h"
 #include "files/Utilities.h"
 
 namespace Vrim {
@@ -197,6 +199,9 @@ void HTTPTransfer::StartRequest(const std::string& url, const std::string& reque
     InitTransfer(url);
     mRequest = request;
     mPending = true;
+    // A replayed run takes the results the recorded run got.
+    if (gVrimApp && gVrimApp->mPlayingDemo)
+        return;
     mThreadRunning = true;
     mThread = plat::Thread("http transfer", [this] { RunTransfer(); });
 }
@@ -211,8 +216,35 @@ void HTTPTransfer::WaitUntilDone()
 
 void HTTPTransfer::SyncDemoResult()
 {
-    // Demo recording and playback do not run in this program; results always come from the
-    // transfer itself.
+    VrimAppBase* app = gVrimApp;
+    if (!app)
+        return;
+    Buffer& stream = app->mDemoBuffer;
+    if (app->mPlayingDemo) {
+        if (!app->IsDemoRecordDue() || app->mDemoIsShort || app->mDemoRecordType != DEMO_HTTP_RESULT)
+            return;
+        const int64_t start = stream.GetReadBitPos();
+        if (stream.ReadInt32() != mTransferId) {
+            // Another transfer's result: left for its owner.
+            stream.SetReadBitPos(start);
+            return;
+        }
+        mResult = stream.ReadByte();
+        mContent = stream.ReadString();
+        mLastRecordedResult = mResult;
+        app->mDemoHeaderPending = true;
+    } else if (app->mRecordingDemo) {
+        const int32_t result = mResult;
+        if (result == mLastRecordedResult)
+            return;
+        app->WriteDemoRecordTiming();
+        stream.WriteBits(0, 1);
+        stream.WriteBits(DEMO_HTTP_RESULT, 5);
+        stream.WriteInt32(mTransferId);
+        stream.WriteByte(uint8_t(result));
+        stream.WriteString(result == TRANSFER_IN_PROGRESS ? std::string() : mContent);
+        mLastRecordedResult = result;
+    }
 }
 
 bool HTTPTransfer::WaitSocketReady(bool forReading, bool forWriting)
@@ -224,7 +256,7 @@ bool HTTPTransfer::WaitSocketReady(bool forReading, bool forWriting)
         case plat::TcpSocket::Wait::Ready: return true;
         case plat::TcpSocket::Wait::Failed:
             mExit = true;
-            mResult = TRANSFER_SOCKET_ERROR;
+            mThreadResult = TRANSFER_SOCKET_ERROR;
             return false;
         case plat::TcpSocket::Wait::TimedOut: break;
         }
@@ -233,23 +265,24 @@ bool HTTPTransfer::WaitSocketReady(bool forReading, bool forWriting)
 
 void HTTPTransfer::RunTransfer()
 {
+    mThreadResult = TRANSFER_IN_PROGRESS;
     uint32_t address = 0;
     if (!mSocket.Open()) {
-        mResult = TRANSFER_SOCKET_ERROR;
+        mThreadResult = TRANSFER_SOCKET_ERROR;
         mExit = true;
     } else if (!mExit) {
         if (!plat::ResolveIPv4(mHost, address)) {
-            mResult = TRANSFER_BAD_ADDRESS;
+            mThreadResult = TRANSFER_BAD_ADDRESS;
             mExit = true;
         } else {
             const auto connected = mSocket.ConnectTo(address, uint16_t(mPort));
             if (connected != plat::TcpSocket::Connect::Done) {
                 if (connected == plat::TcpSocket::Connect::Failed) {
-                    mResult = TRANSFER_CONNECT_FAILED;
+                    mThreadResult = TRANSFER_CONNECT_FAILED;
                     mExit = true;
                 }
                 if (!WaitSocketReady(false, true)) {
-                    mResult = TRANSFER_CONNECT_FAILED;
+                    mThreadResult = TRANSFER_CONNECT_FAILED;
                     mExit = true;
                 }
             }
@@ -265,7 +298,7 @@ void HTTPTransfer::RunTransfer()
         if (n == -2)
             continue;
         if (n <= 0) {
-            mResult = TRANSFER_DISCONNECTED;
+            mThreadResult = TRANSFER_DISCONNECTED;
             mExit = true;
             break;
         }
@@ -291,7 +324,7 @@ void HTTPTransfer::RunTransfer()
         const auto step = reader.Pass();
         if (step == HTTPResponseReader::Step::End) {
             if (reader.Failure() != 0) {
-                mResult = reader.Failure();
+                mThreadResult = reader.Failure();
                 mExit = true;
             }
             break;
@@ -303,11 +336,13 @@ void HTTPTransfer::RunTransfer()
 
     mSocket.Close();
     if (mAbort) {
-        mResult = TRANSFER_ABORTED;
+        mThreadResult = TRANSFER_ABORTED;
         mExit = true;
-    } else if (mResult == TRANSFER_IN_PROGRESS) {
-        mResult = TRANSFER_DONE;
+    } else if (mThreadResult == TRANSFER_IN_PROGRESS) {
+        mThreadResult = TRANSFER_DONE;
     }
+    // Published once the content is stored: a final result means a complete content.
+    mResult = mThreadResult;
     mThreadRunning = false;
     mPending = false;
 }

@@ -97,6 +97,8 @@ private:
 
     plat::TcpSocket mSocket;
     plat::Thread mThread;
+    // The thread's outcome so far; it becomes the result when the thread ends.
+    int32_t mThreadResult = TRANSFER_IN_PROGRESS;
 };
 
 // Takes the next transfer id.

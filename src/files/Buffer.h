@@ -22,6 +22,8 @@ public:
     void RewindRead() { mReadBitPos = 0; }
     bool AtEnd() const { return mReadBitPos >= mDataBits; }
     int64_t GetReadBitPos() const { return mReadBitPos; }
+    // Back to a position read from GetReadBitPos.
+    void SetReadBitPos(int64_t position) { mReadBitPos = position; }
 
     void WriteByte(uint8_t value);
     void WriteBits(int32_t value, int bitCount);
