@@ -296,6 +296,14 @@ void CrashReporter::HandleException(const plat::CrashEvent& event)
     WriteCrashFile(report.data(), report.size());
 
     if (app) {
+        if (app->mRecordingDemo) {
+            // The stream ends with an idle record at the crash's update.
+            app->WriteDemoRecordTiming();
+            app->mDemoBuffer.WriteBits(0, 1);
+            app->mDemoBuffer.WriteBits(DEMO_IDLE, 5);
+            app->WriteDemoFile();
+            gAttachFilePath = app->mDemoFileName;
+        }
         gAttachFile = app->mRecordingDemo;
         const std::string extra = app->GetCrashReportExtra();
         if (!extra.empty()) {
