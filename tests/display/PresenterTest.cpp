@@ -5,9 +5,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "platform/Backend.h"
+#include "platform/headless/HeadlessBackend.h"
 #include "platform/present/HeadlessPresenter.h"
 #include "platform/present/SdlPresenter.h"
 
@@ -158,6 +161,26 @@ TEST(Presenter, VerticalSyncFollowsTheSwitch)
     p.SetVSync(false);
     p.FrameChanged(f.View(), f.Whole());
     EXPECT_FALSE(p.LastShownWithVSync());
+}
+
+TEST(Presenter, HeadlessPresenterLetsGoOfAClosedWindow)
+{
+    HeadlessBackend backend;
+    WindowDesc desc;
+    desc.width = 32;
+    desc.height = 24;
+    std::unique_ptr<Window> window = backend.CreateWindow(desc);
+    std::unique_ptr<Presenter> presenter = CreatePresenter(*window);
+    EXPECT_TRUE(presenter->Shows(*window));
+    const Window* gone = window.get();
+    window.reset();
+    // A window made where the closed one lay is another window: its own presenter is needed.
+    std::vector<std::unique_ptr<Window>> later;
+    for (int i = 0; i < 16 && (later.empty() || later.back().get() != gone); ++i)
+        later.push_back(backend.CreateWindow(desc));
+    if (later.back().get() != gone)
+        GTEST_SKIP() << "no window was made at the closed one's address";
+    EXPECT_FALSE(presenter->Shows(*later.back()));
 }
 
 // A real window on the X server that build.sh starts.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/present/Presenter.h"
+
 namespace plat {
 
 HeadlessWindow::HeadlessWindow(const WindowDesc& desc, const DesktopInfo& desktop)
@@ -13,6 +15,9 @@ HeadlessWindow::HeadlessWindow(const WindowDesc& desc, const DesktopInfo& deskto
     if (desc.visible)
         Show(true);
 }
+
+// As every back end does before a window goes: no presenter keeps showing into it.
+HeadlessWindow::~HeadlessWindow() { ReleasePresentersOf(*this); }
 
 void HeadlessWindow::SetFocus(bool focus)
 {

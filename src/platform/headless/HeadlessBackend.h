@@ -13,6 +13,7 @@ namespace plat {
 class HeadlessWindow : public Window {
 public:
     explicit HeadlessWindow(const WindowDesc& desc, const DesktopInfo& desktop);
+    ~HeadlessWindow() override;
 
     void Show(bool activate = true) override;
     void Hide() override;

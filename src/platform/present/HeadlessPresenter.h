@@ -11,6 +11,12 @@ class HeadlessPresenter : public Presenter {
 public:
     explicit HeadlessPresenter(const Window* window = nullptr) : mWindow(window) {}
     bool Shows(const Window& window) const override { return &window == mWindow; }
+    // A later window made at the same address is another window.
+    void WindowClosing(const Window& window) override
+    {
+        if (&window == mWindow)
+            mWindow = nullptr;
+    }
     // The last frame shown (not merely changed), 0xFFRRGGBB, with its size.
     std::vector<uint32_t> LastShown(int32_t& width, int32_t& height) const;
     bool LastShownWithVSync() const { return mLastVSync.load(); }
