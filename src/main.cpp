@@ -1,16 +1,11 @@
-#include "app/VrimAppBase.h"
+#include "KelvarraConfig.h"
 
 int main(int argc, char** argv)
 {
     Vrim::VrimAppBase::SetCommandLine(argc, argv);
     auto* app = new Vrim::VrimAppBase();
-    app->mCompanyName = "Quorel Studio";
-    app->mProductName = "Kelvarra";
-    app->mTitle = "Kelvarra";
-    app->mRegKey = "Quorel Studio\\Kelvarra";
+    ConfigureKelvarra(*app);
     app->mProductVersion = KELVARRA_VERSION;
-    app->mWidth = 800;
-    app->mHeight = 600;
     app->Init();
     app->Start();
     delete app;

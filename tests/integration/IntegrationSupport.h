@@ -84,10 +84,10 @@ protected:
             std::filesystem::remove_all(mFolder, ignored);
     }
 
-    // Private settings and lock for an application made by the test.
+    // Private settings and lock for an application made by the test (its data folder is private
+    // already).
     void Isolate(Vrim::VrimAppBase& app)
     {
-        app.mProductName = mProduct;
         app.mSettingsFile = mFolder + "/settings.cfg";
         app.mSingleInstanceFolder = mFolder;
         app.mCmdLineParsed = true;
