@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -41,6 +42,71 @@ inline uint32_t Checksum(const uint32_t* pixels, size_t count)
     return h;
 }
 
+// Real input on the X server through the XTEST extension (loaded at run time: only the shared
+// libraries are installed), so that it travels through X and SDL as a user's would.
+class XInput {
+public:
+    explicit XInput(const char* name)
+    {
+        mX11 = dlopen("libX11.so.6", RTLD_NOW);
+        mXtst = dlopen("libXtst.so.6", RTLD_NOW);
+        if (!mX11 || !mXtst)
+            return;
+        mOpen = reinterpret_cast<void* (*)(const char*)>(dlsym(mX11, "XOpenDisplay"));
+        mClose = reinterpret_cast<int (*)(void*)>(dlsym(mX11, "XCloseDisplay"));
+        mSync = reinterpret_cast<int (*)(void*, int)>(dlsym(mX11, "XSync"));
+        mKeycode = reinterpret_cast<unsigned char (*)(void*, unsigned long)>(
+            dlsym(mX11, "XKeysymToKeycode"));
+        mKey = reinterpret_cast<int (*)(void*, unsigned, int, unsigned long)>(
+            dlsym(mXtst, "XTestFakeKeyEvent"));
+        mMotion = reinterpret_cast<int (*)(void*, int, int, int, unsigned long)>(
+            dlsym(mXtst, "XTestFakeMotionEvent"));
+        if (mOpen && mClose && mSync && mKeycode && mKey && mMotion)
+            mDisplay = mOpen(name);
+    }
+    ~XInput()
+    {
+        if (mDisplay)
+            mClose(mDisplay);
+        if (mXtst)
+            dlclose(mXtst);
+        if (mX11)
+            dlclose(mX11);
+    }
+    XInput(const XInput&) = delete;
+    XInput& operator=(const XInput&) = delete;
+
+    bool Ready() const { return mDisplay != nullptr; }
+    // The pointer to (x, y) of the screen, so that the window under it has the keyboard (no
+    // window manager runs), then Alt+Enter.
+    void AltEnterAt(int x, int y)
+    {
+        constexpr unsigned long kAltL = 0xFFE9, kReturn = 0xFF0D;
+        mMotion(mDisplay, -1, x, y, 0);
+        Key(kAltL, true);
+        Key(kReturn, true);
+        Key(kReturn, false);
+        Key(kAltL, false);
+    }
+
+private:
+    void Key(unsigned long keysym, bool down)
+    {
+        mKey(mDisplay, mKeycode(mDisplay, keysym), down, 0);
+        mSync(mDisplay, 0);
+    }
+
+    void* mX11 = nullptr;
+    void* mXtst = nullptr;
+    void* mDisplay = nullptr;
+    void* (*mOpen)(const char*) = nullptr;
+    int (*mClose)(void*) = nullptr;
+    int (*mSync)(void*, int) = nullptr;
+    unsigned char (*mKeycode)(void*, unsigned long) = nullptr;
+    int (*mKey)(void*, unsigned, int, unsigned long) = nullptr;
+    int (*mMotion)(void*, int, int, int, unsigned long) = nullptr;
+};
+
 class AppFixture : public ::testing::TestWithParam<Screen> {
 protected:
     void SetUp() override
@@ -59,6 +125,7 @@ protected:
             if (!backend || backend->IsHeadless())
                 GTEST_SKIP() << "SDL video did not start on " << display;
             plat::SetBackend(std::move(backend));
+            mXInput = std::make_unique<XInput>(display);
         } else {
             plat::SetBackend(std::make_unique<plat::HeadlessBackend>());
         }
@@ -77,6 +144,7 @@ protected:
     }
     void TearDown() override
     {
+        mXInput.reset();
         plat::SetBackend(nullptr);
         plat::DDrawAdapter::Reset();
         std::error_code ignored;
@@ -95,6 +163,8 @@ protected:
 
     std::string mProduct;
     std::string mFolder;
+    // In a real window, when the X server has XTEST.
+    std::unique_ptr<XInput> mXInput;
 };
 
 // The frame a presenter shows and, in a real window, what the window's renderer put out for it.

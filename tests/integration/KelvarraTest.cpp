@@ -106,18 +106,26 @@ public:
             Shutdown();
             return;
         }
-        // Alt+Enter, as the window's input arrives from the system.
-        plat::InputTranslator& input = mMainWindow->Input();
-        input.Key(plat::VK_MENU, true);
-        input.Key(plat::VK_RETURN, true);
-        input.Key(plat::VK_RETURN, false);
-        input.Key(plat::VK_MENU, false);
+        if (mXInput && mXInput->Ready()) {
+            // Through the X server, over the window's game area.
+            int x = 0, y = 0;
+            mMainWindow->GetPosition(x, y);
+            mXInput->AltEnterAt(x + 100, y + 100);
+        } else {
+            // As the window's input arrives from the system.
+            plat::InputTranslator& input = mMainWindow->Input();
+            input.Key(plat::VK_MENU, true);
+            input.Key(plat::VK_RETURN, true);
+            input.Key(plat::VK_RETURN, false);
+            input.Key(plat::VK_MENU, false);
+        }
         mAltEnters++;
         mExpectWindowed = !mExpectWindowed;
         mPrepared = false;
     }
 
     Probe mProbe;
+    XInput* mXInput = nullptr; // real key presses when set
     int mUpdates = 0;
     int mAltEnters = 0;
     plat::Presenter* mPresenter = nullptr;
@@ -146,6 +154,7 @@ TEST_P(KelvarraTest, ShowsFramesWindowedAndFullScreenThroughAltEnter)
 {
     auto app = std::make_unique<ScriptedKelvarra>();
     Isolate(*app);
+    app->mXInput = mXInput.get();
     EXPECT_EQ(app->mTitle, "Kelvarra");
     app->Init();
     ASSERT_TRUE(app->mDDInterface->mInitialized) << app->mDDInterface->mErrorString;
