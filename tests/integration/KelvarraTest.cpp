@@ -62,6 +62,13 @@ public:
             Shutdown();
             return;
         }
+        if (mPressedThroughX && mIsWindowedNow != mExpectWindowed && mMainWindow &&
+            mUpdates - mPressedAt > 300) {
+            // Another program on the shared X server took the keyboard or the pointer: the
+            // press went to its window.
+            PressAltEnterInWindow();
+            mPressedThroughX = false;
+        }
         plat::Presenter* presenter = mDDInterface->mPresenterLink.Current();
         if (!presenter || !mMainWindow || mIsWindowedNow != mExpectWindowed)
             return;
@@ -106,26 +113,35 @@ public:
             Shutdown();
             return;
         }
-        if (mXInput && mXInput->Ready()) {
+        mPressedThroughX = mXInput && mXInput->Ready();
+        if (mPressedThroughX) {
             // Through the X server, over the window's game area.
             int x = 0, y = 0;
             mMainWindow->GetPosition(x, y);
             mXInput->AltEnterAt(x + 100, y + 100);
+            mPressedAt = mUpdates;
         } else {
-            // As the window's input arrives from the system.
-            plat::InputTranslator& input = mMainWindow->Input();
-            input.Key(plat::VK_MENU, true);
-            input.Key(plat::VK_RETURN, true);
-            input.Key(plat::VK_RETURN, false);
-            input.Key(plat::VK_MENU, false);
+            PressAltEnterInWindow();
         }
         mAltEnters++;
         mExpectWindowed = !mExpectWindowed;
         mPrepared = false;
     }
 
+    // As the window's input arrives from the system.
+    void PressAltEnterInWindow()
+    {
+        plat::InputTranslator& input = mMainWindow->Input();
+        input.Key(plat::VK_MENU, true);
+        input.Key(plat::VK_RETURN, true);
+        input.Key(plat::VK_RETURN, false);
+        input.Key(plat::VK_MENU, false);
+    }
+
     Probe mProbe;
     XInput* mXInput = nullptr; // real key presses when set
+    bool mPressedThroughX = false;
+    int mPressedAt = 0;
     int mUpdates = 0;
     int mAltEnters = 0;
     plat::Presenter* mPresenter = nullptr;

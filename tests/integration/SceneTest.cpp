@@ -26,9 +26,8 @@ using Vrim::Rect;
 
 // The checksum of the scene's screenshot pixels (0xAARRGGBB words as the PNG decodes them).
 // To regenerate after an intended change of the drawing: run
-//   build/tests/tests_integration --gtest_filter='*Scene*'
-// and take the value the failure prints as "actual"; check the picture it leaves in
-// KELVARRA_KEEP_SCREENSHOT (a PNG path, when set) before pinning it.
+//   KELVARRA_KEEP_SCREENSHOT=/tmp/scene.png build/tests/tests_integration --gtest_filter='*Scene*'
+// look at the picture it leaves there, and pin the checksum the failure prints.
 constexpr uint32_t kSceneChecksum = 0xB071C0ADu;
 
 // A panel filled with a normal and an additive rectangle and framed by lines.
@@ -203,7 +202,9 @@ TEST_P(SceneTest, ScreenshotMatchesTheGoldenChecksumAndTheShownFrame)
     if (const char* keep = std::getenv("KELVARRA_KEEP_SCREENSHOT"))
         std::filesystem::copy_file(folder + "/image1.png", keep,
                                    std::filesystem::copy_options::overwrite_existing);
-    EXPECT_EQ(Checksum(shot->mPixels, count), kSceneChecksum);
+    const uint32_t checksum = Checksum(shot->mPixels, count);
+    EXPECT_EQ(checksum, kSceneChecksum) << "the screenshot's checksum is 0x" << std::hex
+                                        << std::uppercase << checksum;
 
     // Spot checks that say what is wrong when the checksum differs.
     auto at = [&](int x, int y) { return shot->mPixels[size_t(y) * 800 + size_t(x)]; };
