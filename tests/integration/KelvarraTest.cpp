@@ -35,6 +35,8 @@ struct Phase {
     bool displayWindowed = true;
     bool windowFullScreen = false;
     bool presenterShowsWindow = false;
+    uint32_t modeWidth = 0, modeHeight = 0; // the screen's display mode
+    uint32_t modeBits = 0;
     uint64_t framesShown = 0; // by the mode's presenter, once the probe drew in that mode
     int32_t viewWidth = 0, viewHeight = 0;
     uint32_t centre = 0, corner = 0; // of the presenter's view
@@ -106,6 +108,9 @@ public:
         phase.presenterShowsWindow = presenter->Shows(*mMainWindow);
         phase.framesShown = presenter->FramesShown();
         mMainWindow->GetOutputSize(phase.windowWidth, phase.windowHeight);
+        plat::DDPixelFormat format;
+        plat::DDrawAdapter::CurrentMode(phase.modeWidth, phase.modeHeight, format);
+        phase.modeBits = format.bitCount;
         const std::vector<uint32_t> view = presenter->CopyView(phase.viewWidth, phase.viewHeight);
         if (!view.empty()) {
             phase.centre = view[size_t(phase.viewHeight / 2) * size_t(phase.viewWidth) +
@@ -199,6 +204,10 @@ TEST_P(KelvarraTest, ShowsFramesWindowedAndFullScreenThroughAltEnter)
         EXPECT_EQ(p.displayWindowed, windowed[i]);
         EXPECT_EQ(p.windowFullScreen, !windowed[i]);
         EXPECT_TRUE(p.presenterShowsWindow) << "the presenter is not the current window's";
+        // Full screen sets the game's mode of 800 by 600 in 16 bits; the window has the desktop.
+        EXPECT_EQ(p.modeWidth, windowed[i] ? uint32_t(desktop.width) : 800u);
+        EXPECT_EQ(p.modeHeight, windowed[i] ? uint32_t(desktop.height) : 600u);
+        EXPECT_EQ(p.modeBits, windowed[i] ? 32u : 16u);
         EXPECT_GE(p.framesShown, 1u);
         EXPECT_EQ(p.viewWidth, 800);
         EXPECT_EQ(p.viewHeight, 600);
