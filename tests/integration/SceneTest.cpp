@@ -1,6 +1,6 @@
 // A small application shows a tree of widgets with fills, images and text through its own main
-// loop, the display and the presenter; its screenshot, taken by the framework, is pinned by a
-// checksum that is the same headless and in a real window.
+// loop, the display and the presenter, windowed and in full screen; its screenshot, taken by the
+// framework, is pinned by a checksum per mode that is the same headless and in a real window.
 #include "integration/IntegrationSupport.h"
 
 #include <cmath>
@@ -26,9 +26,11 @@ using Vrim::Rect;
 
 // The checksum of the scene's screenshot pixels (0xAARRGGBB words as the PNG decodes them).
 // To regenerate after an intended change of the drawing: run
-//   KELVARRA_KEEP_SCREENSHOT=/tmp/scene.png build/tests/tests_integration --gtest_filter='*Scene*'
-// look at the picture it leaves there, and pin the checksum the failure prints.
+//   KELVARRA_KEEP_SCREENSHOT=/tmp/scene build/tests/tests_integration --gtest_filter='*Scene*'
+// look at the pictures it leaves (/tmp/scene1.png windowed, /tmp/scene2.png full screen), and
+// pin the checksums the failures print.
 constexpr uint32_t kSceneChecksum = 0xB071C0ADu;
+constexpr uint32_t kSceneChecksum16 = 0x244A24C9u; // full screen
 
 // A panel filled with a normal and an additive rectangle and framed by lines.
 class Panel : public Vrim::Widget {
@@ -185,50 +187,70 @@ class SceneTest : public AppFixture {};
 
 TEST_P(SceneTest, ScreenshotMatchesTheGoldenChecksumAndTheShownFrame)
 {
-    auto app = std::make_unique<SceneApp>();
-    Isolate(*app);
-    app->Init();
-    ASSERT_TRUE(app->mFont->mFontData->mLoaded) << app->mFont->mFontData->mErrorText;
-    ASSERT_TRUE(app->mDDInterface->mInitialized) << app->mDDInterface->mErrorString;
-    app->Start();
-    ASSERT_TRUE(app->mDone) << "no frame reached the presenter";
+    struct Mode {
+        const char* name;
+        bool windowed;
+        uint32_t checksum;
+        uint32_t panel, inset; // spot checks that say what is wrong when the checksum differs
+        uint32_t keep;         // the bits of the presenter's words that the surface holds
+    };
+    const Mode modes[] = {
+        // The desktop's 32 bits; the 32-bit fill rule makes 30 of the panel's fill 29.
+        {"window", true, kSceneChecksum, 0xFF1D2745u, 0xFFC79577u, 0xFFFFFFFFu},
+        // The game's 16 bits (5-6-5), presented by flipping.
+        {"full screen", false, kSceneChecksum16, 0xFF182840u, 0xFFC09470u, 0xFFF8FCF8u},
+    };
+    int number = 0;
+    for (const Mode& mode : modes) {
+        SCOPED_TRACE(mode.name);
+        plat::DDrawAdapter::Reset();
+        auto app = std::make_unique<SceneApp>();
+        Isolate(*app);
+        app->mIsWindowed = mode.windowed;
+        app->Init();
+        ASSERT_TRUE(app->mFont->mFontData->mLoaded) << app->mFont->mFontData->mErrorText;
+        ASSERT_TRUE(app->mDDInterface->mInitialized) << app->mDDInterface->mErrorString;
+        ASSERT_EQ(app->mDDInterface->mIsWindowed, mode.windowed);
+        app->Start();
+        ASSERT_TRUE(app->mDone) << "no frame reached the presenter";
 
-    const std::string folder = GetDataFolder() + "_screenshots";
-    std::unique_ptr<Vrim::ImageLib::Image> shot = LoadScreenshot(folder, 1);
-    ASSERT_NE(shot, nullptr) << "no screenshot in " << folder;
-    ASSERT_EQ(shot->mWidth, 800);
-    ASSERT_EQ(shot->mHeight, 600);
-    const size_t count = size_t(800) * 600;
-    if (const char* keep = std::getenv("KELVARRA_KEEP_SCREENSHOT"))
-        std::filesystem::copy_file(folder + "/image1.png", keep,
-                                   std::filesystem::copy_options::overwrite_existing);
-    const uint32_t checksum = Checksum(shot->mPixels, count);
-    EXPECT_EQ(checksum, kSceneChecksum) << "the screenshot's checksum is 0x" << std::hex
-                                        << std::uppercase << checksum;
+        const std::string folder = GetDataFolder() + "_screenshots";
+        const std::string file = folder + "/image" + std::to_string(++number) + ".png";
+        std::unique_ptr<Vrim::ImageLib::Image> shot = LoadScreenshot(folder, number);
+        ASSERT_NE(shot, nullptr) << "no screenshot " << file;
+        ASSERT_EQ(shot->mWidth, 800);
+        ASSERT_EQ(shot->mHeight, 600);
+        const size_t count = size_t(800) * 600;
+        if (const char* keep = std::getenv("KELVARRA_KEEP_SCREENSHOT"))
+            std::filesystem::copy_file(file, keep + std::to_string(number) + ".png",
+                                       std::filesystem::copy_options::overwrite_existing);
+        const uint32_t checksum = Checksum(shot->mPixels, count);
+        EXPECT_EQ(checksum, mode.checksum) << "the screenshot's checksum is 0x" << std::hex
+                                           << std::uppercase << checksum;
+        auto at = [&](int x, int y) { return shot->mPixels[size_t(y) * 800 + size_t(x)]; };
+        EXPECT_EQ(at(5, 5), mode.panel) << "the panel's fill";
+        EXPECT_EQ(at(50, 50), mode.inset) << "the inset fill";
 
-    // Spot checks that say what is wrong when the checksum differs.
-    auto at = [&](int x, int y) { return shot->mPixels[size_t(y) * 800 + size_t(x)]; };
-    EXPECT_EQ(at(5, 5), 0xFF1D2745u) << "the panel's fill (the 32-bit fill rule: 30 becomes 29)";
-    EXPECT_EQ(at(50, 50), 0xFFC79577u) << "the inset fill";
-
-    // The presenter showed exactly the frame the screenshot holds.
-    ASSERT_EQ(app->mShownWidth, 800);
-    ASSERT_EQ(app->mShownHeight, 600);
-    size_t differ = 0;
-    for (size_t i = 0; i < count; ++i)
-        differ += app->mShown[i] != shot->mPixels[i];
-    EXPECT_EQ(differ, 0u) << "pixels of the shown frame unlike the screenshot";
-
-    if (GetParam() == Screen::Window) {
-        // And the window's renderer put out the same pixels.
-        ASSERT_EQ(app->mWindowWidth, 800);
-        ASSERT_EQ(app->mWindowHeight, 600);
-        differ = 0;
+        // The presenter showed exactly the frame the screenshot holds (it widens narrow
+        // channels by repeating their top bits, the screenshot by zeros).
+        ASSERT_EQ(app->mShownWidth, 800);
+        ASSERT_EQ(app->mShownHeight, 600);
+        size_t differ = 0;
         for (size_t i = 0; i < count; ++i)
-            differ += app->mWindowPixels[i] != shot->mPixels[i];
-        EXPECT_EQ(differ, 0u) << "pixels in the window unlike the screenshot";
+            differ += (app->mShown[i] & mode.keep) != shot->mPixels[i];
+        EXPECT_EQ(differ, 0u) << "pixels of the shown frame unlike the screenshot";
+
+        if (GetParam() == Screen::Window && mode.windowed) {
+            // And the window's renderer put out the same pixels, unscaled.
+            ASSERT_EQ(app->mWindowWidth, 800);
+            ASSERT_EQ(app->mWindowHeight, 600);
+            differ = 0;
+            for (size_t i = 0; i < count; ++i)
+                differ += app->mWindowPixels[i] != shot->mPixels[i];
+            EXPECT_EQ(differ, 0u) << "pixels in the window unlike the screenshot";
+        }
+        app.reset();
     }
-    app.reset();
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, SceneTest,
