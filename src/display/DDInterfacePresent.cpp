@@ -164,16 +164,15 @@ bool DDInterface::Redraw(const Rect* rect)
         mCursorX = mNextCursorX.load();
         mCursorY = mNextCursorY.load();
         context = "Redraw Windowed";
-        if (mDrawToVideoMemory) {
-            DrawCursor(mSecondarySurface, true);
-            hr = Copy(mPrimarySurface, dest, mSecondarySurface, source);
-        } else {
-            DrawCursor(mDrawSurface, false);
-            hr = Copy(mPrimarySurface, dest, mDrawSurface, source);
-            if (mCursorDrawn) {
-                RestoreCursorArea(mDrawSurface, false);
-                mCursorDrawn = true; // still shown on the screen
-            }
+        // The frame is in the draw surface, or in the video-memory surface of the same size:
+        // either is addressed in draw-buffer coordinates, and the cursor is taken out of it
+        // again after the copy, so that it leaves no trail in the frame.
+        DirectDrawSurface* frame = mDrawToVideoMemory ? mSecondarySurface : mDrawSurface;
+        DrawCursor(frame, false);
+        hr = Copy(mPrimarySurface, dest, frame, source);
+        if (mCursorDrawn) {
+            RestoreCursorArea(frame, false);
+            mCursorDrawn = true; // still shown on the screen
         }
     } else if (fullScreenBlt) {
         hr = Copy(mPrimarySurface, dest, mDrawSurface, source);

@@ -183,6 +183,33 @@ TEST_F(Present, AFailedSaveLeavesNoCursorBakedIntoTheFrame)
     EXPECT_EQ(At(Shown(), 400, 300), 0xFFFFFFu);
 }
 
+TEST_F(Present, WhileDrawingIntoVideoMemoryTheCursorShowsWhereItIsAndLeavesNoTrail)
+{
+    ASSERT_EQ(Init(true), RESULT_OK);
+    mDisplay->SetDrawToVideoMemory(true);
+    ASSERT_TRUE(mDisplay->mDrawToVideoMemory);
+    SmallCursor();
+    mDisplay->SetCursorImage(mCursor);
+    Want(200, 150);
+    ASSERT_TRUE(mDisplay->Redraw(nullptr));
+    std::vector<uint32_t> frame = Shown();
+    EXPECT_EQ(At(frame, 195, 145), 0xFFFFFFu);
+    EXPECT_EQ(At(frame, 204, 154), 0xFFFFFFu);
+    EXPECT_NE(At(frame, 205, 155), 0xFFFFFFu);
+    EXPECT_NE(At(frame, 195 + kWindowX, 145 + kWindowY), 0xFFFFFFu)
+        << "drawn at the window's place on the desktop, inside the frame";
+
+    // The next frame with the cursor elsewhere shows it there only.
+    Want(400, 300);
+    ASSERT_TRUE(mDisplay->Redraw(nullptr));
+    frame = Shown();
+    EXPECT_EQ(At(frame, 400, 300), 0xFFFFFFu);
+    size_t white = 0;
+    for (uint32_t p : frame)
+        white += (p & 0xFFFFFF) == 0xFFFFFF;
+    EXPECT_EQ(white, 100u) << "the cursor's 10 by 10 pixels only, no trail of the last frame's";
+}
+
 TEST_F(Present, FullScreenFlipsWithVerticalSyncAndBlitsWithoutCursorUnderAMessageBox)
 {
     ASSERT_EQ(Init(false), RESULT_OK);
