@@ -167,13 +167,13 @@ protected:
     std::unique_ptr<XInput> mXInput;
 };
 
-// The frame a presenter shows and, in a real window, what the window's renderer put out for it.
+// The display's presenter when it shows in a real SDL window, else null.
 inline plat::SdlPresenter* SdlPresenterOf(Vrim::DDInterface& display)
 {
     return dynamic_cast<plat::SdlPresenter*>(display.mPresenterLink.Current());
 }
 
-// The newest "image<n>.png" of the screenshot folder, decoded; null when there is none.
+// "image<number>.png" of the screenshot folder, decoded; null when there is none.
 inline std::unique_ptr<Vrim::ImageLib::Image> LoadScreenshot(const std::string& folder, int number)
 {
     return std::unique_ptr<Vrim::ImageLib::Image>(
