@@ -85,7 +85,8 @@ void DDImage::BltRotated(Image* source, float x, float y, const Rect& srcRect, c
                          const Color& color, DrawMode drawMode, double angle, float centerX,
                          float centerY)
 {
-    RotatedRoute(source, x, y, srcRect, clip, color, drawMode, angle, centerX, centerY, false);
+    // Unrotated, the surface draws to the source's edges as the software path does.
+    RotatedRoute(source, x, y, srcRect, clip, color, drawMode, angle, centerX, centerY, angle == 0.0);
 }
 
 void DDImage::RotatedRoute(Image* source, float x, float y, const Rect& srcRect, const Rect& clip,

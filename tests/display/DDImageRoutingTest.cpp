@@ -116,19 +116,28 @@ TEST_F(Routing, FloatBltOff3DIsBilinearAndReachesTheSourcesEdges)
         pixels.push_back(0xFF000000 | (0x30 + i * 0x10) * 0x010101);
     DDImage* source = Image(4, 3, 0xFF000000, false);
     source->SetPixels(pixels.data(), 4, 3, true);
-    Screen()->BltFloat(source, 10.0f, 20.0f, Rect(0, 0, 4, 3), kAll, Color::White,
-                       DrawMode::Normal);
-    for (int y = 19; y <= 23; ++y)
-        for (int x = 9; x <= 14; ++x) {
-            const bool inside = x >= 10 && x <= 13 && y >= 20 && y <= 22;
-            if (!inside) {
-                EXPECT_EQ(ScreenPixel(x, y), 0u) << x << "," << y;
-                continue;
+    // A float blit and a rotation by 0 at the same place draw the same pixels.
+    for (const bool rotated : {false, true}) {
+        SCOPED_TRACE(rotated ? "rotated by 0" : "float blit");
+        const int left = rotated ? 40 : 10;
+        if (rotated)
+            Screen()->BltRotated(source, float(left), 20.0f, Rect(0, 0, 4, 3), kAll, Color::White,
+                                 DrawMode::Normal, 0.0, 0.0f, 0.0f);
+        else
+            Screen()->BltFloat(source, float(left), 20.0f, Rect(0, 0, 4, 3), kAll, Color::White,
+                               DrawMode::Normal);
+        for (int y = 19; y <= 23; ++y)
+            for (int x = left - 1; x <= left + 4; ++x) {
+                const bool inside = x >= left && x <= left + 3 && y >= 20 && y <= 22;
+                if (!inside) {
+                    EXPECT_EQ(ScreenPixel(x, y), 0u) << x << "," << y;
+                    continue;
+                }
+                // Bilinear with a trace of the (black) background: (c x 254) >> 8, not a copy.
+                const uint32_t c = ((pixels[size_t(y - 20) * 4 + size_t(x - left)] & 0xFF) * 254) >> 8;
+                EXPECT_EQ(ScreenPixel(x, y), c << 16 | c << 8 | c) << x << "," << y;
             }
-            // Bilinear with a trace of the (black) background: (c x 254) >> 8, not a copy.
-            const uint32_t c = ((pixels[size_t(y - 20) * 4 + size_t(x - 10)] & 0xFF) * 254) >> 8;
-            EXPECT_EQ(ScreenPixel(x, y), c << 16 | c << 8 | c) << x << "," << y;
-        }
+    }
     EXPECT_TRUE(mD3D->calls.empty());
 }
 
