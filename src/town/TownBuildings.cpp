@@ -5,6 +5,7 @@
 #include <tinyxml.h>
 
 #include "field/BrickHelper.h"
+#include "game/particles/ParticleManager.h"
 #include "graphics/Animator.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
@@ -112,16 +113,22 @@ TownBuildingWithSmoke::TownBuildingWithSmoke(const std::string& name, int id, co
       mParticleX(float(mX + dx)),
       mParticleY(float(mY + dy))
 {
+    // An unknown name leaves the defaults, whose emitter stops at its first step.
+    mParticles = new ParticleManager(0.0f);
+    ParticleConfig config;
+    FindParticleConfig(particleName, config);
+    mParticles->Spawn(&config, mParticleX, mParticleY);
 }
 
-void TownBuildingWithSmoke::UpdatePartial(float /*ticks*/) {}
+TownBuildingWithSmoke::~TownBuildingWithSmoke() { delete mParticles; }
+
+void TownBuildingWithSmoke::UpdatePartial(float ticks) { mParticles->UpdatePartial(ticks); }
 
 void TownBuildingWithSmoke::DrawBuildingImage(Vrim::Graphics* g) { g->DrawImage(mBuildingImage, mX, mY); }
 
 void TownBuildingWithSmoke::DrawPicture(Vrim::Graphics* g) { DrawBuildingImage(g); }
 
-// The emitter is drawn by the particle system once it is wired in; the order is kept here.
-void TownBuildingWithSmoke::DrawParticles(Vrim::Graphics* /*g*/) {}
+void TownBuildingWithSmoke::DrawParticles(Vrim::Graphics* g) { mParticles->Draw(g); }
 
 void TownBuildingWithSmoke::Draw(Vrim::Graphics* g)
 {
@@ -140,8 +147,12 @@ void TownBuildingWithSmoke::SetBuilt(bool built)
         return;
     BaseTownBuilding::SetBuilt(built);
     mParticlesRunning = built;
-    if (built)
+    if (built) {
         ++mParticleRestarts;
+        mParticles->StartAll();
+    } else {
+        mParticles->StopAll(true);
+    }
 }
 
 TownWatermill::TownWatermill() : TownBuildingWithSmoke("watermill", 7, "building_smoke", 38, 4)

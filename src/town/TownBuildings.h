@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+class ParticleManager;
 class TiXmlElement;
 class TownMan;
 
@@ -98,6 +99,7 @@ public:
 class TownBuildingWithSmoke : public BaseTownBuilding {
 public:
     TownBuildingWithSmoke(const std::string& name, int id, const std::string& particleName, int dx, int dy);
+    ~TownBuildingWithSmoke() override;
 
     void UpdatePartial(float ticks) override;
     void Draw(Vrim::Graphics* g) override;
@@ -109,6 +111,7 @@ public:
     bool mParticlesInFront = false;
     bool mParticlesRunning = false;  // started when built, stopped (particles dropped) when not
     int32_t mParticleRestarts = 0;   // times the emitter was started afresh
+    ParticleManager* mParticles = nullptr;  // owned; one emitter of the named configuration
 
 protected:
     void DrawBuildingImage(Vrim::Graphics* g);
