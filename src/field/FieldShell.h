@@ -1,8 +1,11 @@
 #pragma once
-// The services the field reaches that its neighbours do not provide yet (resource images and
-// texts, the timer panel, the town's buildings), and its random draws. The neighbours bind them;
+// The services the field reaches that its neighbours do not provide yet (resource images, texts
+// and sounds, the panels above and below the field, the people bonus, the hints, the game's
+// effects and particles, the town's buildings), and its random draws. The neighbours bind them;
 // tests bind their own. Unbound, a draw comes from the game's generator, an image is missing, a
-// text is empty, the timer panel is absent and a building gives no bonus kind.
+// text is empty, a sound is silent, a panel is absent (hidden, nothing selected, no charge), a
+// building gives no bonus kind and an effect is not made (the field then runs its callback itself
+// after the effect's delay).
 #include <cstdint>
 #include <string>
 
@@ -11,16 +14,76 @@
 namespace Vrim {
 class Image;
 }
+class BrickBase;
+class baseCallback;
+class gfxBase;
 
 struct FieldShellServices {
     int32_t (*randomInt)(int32_t lo, int32_t hi) = nullptr;  // in [lo, hi]
     int32_t (*randomBelow)(uint32_t n) = nullptr;            // in [0, n), 0 for n = 0
+    float (*randomFloat)(float a, float b) = nullptr;        // in [a, b]
     Vrim::Image* (*getImageById)(const std::string& id) = nullptr;
     std::string (*getText)(const std::string& key) = nullptr;
+    void (*playSound)(const std::string& id) = nullptr;
+    int (*buildingBonusKind)(int buildingId) = nullptr;
+    // Held buttons and the debug-key setting; unbound they come from the application.
+    bool (*isLeftButtonDown)() = nullptr;
+    bool (*isRightButtonDown)() = nullptr;
+    bool (*cheatKeys)() = nullptr;
+
+    // Timer panel.
     void (*timerReset)() = nullptr;
     void (*timerSetGoal)(float goal) = nullptr;
     void (*timerSetProgress)(float progress) = nullptr;
-    int (*buildingBonusKind)(int buildingId) = nullptr;
+    void (*timerAddProgress)(float value) = nullptr;
+    float (*timerGetProgress)() = nullptr;
+    bool (*timerIsNotFullyHidden)() = nullptr;
+
+    // Top panel.
+    void (*topAddGold)(int32_t amount) = nullptr;
+    void (*topAddFood)(int32_t amount) = nullptr;
+    void (*topAddSupplies)(int32_t amount) = nullptr;
+    void (*topAddScore)(int32_t amount) = nullptr;
+    void (*topResetFromProfile)() = nullptr;
+    bool (*topIsNotFullyHidden)() = nullptr;
+
+    // Bonus panel.
+    bool (*bonusIsBombSelected)() = nullptr;
+    bool (*bonusIsHamerSelected)() = nullptr;
+    bool (*bonusIsDestroySelected)() = nullptr;
+    bool (*bonusApplySelectedAt)(int32_t col, int32_t row) = nullptr;  // a targeted tool was applied
+    void (*bonusDeselect)(bool withSound) = nullptr;
+    bool (*bonusAnyReady)() = nullptr;
+    int32_t (*bonusAddChargeByKind)(int kind, int32_t n) = nullptr;  // whole charge just reached, else 0
+    void (*bonusDebugCharge)(int button) = nullptr;                  // 1 to 5
+    void (*bonusSetEnabled)(bool enabled) = nullptr;
+
+    // People bonus and hints.
+    void (*peopleReset)() = nullptr;
+    void (*peopleAddGold)(int32_t amount) = nullptr;
+    void (*peopleAddFood)(int32_t amount) = nullptr;
+    void (*peopleAddSupplies)(int32_t amount) = nullptr;
+    void (*peopleAddChain)(int32_t length) = nullptr;
+    void (*peopleAddCombo)(int32_t count) = nullptr;
+    void (*showHint)(int hint, int32_t x, int32_t y) = nullptr;
+
+    // The game's effects. A maker that returns an effect owns the callback it was given; one
+    // that returns null leaves it with the caller.
+    gfxBase* (*gfxBrickExpand)(int32_t x, int32_t y, BrickBase* brick) = nullptr;
+    gfxBase* (*gfxBrickExplode)(int32_t x, int32_t y, BrickBase* brick) = nullptr;
+    gfxBase* (*gfxCellExplode)(int level, int32_t x, int32_t y) = nullptr;
+    gfxBase* (*gfxFluids)(float x1, float y1, float x2, float y2, baseCallback* done, float startDelay) = nullptr;
+    gfxBase* (*gfxFlyingBrick)(Vrim::Image* image, float x1, float y1, float x2, float y2,
+                               baseCallback* done) = nullptr;
+    gfxBase* (*gfxFlyScore)(int32_t value, float x, float y) = nullptr;
+    gfxBase* (*gfxFlyText)(const std::string& text, float x, float y, const std::string& font, float rise,
+                           float speed) = nullptr;
+    gfxBase* (*gfxSwirlText)(const std::string& text, const std::string& font, int32_t x, int32_t y,
+                             int32_t holdTicks) = nullptr;
+    gfxBase* (*gfxTimerFluids)(int32_t x, int32_t y, float value) = nullptr;
+    void (*spawnParticles)(const std::string& name, float x, float y) = nullptr;
+    void (*addGlobalGfx)(gfxBase* effect, bool atFront) = nullptr;  // takes the effect
+    bool (*hasGlobalGfx)() = nullptr;
 };
 
 extern FieldShellServices gFieldShell;
@@ -30,11 +93,20 @@ inline int32_t FieldRandomInt(int32_t lo, int32_t hi)
     return gFieldShell.randomInt ? gFieldShell.randomInt(lo, hi) : RandomInt(lo, hi);
 }
 inline int32_t FieldRandomBelow(uint32_t n) { return gFieldShell.randomBelow ? gFieldShell.randomBelow(n) : RandomBelow(n); }
+inline float FieldRandomFloat(float a, float b)
+{
+    return gFieldShell.randomFloat ? gFieldShell.randomFloat(a, b) : RandomFloat(a, b);
+}
 inline Vrim::Image* FieldImageById(const std::string& id)
 {
     return gFieldShell.getImageById ? gFieldShell.getImageById(id) : nullptr;
 }
 inline std::string FieldText(const std::string& key) { return gFieldShell.getText ? gFieldShell.getText(key) : std::string(); }
+inline void FieldPlaySound(const std::string& id)
+{
+    if (gFieldShell.playSound)
+        gFieldShell.playSound(id);
+}
 inline void FieldTimerReset()
 {
     if (gFieldShell.timerReset)
@@ -51,3 +123,10 @@ inline void FieldTimerSetProgress(float progress)
         gFieldShell.timerSetProgress(progress);
 }
 inline int FieldBuildingBonusKind(int id) { return gFieldShell.buildingBonusKind ? gFieldShell.buildingBonusKind(id) : 0; }
+
+bool FieldLeftButtonDown();
+bool FieldRightButtonDown();
+bool FieldCheatKeys();
+// The application's game area, 800 x 600 without an application.
+int32_t FieldScreenWidth();
+int32_t FieldScreenHeight();

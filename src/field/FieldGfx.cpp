@@ -1,0 +1,263 @@
+#include "field/FieldGfx.h"
+
+#include "field/BrickHelper.h"
+#include "field/FieldShell.h"
+#include "files/Utilities.h"
+#include "game/Callback.h"
+#include "game/GfxManager.h"
+
+namespace {
+
+const char kBoardFont[] = "FONT_BOARD_TEXT";
+
+class FieldDelayedCall : public gfxBase {
+public:
+    FieldDelayedCall(float seconds, baseCallback* done) : mSeconds(seconds), mDone(done) {}
+    ~FieldDelayedCall() override { delete mDone; }
+    int Update() override
+    {
+        mSeconds -= 0.01f;
+        if (mSeconds > 0.0f)
+            return 0;
+        baseCallback* done = mDone;
+        mDone = nullptr;
+        if (done)
+            done->Invoke();
+        delete done;
+        return GFX_FINISHED;
+    }
+
+private:
+    float mSeconds;
+    baseCallback* mDone;
+};
+
+}  // namespace
+
+void FieldGfx::Update()
+{
+    FieldRender::Update();
+    UpdateSounds();
+}
+
+bool FieldGfx::IsBusy() const
+{
+    if (FieldRender::IsBusy())
+        return true;
+    if (gFieldShell.hasGlobalGfx && gFieldShell.hasGlobalGfx())
+        return true;
+    for (int32_t row = 0; row < kFieldHeight; ++row)
+        for (int32_t col = 0; col < kFieldWidth; ++col)
+            if (GetBrick(col, row)->IsBusy() || GetCell(col, row)->IsBusy())
+                return true;
+    return false;
+}
+
+void FieldGfx::AddDelayedCall(float seconds, baseCallback* done) { AddGfxOver(new FieldDelayedCall(seconds, done)); }
+
+void FieldGfx::HideAllNow()
+{
+    for (int32_t row = 0; row < kFieldHeight; ++row) {
+        for (int32_t col = 0; col < kFieldWidth; ++col) {
+            CellBase* cell = GetCell(col, row);
+            BrickBase* brick = GetBrick(col, row);
+            cell->StopEffects();
+            brick->StopEffects();
+            brick->SetCell(col, row);
+            cell->StartEffect(CellEffect_HideNow);
+            brick->StartEffect(BrickEffect_HideNow, false);
+        }
+    }
+}
+
+void FieldGfx::DelayAll(float seconds)
+{
+    for (int32_t row = 0; row < kFieldHeight; ++row) {
+        for (int32_t col = 0; col < kFieldWidth; ++col) {
+            GetCell(col, row)->StartTimedEffect(CellEffect_Wait, seconds);
+            GetBrick(col, row)->StartTimedEffect(BrickEffect_Wait, seconds, false);
+        }
+    }
+}
+
+void FieldGfx::AppearField(float delay)
+{
+    if (delay > 0.0f)
+        DelayAll(delay);
+    if (delay >= 0.0f)
+        PlaySoundDelayed("SOUND_FIELD_APPEAR", delay);
+    const bool fromEdges = FieldRandomBelow(2) == 1;
+    for (int32_t row = 0; row < kFieldHeight; ++row) {
+        for (int32_t col = 0; col < kFieldWidth; ++col) {
+            float wait;
+            if (fromEdges) {
+                const int32_t a = col < kFieldWidth / 2 ? col : kFieldWidth - 1 - col;
+                const int32_t b = row < kFieldHeight / 2 ? row : kFieldHeight - 1 - row;
+                wait = static_cast<float>(a * b) * 0.02f;
+            } else {
+                wait = static_cast<float>(col * row) * 0.005f;
+            }
+            CellBase* cell = GetCell(col, row);
+            cell->StartTimedEffect(CellEffect_Wait, wait);
+            cell->StartTimedEffect(CellEffect_FadeIn, 0.4f);
+            BrickBase* brick = GetBrick(col, row);
+            brick->StartTimedEffect(BrickEffect_Wait, wait + 0.3f, false);
+            brick->StartTimedEffect(BrickEffect_FadeIn, 0.5f, false);
+        }
+    }
+}
+
+void FieldGfx::DisappearField(float delay)
+{
+    if (delay > 0.0f)
+        DelayAll(delay);
+    PlaySoundDelayed("SOUND_FIELD_DISAPPEAR", delay);
+    for (int32_t row = 0; row < kFieldHeight; ++row) {
+        for (int32_t col = 0; col < kFieldWidth; ++col) {
+            CellBase* cell = GetCell(col, row);
+            cell->StartTimedEffect(CellEffect_Wait, static_cast<float>(col * row) * 0.005f);
+            cell->StartTimedEffect(CellEffect_FadeOut, 0.4f);
+            BrickBase* brick = GetBrick(col, row);
+            brick->StartTimedEffect(BrickEffect_FadeOut, 0.5f, true);
+            brick->StartTimedEffect(BrickEffect_FadeOut, 0.5f, false);
+        }
+    }
+}
+
+void FieldGfx::ShowSelectEffect(int32_t col, int32_t row, BrickBase* brick)
+{
+    brick->StartEffect(BrickEffect_Wobble, false);
+    if (!gFieldShell.gfxBrickExpand)
+        return;
+    int32_t x = 0, y = 0;
+    CellCentre(col, row, &x, &y);
+    AddGfxOver(gFieldShell.gfxBrickExpand(x, y, brick));
+}
+
+void FieldGfx::ShowFloatingValue(int32_t value, int32_t col, int32_t row)
+{
+    if (value <= 0 || !gFieldShell.gfxFlyScore)
+        return;
+    int32_t x = 0, y = 0;
+    CellCentre(col, row, &x, &y);
+    AddGfxOver(gFieldShell.gfxFlyScore(value, static_cast<float>(x), static_cast<float>(y)));
+}
+
+void FieldGfx::ShowBrickExplosion(int32_t col, int32_t row)
+{
+    int32_t x = 0, y = 0;
+    CellCentre(col, row, &x, &y);
+    if (gFieldShell.spawnParticles)
+        gFieldShell.spawnParticles("brick_explode", static_cast<float>(x), static_cast<float>(y));
+    if (gFieldShell.gfxBrickExplode)
+        AddGfxUnder(gFieldShell.gfxBrickExplode(x, y, GetBrick(col, row)));
+}
+
+void FieldGfx::ShowBonusLive(int32_t col, int32_t row)
+{
+    int32_t x = 0, y = 0;
+    CellCentre(col, row, &x, &y);
+    if (gFieldShell.spawnParticles)
+        gFieldShell.spawnParticles("bonus_live", static_cast<float>(x), static_cast<float>(y));
+}
+
+void FieldGfx::ShowLockBreak(int level, int32_t col, int32_t row)
+{
+    if (!gFieldShell.gfxCellExplode)
+        return;
+    int32_t x = 0, y = 0;
+    CellCentre(col, row, &x, &y);
+    AddGfxOver(gFieldShell.gfxCellExplode(level, x, y));
+}
+
+void FieldGfx::ShowProgressFly(int32_t col, int32_t row, float value)
+{
+    if (!gFieldShell.gfxTimerFluids || !gFieldShell.addGlobalGfx)
+        return;
+    int32_t x = 0, y = 0;
+    CellCentre(col, row, &x, &y);
+    if (gfxBase* effect = gFieldShell.gfxTimerFluids(x, y, value))
+        gFieldShell.addGlobalGfx(effect, false);
+}
+
+void FieldGfx::FlyBrick(int kind, int32_t fromCol, int32_t fromRow, int32_t toCol, int32_t toRow, baseCallback* done)
+{
+    if (gFieldShell.gfxFlyingBrick) {
+        Vrim::Image* image = nullptr;
+        BrickHelper::GetInstance()->GetBrickImage(kind, &image);
+        int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        CellTopLeft(fromCol, fromRow, &x1, &y1);
+        CellTopLeft(toCol, toRow, &x2, &y2);
+        if (gfxBase* effect = gFieldShell.gfxFlyingBrick(image, static_cast<float>(x1), static_cast<float>(y1),
+                                                         static_cast<float>(x2), static_cast<float>(y2), done)) {
+            AddGfxOver(effect);
+            return;
+        }
+    }
+    AddDelayedCall(0.0f, done);
+}
+
+void FieldGfx::ShowSwapStart(const FieldPosition& a, const FieldPosition& b, baseCallback* done)
+{
+    AddDelayedCall(FieldRandomFloat(0.2f, 1.0f), done);
+    if (!gFieldShell.gfxBrickExpand)
+        return;
+    for (const FieldPosition& p : {a, b}) {
+        int32_t x = 0, y = 0;
+        CellCentre(p.col, p.row, &x, &y);
+        AddGfxOver(gFieldShell.gfxBrickExpand(x, y, GetBrick(p.col, p.row)));
+    }
+}
+
+void FieldGfx::LaunchStrike(int32_t col, int32_t row, baseCallback* done)
+{
+    const float startDelay = FieldRandomFloat(0.0f, 1.2f);
+    if (gFieldShell.gfxFluids) {
+        int32_t x = 0, y = 0;
+        CellTopLeft(col, row, &x, &y);
+        const float cx = static_cast<float>(x) + static_cast<float>(mCellWidth) / 2.0f;
+        const float cy = static_cast<float>(y) + static_cast<float>(mCellHeight) / 2.0f;
+        if (gfxBase* effect = gFieldShell.gfxFluids(398.0f, 536.0f, cx, cy, done, startDelay)) {
+            AddGfxOver(effect);
+            return;
+        }
+    }
+    AddDelayedCall(startDelay, done);
+}
+
+const char* FieldGfx::ComboTextKey(int32_t count)
+{
+    if (count < 4)
+        return "combo";
+    if (count == 4)
+        return "combo4";
+    if (count == 5)
+        return "combo5";
+    return "combo6";
+}
+
+void FieldGfx::ShowComboText(int32_t count)
+{
+    if (!gFieldShell.gfxSwirlText)
+        return;
+    const std::string text = FormatText("%s %d", FieldText(ComboTextKey(count)).c_str(), count);
+    AddGfxOver(gFieldShell.gfxSwirlText(text, kBoardFont, FieldScreenWidth() / 2, FieldScreenHeight() / 2, 150));
+}
+
+void FieldGfx::ShowLongChainText(float multiplier)
+{
+    const std::string key = FormatText("long_chain%d", FieldRandomInt(1, 3));
+    if (!gFieldShell.gfxFlyText)
+        return;
+    const std::string text = FormatText("%s x%.1f", FieldText(key).c_str(), static_cast<double>(multiplier));
+    AddGfxOver(gFieldShell.gfxFlyText(text, static_cast<float>(FieldScreenWidth() / 2),
+                                      static_cast<float>(FieldScreenHeight() / 2), kBoardFont, 65.0f, 0.004f));
+}
+
+void FieldGfx::ShowNoMovesText()
+{
+    if (!gFieldShell.gfxSwirlText)
+        return;
+    AddGfxOver(gFieldShell.gfxSwirlText(FieldText("no_moves"), kBoardFont, FieldScreenWidth() / 2,
+                                        FieldScreenHeight() / 2, 200));
+}
