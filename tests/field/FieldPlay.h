@@ -129,10 +129,11 @@ inline void LayPlay(FieldBase& field, const std::vector<std::string>& rows)
     Solver::GetInstance()->Analyse(field);
 }
 
-// The application with the values the tests count, the recorder bound and the clock at 0.
+// The application with the values the tests count, the recorder bound and the clock at 0, all
+// before the fixtures' fields are made.
 class PlayTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    PlayTest()
     {
         app.SetIntProperty("set_cost_gold1", 2);
         app.SetIntProperty("set_cost_food1", 3);
