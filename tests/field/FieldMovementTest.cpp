@@ -158,6 +158,7 @@ TEST_F(MovementTest, GravityAndRefillFromTheTop)
 
 TEST_F(MovementTest, RefillWithASeededRandomIsRepeatable)
 {
+    gFieldShell.randomInt = nullptr;  // the game's own generator
     const std::vector<std::string> rows = {"----", "-..-", "----", "----"};
     auto refill = [&](uint32_t seed) {
         AllowOnly({1, 11, 19});

@@ -36,8 +36,12 @@ struct PlayRecorder {
     std::vector<float> floats;  // random floats in order; then `fallbackFloat`
     size_t nextFloat = 0;
     float fallbackFloat = 1.0f;
+    std::vector<int32_t> ints;  // random ints in order; then the low end
+    size_t nextInt = 0;
     int32_t hints = 0;
     int32_t deselects = 0;
+    bool topShown = false;
+    std::vector<bool> enabled;
 
     static inline PlayRecorder* sNow = nullptr;
     static PlayRecorder& R() { return *sNow; }
@@ -58,6 +62,13 @@ struct PlayRecorder {
             const float v = r.nextFloat < r.floats.size() ? r.floats[r.nextFloat++] : r.fallbackFloat;
             return v < a ? a : v;
         };
+        s.randomInt = [](int32_t lo, int32_t hi) {
+            PlayRecorder& r = R();
+            const int32_t v = r.nextInt < r.ints.size() ? r.ints[r.nextInt++] : lo;
+            return v < lo ? lo : v > hi ? hi : v;
+        };
+        s.topIsNotFullyHidden = [] { return R().topShown; };
+        s.bonusSetEnabled = [](bool on) { R().enabled.push_back(on); };
         s.isLeftButtonDown = [] { return R().left; };
         s.isRightButtonDown = [] { return R().right; };
         s.cheatKeys = [] { return R().cheat; };
