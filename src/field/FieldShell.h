@@ -68,7 +68,8 @@ struct FieldShellServices {
     void (*showHint)(int hint, int32_t x, int32_t y) = nullptr;
 
     // The game's effects. A maker that returns an effect owns the callback it was given; one
-    // that returns null leaves it with the caller.
+    // that returns null leaves it with the caller. A brick passed to a maker may be replaced right
+    // after the call: the effect copies what it needs of it.
     gfxBase* (*gfxBrickExpand)(int32_t x, int32_t y, BrickBase* brick) = nullptr;
     gfxBase* (*gfxBrickExplode)(int32_t x, int32_t y, BrickBase* brick) = nullptr;
     gfxBase* (*gfxCellExplode)(int level, int32_t x, int32_t y) = nullptr;

@@ -146,6 +146,8 @@ class PlayTest : public ::testing::Test {
 protected:
     PlayTest()
     {
+        app.mWidth = 800;
+        app.mHeight = 600;
         app.SetIntProperty("set_cost_gold1", 2);
         app.SetIntProperty("set_cost_food1", 3);
         app.SetIntProperty("set_cost_supp1", 4);
