@@ -46,10 +46,10 @@ inline uint32_t PixelAt(Vrim::MemoryImage& image, int x, int y)
     return image.GetPixels()[y * image.GetWidth() + x];
 }
 
-// Installs the bindings for the test's lifetime.
-class UiShellTest : public testing::Test {
-protected:
-    void SetUp() override
+// Binds the lookups to its own resources while it lives.
+class UiBindings {
+public:
+    UiBindings()
     {
         Current() = &mRes;
         gUiShell.getImageById = [](const std::string& id) -> Vrim::Image* {
@@ -64,11 +64,13 @@ protected:
         gUiShell.is3DModeOn = [] { return Current()->is3D; };
         gUiShell.widgetManager = [] { return Current()->manager; };
     }
-    void TearDown() override
+    ~UiBindings()
     {
         gUiShell = UiShellServices();
         Current() = nullptr;
     }
+    UiBindings(const UiBindings&) = delete;
+    UiBindings& operator=(const UiBindings&) = delete;
 
     Vrim::MemoryImage* AddImage(const std::string& id, int width, int height,
                                 const Vrim::Color& color = Vrim::Color(255, 255, 255))
@@ -80,6 +82,19 @@ protected:
     void AddFont(const std::string& id) { mRes.fonts[id] = std::make_unique<FixedFont>(); }
 
     Resources mRes;
+};
+
+class UiShellTest : public testing::Test {
+protected:
+    Vrim::MemoryImage* AddImage(const std::string& id, int width, int height,
+                                const Vrim::Color& color = Vrim::Color(255, 255, 255))
+    {
+        return mBindings.AddImage(id, width, height, color);
+    }
+    void AddFont(const std::string& id) { mBindings.AddFont(id); }
+
+    UiBindings mBindings;
+    Resources& mRes = mBindings.mRes;
 };
 
 } // namespace uitest

@@ -60,3 +60,13 @@ Vrim::WidgetManager* UiWidgetManager()
         return gUiShell.widgetManager();
     return Vrim::gVrimApp ? Vrim::gVrimApp->mWidgetManager : nullptr;
 }
+
+void UiDeleteWidgetLater(Vrim::Widget* widget)
+{
+    if (gUiShell.deleteWidgetLater)
+        gUiShell.deleteWidgetLater(widget);
+    else if (Vrim::gVrimApp)
+        Vrim::gVrimApp->DeleteWidgetLater(widget);
+}
+
+bool UiIsShuttingDown() { return Vrim::gVrimApp && Vrim::gVrimApp->mShutdown; }

@@ -10,6 +10,7 @@
 namespace Vrim {
 class Font;
 class Image;
+class Widget;
 class WidgetManager;
 }
 
@@ -20,6 +21,7 @@ struct UiShellServices {
     void (*playSoundById)(const std::string& id) = nullptr;
     bool (*is3DModeOn)() = nullptr;
     Vrim::WidgetManager* (*widgetManager)() = nullptr;
+    void (*deleteWidgetLater)(Vrim::Widget* widget) = nullptr;
 };
 
 extern UiShellServices gUiShell;
@@ -31,6 +33,10 @@ void UiPlaySound(const std::string& id);
 bool UiIs3DModeOn();
 // The application's widget manager; null without one.
 Vrim::WidgetManager* UiWidgetManager();
+// Deleted after the update pass by the application; without one (and unbound) it is left alone.
+void UiDeleteWidgetLater(Vrim::Widget* widget);
+// The application's shut down flag.
+bool UiIsShuttingDown();
 
 // The screen the windows are laid out on: the application's size, 800 x 600 without one.
 int UiScreenWidth();
