@@ -159,9 +159,9 @@ TEST_F(WindowEffects, OnlyTypesOneAndTwoBuildAnEffect)
 TEST_F(WindowEffects, TheEffectTakesEveryClickAndLeavesTheFocusOnTheWindow)
 {
     manager.SetFocus(window.get());
-    WidgetEffectBase* effect = CreateWindowEffect(window.get(), 1);
-    manager.AddWidget(effect);
-    EXPECT_EQ(manager.FindWidgetAt(400, 300, nullptr, nullptr), effect);
-    EXPECT_EQ(manager.FindWidgetAt(5, 5, nullptr, nullptr), effect);
+    std::unique_ptr<WidgetEffectBase> effect(CreateWindowEffect(window.get(), 1));
+    manager.AddWidget(effect.get());
+    EXPECT_EQ(manager.FindWidgetAt(400, 300, nullptr, nullptr), effect.get());
+    EXPECT_EQ(manager.FindWidgetAt(5, 5, nullptr, nullptr), effect.get());
     EXPECT_EQ(manager.mFocusWidget, window.get());
 }
