@@ -104,6 +104,7 @@ struct DrawRecord {
     Vrim::Rect mDest;
     Vrim::Matrix3x3 mMatrix;
     std::vector<Vrim::TexVertex> mVertices;
+    Vrim::Image* mImage = nullptr;  // the image drawn
 };
 
 class RecordingImage : public Vrim::Image {
@@ -113,14 +114,14 @@ public:
         mWidth = 800;
         mHeight = 600;
     }
-    void Blt(Vrim::Image*, int x, int y, const Vrim::Rect& src, const Vrim::Color& color, Vrim::DrawMode mode) override
+    void Blt(Vrim::Image* image, int x, int y, const Vrim::Rect& src, const Vrim::Color& color, Vrim::DrawMode mode) override
     {
-        Add("Blt", color, mode, float(x), float(y), src);
+        Add("Blt", color, mode, float(x), float(y), src).mImage = image;
     }
-    void BltFloat(Vrim::Image*, float x, float y, const Vrim::Rect& src, const Vrim::Rect&, const Vrim::Color& color,
+    void BltFloat(Vrim::Image* image, float x, float y, const Vrim::Rect& src, const Vrim::Rect&, const Vrim::Color& color,
                   Vrim::DrawMode mode) override
     {
-        Add("BltFloat", color, mode, x, y, src);
+        Add("BltFloat", color, mode, x, y, src).mImage = image;
     }
     void BltRotated(Vrim::Image*, float x, float y, const Vrim::Rect& src, const Vrim::Rect&, const Vrim::Color& color,
                     Vrim::DrawMode mode, double, float, float) override
@@ -137,10 +138,11 @@ public:
     {
         Add("BltTransformed", color, mode, x, y, src).mMatrix = matrix;
     }
-    void DrawTexturedTriangles(Vrim::Image*, const Vrim::TexVertex (*triangles)[3], int count, const Vrim::Rect&,
+    void DrawTexturedTriangles(Vrim::Image* image, const Vrim::TexVertex (*triangles)[3], int count, const Vrim::Rect&,
                                const Vrim::Color& color, Vrim::DrawMode mode, float tx, float ty, bool) override
     {
         DrawRecord& r = Add("Triangles", color, mode, tx, ty, Vrim::Rect());
+        r.mImage = image;
         for (int i = 0; i < count; ++i)
             r.mVertices.insert(r.mVertices.end(), triangles[i], triangles[i] + 3);
     }
