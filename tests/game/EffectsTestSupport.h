@@ -15,6 +15,7 @@
 #include "game/GameRandom.h"
 #include "game/GfxManager.h"
 #include "game/effects/EffectsShell.h"
+#include "game/particles/ParticleConfig.h"
 #include "graphics/Font.h"
 #include "graphics/ImageFont.h"
 #include "graphics/Graphics.h"
@@ -179,6 +180,8 @@ public:
     }
     void TearDown() override
     {
+        ParticleConfigManager::DeleteInstance();
+        gParticleShell = ParticleShellServices();
         BrickHelper::DeleteInstance();
         gFieldShell = FieldShellServices();
         GetEffectsShell() = EffectsShell();
@@ -199,6 +202,14 @@ public:
         GetEffectsShell().newParticles = [this, life]() -> EffectParticles* {
             return new RecordingParticles(mSpawns, life);
         };
+    }
+
+    // The game's own configuration of that name from data/, its image one of the test's.
+    void LoadGameParticles(const std::string& name)
+    {
+        const std::string path = KELVARRA_SOURCE_DIR "/data/properties/particles/" + name + ".xml";
+        ASSERT_TRUE(ParticleConfigManager::GetInstance()->Load(path, name));
+        gParticleShell.getImageById = [](const std::string& id) -> Vrim::Image* { return Find(*sImages, id); };
     }
 
     // A solid image, optionally a sheet of cols x rows cells.

@@ -100,6 +100,42 @@ TEST_F(GfxParticledTextTest, WithoutTheConfigurationOrLettersItRunsItsTimeAlone)
     EXPECT_NEAR(t.mEndPass, 302, 2);
 }
 
+TEST_F(GfxParticledTextTest, TheGamesOwnSparksOutliveTheFade)
+{
+    AddImage("IMAGE_PARTICLE_SPARK", 8, 8, 0xFFFFFFFFu);
+    LoadGameParticles("letter_explode");
+    auto* effect = new GfxParticledText("Win", mFont, 200, 100);
+    int withSparks = 0;
+    GfxManager manager;
+    manager.Add(effect);
+    int passes = 0;
+    bool exploded = false;
+    while (!manager.IsEmpty() && passes < 1000) {
+        manager.Update();
+        ++passes;
+        if (manager.IsEmpty())
+            break;
+        exploded = exploded || effect->mExploding;
+        withSparks += effect->mParticles->HasEmitters();
+        Frame(manager, 1.0f);
+        if (passes == 120) {
+            // Sparks of the letters shown so far are drawn additively over the text.
+            auto target = MakeImage(400, 200, 0xFF000000u);
+            Vrim::Graphics g(target.get());
+            manager.Draw(&g);
+            int lit = 0;
+            for (int i = 0; i < 400 * 200; ++i)
+                lit += target->GetPixels()[i] != 0xFF000000u;
+            EXPECT_GT(lit, 50);
+        }
+    }
+    EXPECT_TRUE(exploded);
+    EXPECT_GT(withSparks, 200);
+    // The one-burst sparks live up to 0.9 s, ending within 90 ticks of the fade's end.
+    EXPECT_GE(passes, 300);
+    EXPECT_LE(passes, 300 + 95);
+}
+
 TEST_F(GfxParticledTextTest, LetterAlphasRiseFromLeftToRightAndFallTogether)
 {
     GfxParticledText text("ABCD", mFont, 200, 100);

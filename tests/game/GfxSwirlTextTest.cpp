@@ -51,8 +51,8 @@ TEST_F(GfxSwirlTextTest, MovesInRestsAtTheMiddleAndMovesOut)
         while (!manager.IsEmpty() && passes < 1000) {
             manager.Update();
             ++passes;
-            const float before = effect->mLevel.mCurrent;
             if (!manager.IsEmpty()) {
+                const float before = effect->mLevel.mCurrent;
                 Frame(manager, 1.0f);
                 if (effect->mLevel.mCurrent == before) {
                     EXPECT_NEAR(before, 0.5f, 0.01f);

@@ -136,6 +136,35 @@ TEST_F(GfxTimerFluidsTest, WithoutItsParticlesItEndsOnLanding)
     EXPECT_EQ(mSyncs, 1);
 }
 
+TEST_F(GfxTimerFluidsTest, CarriesTheGamesOwnTrailUntilItsLastParticle)
+{
+    GetEffectsShell().newEmitter = nullptr;
+    AddImage("IMAGE_PARTICLE_SPARK", 8, 8, 0xFFFFFFFFu);
+    LoadGameParticles("progress_fly");
+    auto* effect = new GfxTimerFluids(100, 100, 0.5f);
+    ASSERT_NE(effect->mEmitter, nullptr);
+    GfxManager manager;
+    manager.Add(effect);
+    int passes = 0, mostParticles = 0;
+    while (!manager.IsEmpty() && passes < 1000) {
+        manager.Update();
+        ++passes;
+        if (manager.IsEmpty())
+            break;
+        mostParticles = std::max(mostParticles, effect->mEmitter->GetParticleCount());
+        Frame(manager, 1.0f);
+    }
+    // 80 ticks of flight, 10 of filling, then the trail's particles die within half a second.
+    EXPECT_GT(mostParticles, 10);
+    EXPECT_GE(passes, 90);
+    EXPECT_LE(passes, 90 + 55);
+    float filled = 0.0f;
+    for (float amount : mFills)
+        filled += amount;
+    EXPECT_NEAR(filled, 0.5f, 0.06f);
+    EXPECT_EQ(mSyncs, 1);
+}
+
 TEST_F(GfxTimerFluidsTest, DrawsItsEmitterAndLeavesTheStateAsItWas)
 {
     GfxTimerFluids effect(100, 100, 0.5f);

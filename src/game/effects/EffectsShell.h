@@ -1,8 +1,8 @@
 #pragma once
-// What the effects take of neighbours not built yet: resources by id, particles and the timer
-// panel's progress bar. Unbound, every image and font is missing, no particle configuration is
-// known (the effects run without particles) and the timer panel's target is (0, 0) and takes
-// nothing.
+// What the effects take of their neighbours: resources by id, particles and the timer panel's
+// progress bar. Unbound, every image and font is missing, particles are the game's own (known
+// once the particle object has loaded the configurations), and the timer panel's target is
+// (0, 0) and takes nothing.
 #include <functional>
 #include <string>
 
@@ -53,7 +53,7 @@ EffectsShell& GetEffectsShell();
 Vrim::Image* EffectImageById(const std::string& id);
 Vrim::Font* EffectFontById(const std::string& id);
 bool EffectParticleConfigKnown(const std::string& name);
-// Never null: without a binding, a set that holds nothing.
+// Never null.
 EffectParticles* NewEffectParticles();
 EffectEmitter* NewEffectEmitter(const std::string& name);
 float TimerFluidTargetX();
