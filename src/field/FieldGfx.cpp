@@ -5,6 +5,7 @@
 #include "files/Utilities.h"
 #include "game/Callback.h"
 #include "game/GfxManager.h"
+#include "game/particles/GlobalParticles.h"
 
 namespace {
 
@@ -44,7 +45,8 @@ bool FieldGfx::IsBusy() const
 {
     if (FieldRender::IsBusy())
         return true;
-    if (gFieldShell.hasGlobalGfx && gFieldShell.hasGlobalGfx())
+    // Without the global object there is no global effect to wait for.
+    if (GlobalParticles::PeekInstance() && HasGlobalGfx())
         return true;
     for (int32_t row = 0; row < kFieldHeight; ++row)
         for (int32_t col = 0; col < kFieldWidth; ++col)
@@ -147,8 +149,7 @@ void FieldGfx::ShowBrickExplosion(int32_t col, int32_t row)
 {
     int32_t x = 0, y = 0;
     CellCentre(col, row, &x, &y);
-    if (gFieldShell.spawnParticles)
-        gFieldShell.spawnParticles("brick_explode", static_cast<float>(x), static_cast<float>(y));
+    SpawnParticles("brick_explode", x, y);
     if (gFieldShell.gfxBrickExplode)
         AddGfxUnder(gFieldShell.gfxBrickExplode(x, y, GetBrick(col, row)));
 }
@@ -157,8 +158,7 @@ void FieldGfx::ShowBonusLive(int32_t col, int32_t row)
 {
     int32_t x = 0, y = 0;
     CellCentre(col, row, &x, &y);
-    if (gFieldShell.spawnParticles)
-        gFieldShell.spawnParticles("bonus_live", static_cast<float>(x), static_cast<float>(y));
+    SpawnParticles("bonus_live", x, y);
 }
 
 void FieldGfx::ShowLockBreak(int level, int32_t col, int32_t row)
@@ -172,12 +172,12 @@ void FieldGfx::ShowLockBreak(int level, int32_t col, int32_t row)
 
 void FieldGfx::ShowProgressFly(int32_t col, int32_t row, float value)
 {
-    if (!gFieldShell.gfxTimerFluids || !gFieldShell.addGlobalGfx)
+    if (!gFieldShell.gfxTimerFluids)
         return;
     int32_t x = 0, y = 0;
     CellCentre(col, row, &x, &y);
     if (gfxBase* effect = gFieldShell.gfxTimerFluids(x, y, value))
-        gFieldShell.addGlobalGfx(effect, false);
+        AddGlobalGfx(effect, false);
 }
 
 void FieldGfx::FlyBrick(int kind, int32_t fromCol, int32_t fromRow, int32_t toCol, int32_t toRow, baseCallback* done)

@@ -1,7 +1,7 @@
 #pragma once
 // The services the field reaches that its neighbours do not provide yet (resource images, texts
 // and sounds, the panels above and below the field, the people bonus, the hints, the game's
-// effects and particles, the town's buildings), and its random draws. The neighbours bind them;
+// effects, the town's buildings), and its random draws. The neighbours bind them;
 // tests bind their own. Unbound, a draw comes from the game's generator, an image is missing, a
 // text is empty, a sound is silent, a panel is absent (hidden, nothing selected, no charge), a
 // building gives no bonus kind and an effect is not made (the field then runs its callback itself
@@ -82,9 +82,6 @@ struct FieldShellServices {
     gfxBase* (*gfxSwirlText)(const std::string& text, const std::string& font, int32_t x, int32_t y,
                              int32_t holdTicks) = nullptr;
     gfxBase* (*gfxTimerFluids)(int32_t x, int32_t y, float value) = nullptr;
-    void (*spawnParticles)(const std::string& name, float x, float y) = nullptr;
-    void (*addGlobalGfx)(gfxBase* effect, bool atFront) = nullptr;  // takes the effect
-    bool (*hasGlobalGfx)() = nullptr;
 };
 
 extern FieldShellServices gFieldShell;

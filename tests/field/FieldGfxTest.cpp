@@ -5,6 +5,7 @@
 #include "field/FieldRender.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
+#include "game/particles/GlobalParticles.h"
 #include "FieldPlay.h"
 
 namespace {
@@ -226,11 +227,11 @@ TEST_F(GfxTest, TextsOverTheField)
 TEST_F(GfxTest, BusyWhileAnythingMoves)
 {
     EXPECT_FALSE(field.IsBusy());
-    static bool global;
-    global = true;
-    gFieldShell.hasGlobalGfx = [] { return global; };
+    // A value still flying to the timer panel in the global list.
+    AddGlobalGfx(new LogEffect("flying"), false);
     EXPECT_TRUE(field.IsBusy());
-    global = false;
+    delete GlobalParticles::PeekInstance();
+    EXPECT_FALSE(field.IsBusy());
     Brick(4, 4)->busy = true;
     EXPECT_TRUE(field.IsBusy());
 }

@@ -20,6 +20,7 @@
 #include "game/FrameClock.h"
 #include "game/GfxManager.h"
 #include "game/UserProfile.h"
+#include "game/particles/GlobalParticles.h"
 #include "graphics/Image.h"
 
 struct PlayRecorder {
@@ -164,6 +165,7 @@ protected:
         Level::DeleteInstance();
         BrickHelper::DeleteInstance();
         UserProfile::DeleteInstance();
+        delete GlobalParticles::PeekInstance();
         ShutdownClock();
         gFieldShell = FieldShellServices();
         PlayRecorder::sNow = nullptr;
