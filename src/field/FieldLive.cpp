@@ -371,6 +371,7 @@ bool FieldLive::TrySpawnPlusBrick(float chance)
 void FieldLive::Update()
 {
     UpdateAll();
+    PathStorage::GetInstance()->AnimateTick();
     FieldGfx::Update();
     ++mTick;
 
@@ -428,8 +429,10 @@ void FieldLive::UpdatePartial(float ticks)
 void FieldLive::Draw(Vrim::Graphics& g)
 {
     FieldRender::Draw(g);
-    if (!mClosed)
-        Solver::GetInstance()->Draw();
+    if (mClosed)
+        return;
+    Solver::GetInstance()->Draw();
+    PathStorage::GetInstance()->DrawArrows(g);
 }
 
 void FieldLive::SetClosed(bool close, baseCallback* callback, float delaySeconds)

@@ -1,10 +1,14 @@
 #include "field/PathStorage.h"
 
+#include <cmath>
 #include <cstdlib>
+
+#include "field/ArrowHelper.h"
 
 #include "field/FieldBase.h"
 #include "field/PathGraph.h"
 #include "field/Solver.h"
+#include "graphics/Graphics.h"
 
 namespace {
 PathStorage* gPathStorage = nullptr;
@@ -260,4 +264,45 @@ bool PathStorage::AppendPathTo(const FieldBase& field, int32_t col, int32_t row,
     path.emplace_back(brick, col, row);
     mChain.insert(mChain.end(), path.begin(), path.end());
     return true;
+}
+
+void PathStorage::AnimateTick()
+{
+    const ArrowHelper* arrows = ArrowHelper::GetInstance();
+    const int32_t delay = arrows->GetFrameDelay() > 0 ? arrows->GetFrameDelay() : 1;
+    const int32_t frames = arrows->GetFrameCount();
+    ++mArrowTicks;
+    if (mArrowTicks % delay == 0 && frames > 0)
+        mArrowFrame = (mArrowFrame + 1) % frames;
+    mArrowPhase += 0.1f;
+}
+
+void PathStorage::DrawArrows(Vrim::Graphics& g)
+{
+    const ArrowHelper* arrows = ArrowHelper::GetInstance();
+    const int32_t frames = arrows->GetFrameCount();
+    if (mChain.size() < 2 || frames <= 0)
+        return;
+    const BrickPosition* p = &mChain[0];
+    for (size_t index = 1; index < mChain.size(); ++index) {
+        const BrickPosition& e = mChain[index];
+        const float i = static_cast<float>(index - 1);
+        const int32_t frame = (mArrowFrame + 2 * static_cast<int32_t>(index - 1)) % frames;
+        g.PushState();
+        if (e.row == p->row && e.col > p->col) {
+            g.TranslateFloat(std::sin(i * 0.5f + mArrowPhase) * 3.0f, 0.0f);
+            arrows->DrawRight(g, p->col, p->row, frame);
+        } else if (e.row == p->row && e.col < p->col) {
+            g.TranslateFloat(std::sin(mArrowPhase - i * 0.5f) * 3.0f, 0.0f);
+            arrows->DrawLeft(g, p->col, p->row, frame);
+        } else if (e.col == p->col && e.row < p->row) {
+            g.TranslateFloat(0.0f, std::sin(mArrowPhase - i * 0.5f) * 3.0f);
+            arrows->DrawUp(g, p->col, p->row, frame);
+        } else if (e.col == p->col && e.row > p->row) {
+            g.TranslateFloat(0.0f, std::sin(i * 0.5f + mArrowPhase) * 3.0f);
+            arrows->DrawDown(g, p->col, p->row, frame);
+        }
+        g.PopState();
+        p = &e;
+    }
 }

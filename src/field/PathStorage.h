@@ -38,6 +38,12 @@ public:
     bool CutAfter(const BrickBase* brick, bool cut);
     // 1 appended, 0 ignored or cut back, -1 not joinable.
     int32_t TryExtendTo(const FieldBase& field, int32_t col, int32_t row, BrickBase* brick);
+    // Once per update tick: the arrows' frame and sway.
+    void AnimateTick();
+    // An arrow from each element to the next, swaying along its direction.
+    void DrawArrows(Vrim::Graphics& g);
+    int32_t GetArrowFrame() const { return mArrowFrame; }
+    float GetArrowPhase() const { return mArrowPhase; }
 
 private:
     PathStorage() = default;

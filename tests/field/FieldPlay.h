@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/VrimAppBase.h"
+#include "field/ArrowHelper.h"
 #include "field/BrickHelper.h"
 #include "field/FieldShell.h"
 #include "field/Level.h"
@@ -163,6 +164,7 @@ protected:
         PathStorage::DeleteInstance();
         Solver::DeleteInstance();
         Level::DeleteInstance();
+        ArrowHelper::DeleteInstance();
         BrickHelper::DeleteInstance();
         UserProfile::DeleteInstance();
         delete GlobalParticles::PeekInstance();
