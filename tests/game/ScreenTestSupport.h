@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "app/VrimAppBase.h"
+#include "files/ResourceManager.h"
+#include "graphics/ImageFont.h"
 #include "game/Callback.h"
 #include "game/FrameClock.h"
 #include "graphics/MemoryImage.h"
@@ -102,8 +104,49 @@ protected:
     }
     uint32_t PixelAt(int x, int y) { return DrawFrame().GetPixels()[y * mApp.mWidth + x]; }
 
+    // Resources by id in the application's resource manager, as if their group were loaded.
+    Vrim::MemoryImage* AddImage(const std::string& id, int w, int h, uint32_t argb = 0xFFFFFFFF)
+    {
+        auto image = std::make_unique<Vrim::MemoryImage>();
+        image->Create(w, h);
+        std::fill(image->GetPixels(), image->GetPixels() + w * h, argb);
+        image->MarkPixelsChanged();
+        auto* res = new Vrim::ResourceManager::ImageRes();
+        res->mId = id;
+        res->mImage.AssignImage(image.get());
+        ReplaceResource(mApp.mResourceManager->mImages, id, res);
+        mImages.push_back(std::move(image));
+        return mImages.back().get();
+    }
+    // The fixture's 12-pixel image font.
+    Vrim::Font* AddFont(const std::string& id)
+    {
+        auto* res = new Vrim::ResourceManager::FontRes();
+        res->mId = id;
+        res->mFont = new Vrim::ImageFont(&mApp, KELVARRA_FIXTURES "/fonts/sans12.txt");
+        ReplaceResource(mApp.mResourceManager->mFonts, id, res);
+        return res->mFont;
+    }
+    void AddSound(const std::string& id, int soundId)
+    {
+        auto* res = new Vrim::ResourceManager::SoundRes();
+        res->mId = id;
+        res->mSoundId = soundId;
+        ReplaceResource(mApp.mResourceManager->mSounds, id, res);
+    }
+    static void ReplaceResource(Vrim::ResourceManager::ResMap& table, const std::string& id,
+                                Vrim::ResourceManager::BaseRes* res)
+    {
+        auto found = table.find(id);
+        if (found != table.end())
+            delete found->second;
+        table[id] = res;
+    }
+
     ScreenTestApp mApp;
+    // Go before the application, whose image registry they leave.
     std::unique_ptr<Vrim::MemoryImage> mScreen;
+    std::vector<std::unique_ptr<Vrim::MemoryImage>> mImages;
     uint32_t mUpdates = 0;
     double mTicks = 0.0;
 };
