@@ -11,6 +11,7 @@
 
 #include "app/VrimAppBase.h"
 #include "files/ResourceManager.h"
+#include "graphics/Graphics.h"
 #include "graphics/ImageFont.h"
 #include "game/Callback.h"
 #include "game/FrameClock.h"
@@ -35,10 +36,12 @@ public:
     }
     void PlaySoundEffect(int id) override { mSoundsPlayed.push_back(id); }
     void Shutdown() override { mShutdownCalls += 1; }
+    double GetLoadingProgress() override { return mProgress; }
 
     std::vector<std::pair<std::string, std::string>> mBoxes;  // caption, text
     std::vector<int> mSoundsPlayed;
     int mShutdownCalls = 0;
+    double mProgress = 0.0;
 };
 
 // Logs "<name> run" when invoked and "<name> dropped" when deleted unrun.
@@ -88,6 +91,34 @@ protected:
             Manager()->UpdateFramePartial(1.0f);
             mApp.FlushDeferredDeletes();
         }
+    }
+
+    // Black with the given alpha filled over a pixel of the given colour, as Graphics does it.
+    static uint32_t Blend(uint32_t under, const Vrim::Color& over)
+    {
+        Vrim::MemoryImage pixel;
+        pixel.Create(1, 1);
+        pixel.GetPixels()[0] = under;
+        pixel.MarkPixelsChanged();
+        Vrim::Graphics g(&pixel);
+        g.SetColor(over);
+        g.FillRect(0, 0, 1, 1);
+        return pixel.GetPixels()[0];
+    }
+
+    // The pixel an opaque image of one colour leaves on black when Graphics draws it.
+    static uint32_t DrawnOnBlack(uint32_t argb)
+    {
+        Vrim::MemoryImage source, pixel;
+        source.Create(1, 1);
+        source.GetPixels()[0] = argb;
+        source.MarkPixelsChanged();
+        pixel.Create(1, 1);
+        pixel.GetPixels()[0] = 0xFF000000u;
+        pixel.MarkPixelsChanged();
+        Vrim::Graphics g(&pixel);
+        g.DrawImage(&source, 0, 0);
+        return pixel.GetPixels()[0];
     }
 
     // Draws the whole tree into an image of the application's size.

@@ -1,0 +1,13 @@
+#include "game/screens/ScreenShell.h"
+
+ScreenShell& GetScreenShell()
+{
+    static ScreenShell shell;
+    return shell;
+}
+
+void ScreenEnterMainMenu()
+{
+    if (GetScreenShell().enterMainMenu)
+        GetScreenShell().enterMainMenu();
+}
