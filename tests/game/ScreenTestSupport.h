@@ -15,6 +15,7 @@
 #include "graphics/ImageFont.h"
 #include "game/Callback.h"
 #include "game/FrameClock.h"
+#include "game/screens/FullscreenFadder.h"
 #include "graphics/MemoryImage.h"
 #include "widgets/WidgetManager.h"
 
@@ -75,6 +76,13 @@ protected:
     void TearDown() override
     {
         mApp.FlushDeferredDeletes();
+        // Fades still running when the test ends.
+        std::vector<Vrim::Widget*> faders;
+        for (Vrim::Widget* w : Manager()->mChildren)
+            if (dynamic_cast<FullscreenFadder*>(w))
+                faders.push_back(w);
+        for (Vrim::Widget* w : faders)
+            delete w;
         ShutdownClock();
     }
 

@@ -90,6 +90,8 @@ protected:
     }
     void TearDown() override
     {
+        if (mTitle && Manager()->ContainsWidget(mTitle))
+            delete mTitle;  // it had not left
         GetScreenShell() = ScreenShell();
         ScreenTest::TearDown();
     }
@@ -97,10 +99,12 @@ protected:
     {
         auto* title = new TitleScreen(&mApp);
         Manager()->AddWidget(title);
+        mTitle = title;
         return title;
     }
 
     int mMenuEntries = 0;
+    TitleScreen* mTitle = nullptr;
 };
 
 TEST_F(TitleScreenTest, MenuComesOnlyAfterTheLastSplashImage)
