@@ -11,3 +11,8 @@ void ScreenEnterMainMenu()
     if (GetScreenShell().enterMainMenu)
         GetScreenShell().enterMainMenu();
 }
+
+int ScreenOpenMenuWindow(MenuWindow window)
+{
+    return GetScreenShell().openMenuWindow ? GetScreenShell().openMenuWindow(window) : 0;
+}

@@ -1,13 +1,51 @@
 #pragma once
-// What the screens take of the game application and of the game's windows and controls, bound
-// by their owners once those are built. Unbound, each hook does nothing and asks for nothing.
+// What the screens take of the game application and of the game's windows, profiles, hints and
+// particles, bound by their owners once those are built. Unbound, each hook does nothing: no
+// window opens (its result is 0), no listener, hint logic or effect is made.
 #include <functional>
+
+class baseCallback;
+class gfxBase;
+
+namespace Vrim {
+class Graphics;
+class Widget;
+}
+
+// The building-information hover logic over the town.
+class MenuHintLogic {
+public:
+    virtual ~MenuHintLogic() = default;
+    virtual void Update() {}
+    virtual void UpdatePartial(float /*ticks*/) {}
+    virtual void Draw(Vrim::Graphics* /*g*/) {}
+    virtual void MouseDown(int /*x*/, int /*y*/) {}
+    virtual void MouseUp(int /*x*/, int /*y*/) {}
+    virtual void MouseMove(int /*x*/, int /*y*/) {}
+    virtual void HideInfoWindow(bool /*fade*/) {}
+};
+
+// The modal windows the menu opens, each shown with appear effect 1 and disappear effect 2.
+enum class MenuWindow { Help, Continue, Options, Profile };
 
 struct ScreenShell {
     // The title screen has left: free the loading group, set the game cursor, change to the menu.
     std::function<void()> enterMainMenu;
+    // Opens the window modally; its result.
+    std::function<int(MenuWindow window)> openMenuWindow;
+    // Deletes the menu's window singletons.
+    std::function<void()> deleteMenuWindows;
+    // The profile's progress reset and the town brought in line with it.
+    std::function<void()> resetProfileProgress;
+    // The listener that asks for a first profile, given the callback to run once one is made
+    // (ownership passes); the caller owns the widget.
+    std::function<Vrim::Widget*(baseCallback* onProfileMade)> makeProfileListener;
+    std::function<MenuHintLogic*()> makeHintLogic;  // owned by the caller
+    // A round fly effect around (x, y).
+    std::function<gfxBase*(float x, float y, float radiusX, float radiusY, int turns)> makeRoundFly;
 };
 
 ScreenShell& GetScreenShell();
 
 void ScreenEnterMainMenu();
+int ScreenOpenMenuWindow(MenuWindow window);
