@@ -1,11 +1,10 @@
 #pragma once
-// What the screens take of the game application and of the game's windows, profiles, hints and
-// particles, bound by their owners once those are built. Unbound, each hook does nothing: no
-// window opens (its result is 0), no listener, hint logic or effect is made.
+// What the screens take of the game application and of the game's windows, profiles and town
+// hints, bound by their owners once those are built. Unbound, each hook does nothing: no window
+// opens (its result is 0), no listener or hint logic is made.
 #include <functional>
 
 class baseCallback;
-class gfxBase;
 
 namespace Vrim {
 class Graphics;
@@ -41,8 +40,6 @@ struct ScreenShell {
     // (ownership passes); the caller owns the widget.
     std::function<Vrim::Widget*(baseCallback* onProfileMade)> makeProfileListener;
     std::function<MenuHintLogic*()> makeHintLogic;  // owned by the caller
-    // A round fly effect around (x, y).
-    std::function<gfxBase*(float x, float y, float radiusX, float radiusY, int turns)> makeRoundFly;
 };
 
 ScreenShell& GetScreenShell();
