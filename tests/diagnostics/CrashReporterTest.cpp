@@ -1,3 +1,8 @@
+// GCC 12 reports std::regex's own std::function members as maybe uninitialised in the
+// sanitizer build (a false positive inside the standard headers).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
