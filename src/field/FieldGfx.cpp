@@ -5,34 +5,14 @@
 #include "files/Utilities.h"
 #include "game/Callback.h"
 #include "game/GfxManager.h"
+#include "game/effects/EffectsShell.h"
+#include "game/effects/GfxEffects.h"
+#include "game/effects/GfxFluids.h"
+#include "game/effects/ImageText.h"
 #include "game/particles/GlobalParticles.h"
 
 namespace {
-
 const char kBoardFont[] = "FONT_BOARD_TEXT";
-
-class FieldDelayedCall : public gfxBase {
-public:
-    FieldDelayedCall(float seconds, baseCallback* done) : mSeconds(seconds), mDone(done) {}
-    ~FieldDelayedCall() override { delete mDone; }
-    int Update() override
-    {
-        mSeconds -= 0.01f;
-        if (mSeconds > 0.0f)
-            return 0;
-        baseCallback* done = mDone;
-        mDone = nullptr;
-        if (done)
-            done->Invoke();
-        delete done;
-        return GFX_FINISHED;
-    }
-
-private:
-    float mSeconds;
-    baseCallback* mDone;
-};
-
 }  // namespace
 
 void FieldGfx::Update()
@@ -54,8 +34,6 @@ bool FieldGfx::IsBusy() const
                 return true;
     return false;
 }
-
-void FieldGfx::AddDelayedCall(float seconds, baseCallback* done) { AddGfxOver(new FieldDelayedCall(seconds, done)); }
 
 void FieldGfx::HideAllNow()
 {
@@ -129,20 +107,19 @@ void FieldGfx::DisappearField(float delay)
 void FieldGfx::ShowSelectEffect(int32_t col, int32_t row, BrickBase* brick)
 {
     brick->StartEffect(BrickEffect_Wobble, false);
-    if (!gFieldShell.gfxBrickExpand)
-        return;
     int32_t x = 0, y = 0;
     CellCentre(col, row, &x, &y);
-    AddGfxOver(gFieldShell.gfxBrickExpand(x, y, brick));
+    AddGfxOver(new GfxBrickExpand(x, y, brick));
 }
 
 void FieldGfx::ShowFloatingValue(int32_t value, int32_t col, int32_t row)
 {
-    if (value <= 0 || !gFieldShell.gfxFlyScore)
+    if (value <= 0)
         return;
     int32_t x = 0, y = 0;
     CellCentre(col, row, &x, &y);
-    AddGfxOver(gFieldShell.gfxFlyScore(value, static_cast<float>(x), static_cast<float>(y)));
+    const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+    AddGfxOver(gFieldShell.gfxFlyScore ? gFieldShell.gfxFlyScore(value, fx, fy) : new GfxFlyScore(value, fx, fy));
 }
 
 void FieldGfx::ShowBrickExplosion(int32_t col, int32_t row)
@@ -150,8 +127,7 @@ void FieldGfx::ShowBrickExplosion(int32_t col, int32_t row)
     int32_t x = 0, y = 0;
     CellCentre(col, row, &x, &y);
     SpawnParticles("brick_explode", x, y);
-    if (gFieldShell.gfxBrickExplode)
-        AddGfxUnder(gFieldShell.gfxBrickExplode(x, y, GetBrick(col, row)));
+    AddGfxUnder(new GfxBrickExplode(x, y, GetBrick(col, row)));
 }
 
 void FieldGfx::ShowBonusLive(int32_t col, int32_t row)
@@ -163,66 +139,48 @@ void FieldGfx::ShowBonusLive(int32_t col, int32_t row)
 
 void FieldGfx::ShowLockBreak(int level, int32_t col, int32_t row)
 {
-    if (!gFieldShell.gfxCellExplode)
-        return;
     int32_t x = 0, y = 0;
     CellCentre(col, row, &x, &y);
-    AddGfxOver(gFieldShell.gfxCellExplode(level, x, y));
+    AddGfxOver(new GfxCellExplode(level, x, y));
 }
 
 void FieldGfx::ShowProgressFly(int32_t col, int32_t row, float value)
 {
-    if (!gFieldShell.gfxTimerFluids)
-        return;
     int32_t x = 0, y = 0;
     CellCentre(col, row, &x, &y);
-    if (gfxBase* effect = gFieldShell.gfxTimerFluids(x, y, value))
-        AddGlobalGfx(effect, false);
+    AddGlobalGfx(new GfxTimerFluids(x, y, value), false);
 }
 
 void FieldGfx::FlyBrick(int kind, int32_t fromCol, int32_t fromRow, int32_t toCol, int32_t toRow, baseCallback* done)
 {
-    if (gFieldShell.gfxFlyingBrick) {
-        Vrim::Image* image = nullptr;
-        BrickHelper::GetInstance()->GetBrickImage(kind, &image);
-        int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-        CellTopLeft(fromCol, fromRow, &x1, &y1);
-        CellTopLeft(toCol, toRow, &x2, &y2);
-        if (gfxBase* effect = gFieldShell.gfxFlyingBrick(image, static_cast<float>(x1), static_cast<float>(y1),
-                                                         static_cast<float>(x2), static_cast<float>(y2), done)) {
-            AddGfxOver(effect);
-            return;
-        }
-    }
-    AddDelayedCall(0.0f, done);
+    Vrim::Image* image = nullptr;
+    BrickHelper::GetInstance()->GetBrickImage(kind, &image);
+    int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    CellTopLeft(fromCol, fromRow, &x1, &y1);
+    CellTopLeft(toCol, toRow, &x2, &y2);
+    AddGfxOver(new GfxFlyingBrick(image, static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2),
+                                  static_cast<float>(y2), done));
 }
 
 void FieldGfx::ShowSwapStart(const FieldPosition& a, const FieldPosition& b, baseCallback* done)
 {
-    AddDelayedCall(FieldRandomFloat(0.2f, 1.0f), done);
-    if (!gFieldShell.gfxBrickExpand)
-        return;
+    AddGfxOver(new GfxDelay(FieldRandomFloat(0.2f, 1.0f), done));
     for (const FieldPosition& p : {a, b}) {
         int32_t x = 0, y = 0;
         CellCentre(p.col, p.row, &x, &y);
-        AddGfxOver(gFieldShell.gfxBrickExpand(x, y, GetBrick(p.col, p.row)));
+        AddGfxOver(new GfxBrickExpand(x, y, GetBrick(p.col, p.row)));
     }
 }
 
 void FieldGfx::LaunchStrike(int32_t col, int32_t row, baseCallback* done)
 {
-    const float startDelay = FieldRandomFloat(0.0f, 1.2f);
-    if (gFieldShell.gfxFluids) {
-        int32_t x = 0, y = 0;
-        CellTopLeft(col, row, &x, &y);
-        const float cx = static_cast<float>(x) + static_cast<float>(mCellWidth) / 2.0f;
-        const float cy = static_cast<float>(y) + static_cast<float>(mCellHeight) / 2.0f;
-        if (gfxBase* effect = gFieldShell.gfxFluids(398.0f, 536.0f, cx, cy, done, startDelay)) {
-            AddGfxOver(effect);
-            return;
-        }
-    }
-    AddDelayedCall(startDelay, done);
+    int32_t x = 0, y = 0;
+    CellTopLeft(col, row, &x, &y);
+    const float cx = static_cast<float>(x) + static_cast<float>(mCellWidth) / 2.0f;
+    const float cy = static_cast<float>(y) + static_cast<float>(mCellHeight) / 2.0f;
+    auto* stream = new GfxFluids(398.0f, 536.0f, cx, cy, done);
+    stream->AddStartDelay(FieldRandomFloat(0.0f, 1.2f));
+    AddGfxOver(stream);
 }
 
 const char* FieldGfx::ComboTextKey(int32_t count)
@@ -236,28 +194,36 @@ const char* FieldGfx::ComboTextKey(int32_t count)
     return "combo6";
 }
 
+gfxBase* FieldGfx::MakeSwirlText(const std::string& text, int32_t holdTicks) const
+{
+    const int32_t x = FieldScreenWidth() / 2, y = FieldScreenHeight() / 2;
+    if (gFieldShell.gfxSwirlText)
+        return gFieldShell.gfxSwirlText(text, kBoardFont, x, y, holdTicks);
+    auto* swirl = new GfxSwirlText(text, EffectFontById(kBoardFont), x, y);
+    swirl->mHold = static_cast<float>(holdTicks);
+    return swirl;
+}
+
 void FieldGfx::ShowComboText(int32_t count)
 {
-    if (!gFieldShell.gfxSwirlText)
-        return;
     const std::string text = FormatText("%s %d", FieldText(ComboTextKey(count)).c_str(), count);
-    AddGfxOver(gFieldShell.gfxSwirlText(text, kBoardFont, FieldScreenWidth() / 2, FieldScreenHeight() / 2, 150));
+    AddGfxOver(MakeSwirlText(text, 150));
 }
 
 void FieldGfx::ShowLongChainText(float multiplier)
 {
     const std::string key = FormatText("long_chain%d", FieldRandomInt(1, 3));
-    if (!gFieldShell.gfxFlyText)
-        return;
     const std::string text = FormatText("%s x%.1f", FieldText(key).c_str(), static_cast<double>(multiplier));
-    AddGfxOver(gFieldShell.gfxFlyText(text, static_cast<float>(FieldScreenWidth() / 2),
-                                      static_cast<float>(FieldScreenHeight() / 2), kBoardFont, 65.0f, 0.004f));
+    const float x = static_cast<float>(FieldScreenWidth() / 2), y = static_cast<float>(FieldScreenHeight() / 2);
+    constexpr float kRise = 65.0f, kSpeed = 0.004f;
+    if (gFieldShell.gfxFlyText) {
+        AddGfxOver(gFieldShell.gfxFlyText(text, x, y, kBoardFont, kRise, kSpeed));
+        return;
+    }
+    auto* fly = new GfxFlyText(text, x, y, EffectFontById(kBoardFont));
+    fly->SetRise(kRise);
+    fly->mSpeed = kSpeed;
+    AddGfxOver(fly);
 }
 
-void FieldGfx::ShowNoMovesText()
-{
-    if (!gFieldShell.gfxSwirlText)
-        return;
-    AddGfxOver(gFieldShell.gfxSwirlText(FieldText("no_moves"), kBoardFont, FieldScreenWidth() / 2,
-                                        FieldScreenHeight() / 2, 200));
-}
+void FieldGfx::ShowNoMovesText() { AddGfxOver(MakeSwirlText(FieldText("no_moves"), 200)); }

@@ -25,8 +25,7 @@ public:
     void ShowBonusLive(int32_t col, int32_t row);
     void ShowLockBreak(int level, int32_t col, int32_t row);
     void ShowProgressFly(int32_t col, int32_t row, float value);
-    // The callbacks below are owned by the effect, or by the field's own delayed call when the
-    // game gives no effect.
+    // The callbacks below pass to the effect, which runs them once.
     void FlyBrick(int kind, int32_t fromCol, int32_t fromRow, int32_t toCol, int32_t toRow, baseCallback* done);
     void ShowSwapStart(const FieldPosition& a, const FieldPosition& b, baseCallback* done);
     void LaunchStrike(int32_t col, int32_t row, baseCallback* done);
@@ -37,6 +36,5 @@ public:
     static const char* ComboTextKey(int32_t count);
 
 protected:
-    // Runs the callback after the seconds (ticks of 0.01 s), over the bricks.
-    void AddDelayedCall(float seconds, baseCallback* done);
+    gfxBase* MakeSwirlText(const std::string& text, int32_t holdTicks) const;
 };

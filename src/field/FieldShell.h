@@ -1,11 +1,9 @@
 #pragma once
 // The services the field reaches that its neighbours do not provide yet (resource images, texts
-// and sounds, the panels above and below the field, the people bonus, the hints, the game's
-// effects, the town's buildings), and its random draws. The neighbours bind them;
-// tests bind their own. Unbound, a draw comes from the game's generator, an image is missing, a
-// text is empty, a sound is silent, a panel is absent (hidden, nothing selected, no charge), a
-// building gives no bonus kind and an effect is not made (the field then runs its callback itself
-// after the effect's delay).
+// and sounds, the panels above and below the field, the people bonus, the hints, the town's
+// buildings), and its random draws. The neighbours bind them; tests bind their own. Unbound, a
+// draw comes from the game's generator, an image is missing, a text is empty, a sound is silent,
+// a panel is absent (hidden, nothing selected, no charge) and a building gives no bonus kind.
 #include <cstdint>
 #include <string>
 
@@ -14,8 +12,6 @@
 namespace Vrim {
 class Image;
 }
-class BrickBase;
-class baseCallback;
 class gfxBase;
 
 struct FieldShellServices {
@@ -67,21 +63,13 @@ struct FieldShellServices {
     void (*peopleAddCombo)(int32_t count) = nullptr;
     void (*showHint)(int hint, int32_t x, int32_t y) = nullptr;
 
-    // The game's effects. A maker that returns an effect owns the callback it was given; one
-    // that returns null leaves it with the caller. A brick passed to a maker may be replaced right
-    // after the call: the effect copies what it needs of it.
-    gfxBase* (*gfxBrickExpand)(int32_t x, int32_t y, BrickBase* brick) = nullptr;
-    gfxBase* (*gfxBrickExplode)(int32_t x, int32_t y, BrickBase* brick) = nullptr;
-    gfxBase* (*gfxCellExplode)(int level, int32_t x, int32_t y) = nullptr;
-    gfxBase* (*gfxFluids)(float x1, float y1, float x2, float y2, baseCallback* done, float startDelay) = nullptr;
-    gfxBase* (*gfxFlyingBrick)(Vrim::Image* image, float x1, float y1, float x2, float y2,
-                               baseCallback* done) = nullptr;
+    // Stand-ins for the game's floating value and texts (a test observes them through these);
+    // unbound, the game's own effects show.
     gfxBase* (*gfxFlyScore)(int32_t value, float x, float y) = nullptr;
     gfxBase* (*gfxFlyText)(const std::string& text, float x, float y, const std::string& font, float rise,
                            float speed) = nullptr;
     gfxBase* (*gfxSwirlText)(const std::string& text, const std::string& font, int32_t x, int32_t y,
                              int32_t holdTicks) = nullptr;
-    gfxBase* (*gfxTimerFluids)(int32_t x, int32_t y, float value) = nullptr;
 };
 
 extern FieldShellServices gFieldShell;

@@ -10,8 +10,11 @@ protected:
     void HoldBusy(int32_t col, int32_t row) { field.GetBrick(col, row)->StartTimedEffect(BrickEffect_Wait, 50.0f, false); }
     void RunUpdates(int32_t n)
     {
-        for (int32_t i = 0; i < n; ++i)
+        for (int32_t i = 0; i < n; ++i) {
+            TickClock();
             field.Update();
+            field.UpdatePartial(1.0f);
+        }
     }
     int32_t CountKind(int kind) const
     {
@@ -103,7 +106,7 @@ TEST_F(ActionsTest, MixerSwapsFreeBricksAndLetsThemLand)
     EXPECT_EQ(busy % 2, 0);
     EXPECT_TRUE(field.IsCellBusy(field.GetBusyCells()[0].col, field.GetBusyCells()[0].row));
     // The swaps wait up to a second, then the images fly and land.
-    RunUpdates(110);
+    RunUpdates(300);
     EXPECT_EQ(field.GetBusyCells().GetCount(), 0);
     EXPECT_EQ(CountKind(1), 4);
     EXPECT_EQ(CountKind(11), 4);
@@ -136,7 +139,7 @@ TEST_F(ActionsTest, SwapOfABrickThatStartedMovingIsDropped)
     EXPECT_TRUE(field.IsCellBusy(0, 0));
     EXPECT_TRUE(field.IsCellBusy(1, 0));
     HoldBusy(1, 0);
-    RunUpdates(110);
+    RunUpdates(300);
     EXPECT_EQ(field.GetBusyCells().GetCount(), 0);
     EXPECT_EQ(field.GetBrickKind(0, 0), 1);
     EXPECT_EQ(field.GetBrickKind(1, 0), 11);
@@ -147,7 +150,7 @@ TEST_F(ActionsTest, SwappedBricksRestOnTheirNewCells)
     Lay({"gf"});
     BrickBase* gold = field.GetBrick(0, 0);
     field.StartSwap(FieldPosition(0, 0), FieldPosition(1, 0));
-    RunUpdates(110);
+    RunUpdates(300);
     EXPECT_EQ(field.GetBrick(1, 0), gold);
     EXPECT_EQ(gold->GetBaseX() + gold->GetOffsetX(), 112 + kCell);
     EXPECT_EQ(field.GetBrickKind(0, 0), 11);
@@ -164,7 +167,7 @@ TEST_F(ActionsTest, LightningStrikesEachFreeCellAtMostOnce)
     EXPECT_GT(launched, 0);
     EXPECT_LE(launched, 8);
     rec.sounds.clear();
-    RunUpdates(200);
+    RunUpdates(400);
     EXPECT_EQ(field.GetBusyCells().GetCount(), 0);
     EXPECT_EQ(rec.Count("SOUND_BONUS_FLUIDS_EXPLODE_CELL"), launched);
     EXPECT_EQ(rec.progress, static_cast<float>(launched));

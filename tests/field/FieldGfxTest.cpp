@@ -236,28 +236,30 @@ TEST_F(GfxTest, BusyWhileAnythingMoves)
     EXPECT_TRUE(field.IsBusy());
 }
 
-TEST_F(GfxTest, CallbacksRunWithoutTheGamesEffects)
+TEST_F(GfxTest, CallbacksRunOnceTheEffectsArrive)
 {
-    int32_t runs = 0;
     struct Counter {
-        int32_t* runs;
-        void Run() { ++*runs; }
-    } counter{&runs};
+        int32_t runs = 0;
+        void Run() { ++runs; }
+    } swap, strike, flight;
     rec.floats = {0.5f, 0.3f};
-    field.ShowSwapStart(FieldPosition(0, 0), FieldPosition(1, 0), MakeCallback(&counter, &Counter::Run));
-    field.LaunchStrike(2, 2, MakeCallback(&counter, &Counter::Run));
-    field.FlyBrick(1, 0, 0, 1, 0, MakeCallback(&counter, &Counter::Run));
-    field.Update();
-    EXPECT_EQ(runs, 1);  // the flight lands at once
-    for (int32_t i = 0; i < 26; ++i)
-        field.Update();
-    EXPECT_EQ(runs, 1);
-    for (int32_t i = 0; i < 5; ++i)
-        field.Update();
-    EXPECT_EQ(runs, 2);  // the strike after its start delay of 0.3 s
-    for (int32_t i = 0; i < 23; ++i)
-        field.Update();
-    EXPECT_EQ(runs, 3);  // the swap after its delay
+    field.ShowSwapStart(FieldPosition(0, 0), FieldPosition(1, 0), MakeCallback(&swap, &Counter::Run));
+    field.LaunchStrike(2, 2, MakeCallback(&strike, &Counter::Run));
+    field.FlyBrick(1, 0, 0, 1, 0, MakeCallback(&flight, &Counter::Run));
+    auto run = [&](int32_t ticks) {
+        for (int32_t i = 0; i < ticks; ++i) {
+            TickClock();
+            field.Update();
+            field.UpdatePartial(1.0f);
+        }
+    };
+    run(45);
+    EXPECT_EQ(swap.runs, 0);  // its delay is half a second
+    EXPECT_EQ(strike.runs, 0);  // 0.3 s before the stream sets off
+    run(300);
+    EXPECT_EQ(swap.runs, 1);
+    EXPECT_EQ(strike.runs, 1);
+    EXPECT_EQ(flight.runs, 1);
     EXPECT_FALSE(field.IsBusy());
 }
 
