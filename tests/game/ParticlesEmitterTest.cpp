@@ -129,6 +129,13 @@ TEST(ParticleEmitter, StepTimingOfFractionalUpdates)
     timed->UpdatePartial(1e30f);
     EXPECT_LT(timed->mTimeResidue, 4.0f);
     EXPECT_EQ(timed->GetParticleCount(), 20);
+
+    // A negative fps steps on every call and its residue cannot run away.
+    auto backwards = Started(c, -4.0f);
+    backwards->UpdatePartial(1);
+    EXPECT_EQ(backwards->mTimeResidue, 0.0f);
+    backwards->UpdatePartial(1);
+    EXPECT_EQ(backwards->mTimeResidue, 0.0f);
 }
 
 // A new particle's values come from the game's generator in a fixed order.

@@ -98,7 +98,12 @@ void ParticleEmitter::UpdatePartial(float ticks)
         return;
     Step(mStep);
     // Whole steps beyond the first are dropped. A residue too large for subtraction to reach
-    // the step in a few rounds is cut at once.
+    // the step in a few rounds is cut at once; a negative step (negative fps) could never be
+    // subtracted down, so its residue starts again from 0.
+    if (!(mStep > 0.0f)) {
+        mTimeResidue = 0.0f;
+        return;
+    }
     if (mTimeResidue / mStep > 1024.0f)
         mTimeResidue = std::fmod(mTimeResidue, mStep);
     while (mTimeResidue >= mStep)
