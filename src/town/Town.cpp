@@ -1,10 +1,13 @@
 #include "town/Town.h"
 
+#include <cmath>
+
 #include <tinyxml.h>
 
 #include "app/VrimAppBase.h"
 #include "files/TinyXmlLoader.h"
 #include "files/Utilities.h"
+#include "game/effects/DistortionMesh.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
 #include "town/TownBuildings.h"
@@ -51,6 +54,31 @@ TownClouds::TownClouds() : mStrip(new ScrollingStrip(TownImageById("TOWN_CLOUDS"
 
 TownClouds::~TownClouds() { delete mStrip; }
 
+TownSea::TownSea() : mMesh(new DistortionMesh(10, 10))
+{
+    Vrim::Image* waves = TownImageById("TOWN_BACKGROUND_WAVES");
+    mMesh->SetImage(waves);
+    mMesh->FitImage();
+    mMesh->ResetVertices(Vrim::Color(255, 255, 255, 100));
+    mWavesImageHeight = waves ? waves->GetHeight() : 0;
+}
+
+TownSea::~TownSea() { delete mMesh; }
+
+void TownSea::UpdateWaves(float /*ticks*/)
+{
+    sWavePhase += 0.002f;
+    // The border stays on the grid, so the outline of the sea never moves.
+    for (int r = 1; r <= 8; ++r) {
+        for (int c = 1; c <= 8; ++c) {
+            const float a = float((c + r) / 2) + sWavePhase * 10.0f;
+            mMesh->SetVertexPosition(c, r, 5.0f * std::cos(a), 5.0f * std::sin(a), 0);
+        }
+    }
+}
+
+void TownSea::Draw(Vrim::Graphics* g) { mMesh->Draw(g); }
+
 Town* Town::GetInstance()
 {
     if (!sInstance)
@@ -66,6 +94,7 @@ Town::Town()
     LoadDescription();
     TownManFactory::GetInstance();
     BuildingsFactory* buildings = BuildingsFactory::GetInstance();
+    mSea = new TownSea();
     for (int id : kBuildingDrawOrder)
         mBuildings.push_back(buildings->GetById(id));
     TownManFactory* people = TownManFactory::GetInstance();
@@ -95,6 +124,8 @@ Town::~Town()
 {
     delete mClouds;
     mClouds = nullptr;
+    delete mSea;
+    mSea = nullptr;
     delete BuildingsFactory::PeekInstance();
     delete TownManFactory::PeekInstance();
     mBuildings.clear();
@@ -123,6 +154,7 @@ void Town::Update()
 void Town::UpdatePartial(float ticks)
 {
     mClouds->Update(ticks);
+    mSea->UpdateWaves(ticks);
     for (BaseTownBuilding* building : mBuildings) {
         if (building && building->IsBuilt())
             building->UpdatePartial(ticks);
@@ -134,6 +166,10 @@ void Town::Draw(Vrim::Graphics* g)
     g->DrawImage(TownImageById("TOWN_SKY_BACK"), 0, 0);
     mClouds->Draw(g);
     g->DrawImage(mGroundImage, 0, 0);
+    const int seaTop = TownScreenHeight() - mSea->mWavesImageHeight;
+    g->Translate(0, seaTop);
+    mSea->Draw(g);
+    g->Translate(0, -seaTop);
     for (BaseTownBuilding* building : mBuildings) {
         if (!building)
             continue;

@@ -2,10 +2,12 @@
 // The picture of the player's town: sky, drifting clouds, ground, the thirty buildings and the
 // people at their homes. One instance for the program; it owns the town description document and
 // the factories made from it.
+#include <cstdint>
 #include <string>
 #include <vector>
 
 class BaseTownBuilding;
+class DistortionMesh;
 class TiXmlDocument;
 class TownMan;
 
@@ -37,6 +39,25 @@ struct TownClouds {
     ScrollingStrip* mStrip = nullptr;
 };
 
+// The faint waving strip of sea along the bottom of the screen: the waves image on a 10 x 10
+// mesh whose inner vertices circle round their grid positions.
+class TownSea {
+public:
+    TownSea();
+    virtual ~TownSea();
+    TownSea(const TownSea&) = delete;
+    TownSea& operator=(const TownSea&) = delete;
+
+    // Once per frame; the ticks are not used.
+    void UpdateWaves(float ticks);
+    void Draw(Vrim::Graphics* g);
+
+    int32_t mWavesImageHeight = 0;
+    DistortionMesh* mMesh = nullptr;
+
+    static inline float sWavePhase = 0.0f;  // shared by every sea
+};
+
 class Town {
 public:
     static Town* GetInstance();
@@ -59,6 +80,7 @@ public:
 
     Vrim::Image* mGroundImage = nullptr;
     TownClouds* mClouds = nullptr;
+    TownSea* mSea = nullptr;
     std::vector<BaseTownBuilding*> mBuildings;  // draw order; owned by BuildingsFactory
     std::vector<TownMan*> mPeople;              // id order; owned by TownManFactory
     TiXmlDocument* mDocument = nullptr;
