@@ -1,9 +1,25 @@
 #include "field/FieldShell.h"
 
 #include "app/VrimAppBase.h"
+#include "game/MusicManager.h"
 #include "widgets/WidgetManager.h"
 
 FieldShellServices gFieldShell;
+
+Vrim::Image* FieldImageById(const std::string& id)
+{
+    return gFieldShell.getImageById ? gFieldShell.getImageById(id) : GetImageById(id);
+}
+
+std::string FieldText(const std::string& key) { return gFieldShell.getText ? gFieldShell.getText(key) : GetText(key); }
+
+void FieldPlaySound(const std::string& id)
+{
+    if (gFieldShell.playSound)
+        gFieldShell.playSound(id);
+    else
+        PlaySoundById(id);
+}
 
 bool FieldLeftButtonDown()
 {

@@ -1,9 +1,9 @@
 #pragma once
-// The services the field reaches that its neighbours do not provide yet (resource images, texts
-// and sounds, the panels above and below the field, the people bonus, the hints, the town's
-// buildings), and its random draws. The neighbours bind them; tests bind their own. Unbound, a
-// draw comes from the game's generator, an image is missing, a text is empty, a sound is silent,
-// a panel is absent (hidden, nothing selected, no charge) and a building gives no bonus kind.
+// The services the field reaches that its neighbours do not provide yet (the panels above and
+// below the field, the people bonus, the hints, the town's buildings), and its random draws. The
+// neighbours bind them; tests bind their own. Unbound, a draw comes from the game's generator,
+// images, texts and sounds are the game's own by id, a panel is absent (hidden, nothing selected,
+// no charge) and a building gives no bonus kind.
 #include <cstdint>
 #include <string>
 
@@ -83,16 +83,10 @@ inline float FieldRandomFloat(float a, float b)
 {
     return gFieldShell.randomFloat ? gFieldShell.randomFloat(a, b) : RandomFloat(a, b);
 }
-inline Vrim::Image* FieldImageById(const std::string& id)
-{
-    return gFieldShell.getImageById ? gFieldShell.getImageById(id) : nullptr;
-}
-inline std::string FieldText(const std::string& key) { return gFieldShell.getText ? gFieldShell.getText(key) : std::string(); }
-inline void FieldPlaySound(const std::string& id)
-{
-    if (gFieldShell.playSound)
-        gFieldShell.playSound(id);
-}
+// Unbound, the game's own lookups by id.
+Vrim::Image* FieldImageById(const std::string& id);
+std::string FieldText(const std::string& key);
+void FieldPlaySound(const std::string& id);
 inline void FieldTimerReset()
 {
     if (gFieldShell.timerReset)
