@@ -205,3 +205,31 @@ TEST_F(ActionsTest, TargetMarks)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ActionsTest, FlightLandingAfterTheFieldWasRelaid)
+{
+    Lay({"gf"});
+    field.StartSwap(FieldPosition(0, 0), FieldPosition(1, 0));
+    // Until the swap is made and both images are in the air.
+    for (int32_t i = 0; i < 300 && !field.GetBrick(0, 0)->IsBusy(); ++i)
+        RunUpdates(1);
+    ASSERT_TRUE(field.GetBrick(0, 0)->IsBusy());
+    // A new level replaces every brick while the images still fly.
+    Lay({"ss"});
+    RunUpdates(300);
+    EXPECT_EQ(field.GetBusyCells().GetCount(), 0);
+    EXPECT_EQ(field.GetBrickKind(0, 0), 19);
+}
+
+TEST(FieldGeometry, NoCellsWithoutTheBrickImage)
+{
+    FieldActions field;
+    int32_t col = -1, row = -1;
+    EXPECT_EQ(field.GetCellWidth(), 0);
+    EXPECT_FALSE(field.PointToCell(112, 70, &col, &row));
+    BrickHelper::DeleteInstance();
+}
+
+}  // namespace
