@@ -1,6 +1,7 @@
 // Every memory image is known to the application, and images named by the same file and variant
 // are shared. The display lock guards both tables.
 #include "app/VrimAppBase.h"
+#include "display/D3DInterface.h"
 #include "display/DDImage.h"
 #include "display/DDInterface.h"
 #include "files/Utilities.h"
@@ -40,10 +41,9 @@ bool VrimAppBase::IsDisplay3D()
     return mDDInterface && mDDInterface->mIs3D;
 }
 
-bool VrimAppBase::CopyTexturesToPixels(MemoryImage* /*image*/)
+bool VrimAppBase::CopyTexturesToPixels(MemoryImage* image)
 {
-    // The display keeps no textures yet.
-    return false;
+    return D3DInterface::CopyTexturesToPixels(image);
 }
 
 void VrimAppBase::FreeNativeImageData()

@@ -98,6 +98,8 @@ void DDInterface::ReleaseAll()
 {
     std::lock_guard lock(mCritSect);
     mInitialized = false;
+    if (mD3D)
+        mD3D->ReleaseAll();
     delete mOldCursorAreaImage;
     mOldCursorAreaImage = nullptr;
     delete mNewCursorAreaImage;
@@ -199,9 +201,10 @@ void DDInterface::RemoveImage(DDImage* image)
     mImages.erase(image);
 }
 
-void DDInterface::RemoveImageTextures(MemoryImage*)
+void DDInterface::RemoveImageTextures(MemoryImage* image)
 {
-    // No Direct3D renderer yet: images have no textures.
+    if (mD3D)
+        mD3D->RemoveImage(image);
 }
 
 bool DDInterface::RunD3DTest(void*)
@@ -455,9 +458,9 @@ int DDInterface::InitImpl(void* window, bool windowed)
     BuildTables();
     SetDrawToVideoMemory(mDrawToVideoMemory);
 
-    if (mIs3D) {
-        // The Direct3D renderer is not part of this display yet.
-        mErrorString = "3D init error: Direct3D is not available";
+    if (mIs3D && !mD3D->InitFromDisplay(*this)) {
+        const std::string& why = mD3D->ErrorText();
+        mErrorString = "3D init error: " + (why.empty() ? std::string("Direct3D is not available") : why);
         return RESULT_3D_FAIL;
     }
 

@@ -137,7 +137,7 @@ public:
 
     std::string mErrorString;
 
-    // The Direct3D renderer; this base draws nothing, so 3D drawing stays off.
+    // The Direct3D renderer, started by Init in 3D mode.
     std::unique_ptr<D3DInterface> mD3D = std::make_unique<D3DInterface>();
     // Every change of the primary reaches the window through its presenter.
     PresenterLink mPresenterLink;

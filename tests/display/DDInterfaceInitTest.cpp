@@ -8,6 +8,7 @@
 
 #include "DisplayTestSupport.h"
 #include "platform/Debug.h"
+#include "platform/d3d/Direct3D.h"
 
 namespace {
 
@@ -116,14 +117,49 @@ TEST_F(DisplayInit, DecisionTableUnderInjectedFaults)
     }
 }
 
-TEST_F(DisplayInit, ThreeDimensionalDrawingFailsToStartAndReportsIt)
+TEST_F(DisplayInit, ThreeDimensionalDrawingStartsOnTheDrawSurface)
 {
+    D3DAdapter::Reset();
     mDisplay->mIs3D = true;
-    EXPECT_EQ(mDisplay->Init(nullptr, true), Vrim::RESULT_3D_FAIL);
-    EXPECT_EQ(mDisplay->mErrorString.rfind("3D init error: ", 0), 0u);
-    EXPECT_FALSE(mDisplay->mInitialized);
+    EXPECT_EQ(mDisplay->Init(nullptr, true), Vrim::RESULT_OK);
+    EXPECT_EQ(mDisplay->mErrorString, "");
+    EXPECT_TRUE(mDisplay->mInitialized);
     EXPECT_TRUE(mDisplay->mDrawSurface->Caps() & DDSCAPS_3DDEVICE);
     EXPECT_TRUE(mDisplay->mPrimarySurface->Caps() & DDSCAPS_3DDEVICE);
+    ASSERT_NE(mDisplay->mD3D->mDevice, nullptr);
+    EXPECT_EQ(mDisplay->mD3D->mDevice->RenderTarget(), mDisplay->mDrawSurface);
+    // The start clears the target to opaque black.
+    EXPECT_EQ(displaytest::SurfaceView{mDisplay->mDrawSurface}.Get(799, 599) & 0xFFFFFF, 0u);
+    mDisplay->ReleaseAll();
+    EXPECT_EQ(mDisplay->mD3D->mDevice, nullptr);
+    EXPECT_EQ(D3DAdapter::LiveDevices(), 0u);
+}
+
+TEST_F(DisplayInit, ThreeDimensionalDrawingThatCannotStartNamesTheFailingCall)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"no Direct3D", [] { D3DAdapter::Config().haveDirect3D = false; },
+         "3D init error: QueryInterface IID_IDirect3D7: DSERR_NOINTERFACE"},
+        {"device", [] { D3DAdapter::Faults().createDevice = DDERR_OUTOFVIDEOMEMORY; },
+         "3D init error: CreateDevice IID_IDirect3DHALDevice: DDERR_OUTOFVIDEOMEMORY"},
+        {"caps", [] { D3DAdapter::Faults().getCaps = D3DERR_INITFAILED; },
+         "3D init error: : D3DERR_INITFAILED"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        D3DAdapter::Reset();
+        c.arrange();
+        mDisplay->mIs3D = true;
+        EXPECT_EQ(mDisplay->Init(nullptr, true), Vrim::RESULT_3D_FAIL);
+        EXPECT_EQ(mDisplay->mErrorString, c.error);
+        EXPECT_FALSE(mDisplay->mInitialized);
+    }
+    D3DAdapter::Reset();
 }
 
 TEST_F(DisplayInit, WideDesktopInFullScreen3DScalesToItsHeightBetweenBlackBars)

@@ -118,6 +118,7 @@ struct DDSurfaceDesc {
     void* surface = nullptr;
     DDPixelFormat pixelFormat;
     uint32_t caps = 0;
+    uint32_t caps2 = 0;
 };
 
 struct DDBltFx {
@@ -147,6 +148,8 @@ constexpr DDPixelFormat A8R8G8B8{DDPF_RGB | DDPF_ALPHAPIXELS, 32, 0xFF0000, 0x00
                                  0xFF000000};
 constexpr DDPixelFormat A4R4G4B4{DDPF_RGB | DDPF_ALPHAPIXELS, 16, 0x0F00, 0x00F0, 0x000F, 0xF000};
 constexpr DDPixelFormat P8{DDPF_PALETTEINDEXED8, 8, 0, 0, 0, 0};
+// The palettised texture format as the 3D device describes it.
+constexpr DDPixelFormat RGBP8{DDPF_RGB | DDPF_PALETTEINDEXED8, 8, 0, 0, 0, 0};
 } // namespace ddformat
 
 inline bool SameFormat(const DDPixelFormat& a, const DDPixelFormat& b)

@@ -64,6 +64,7 @@ bool OfferedFormat(const DDPixelFormat& f)
     static const DDPixelFormat kFormats[] = {
         ddformat::R5G6B5,   ddformat::X1R5G5B5, ddformat::R8G8B8,   ddformat::X8R8G8B8,
         ddformat::X8B8G8R8, ddformat::A8R8G8B8, ddformat::A4R4G4B4, ddformat::P8,
+        ddformat::RGBP8,
     };
     for (const DDPixelFormat& k : kFormats)
         if (SameFormat(k, f))
@@ -194,6 +195,8 @@ HRESULT DirectDrawSurface::Lock(const DDRect* rect, DDSurfaceDesc* desc, uint32_
         return DDERR_SURFACELOST;
     if (mLocked)
         return DDERR_SURFACEBUSY;
+    if ((mCaps & DDSCAPS_TEXTURE) && Failed(State().faults.lockTexture))
+        return State().faults.lockTexture;
     DDRect whole{0, 0, int32_t(mWidth), int32_t(mHeight)};
     DDRect area = rect ? *rect : whole;
     if (area.Width() <= 0 || area.Height() <= 0 || !Inside(area, whole))
@@ -647,6 +650,13 @@ HRESULT DirectDraw::CreatePalette(uint32_t, const uint32_t* entries, DirectDrawP
 {
     if (!out || !entries)
         return DDERR_INVALIDPARAMS;
+    *out = nullptr;
+    {
+        AdapterState& s = State();
+        std::lock_guard lock(s.mutex);
+        if (Failed(s.faults.createPalette))
+            return s.faults.createPalette;
+    }
     *out = new DirectDrawPalette(entries);
     return DD_OK;
 }

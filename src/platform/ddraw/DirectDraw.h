@@ -188,6 +188,9 @@ struct DDrawFaults {
     HRESULT attachedSurface = DD_OK;
     HRESULT monitorFrequency = DD_OK;
     HRESULT flip = DD_OK;
+    HRESULT createPalette = DD_OK;
+    // Every lock of a texture surface.
+    HRESULT lockTexture = DD_OK;
     // Asked before every surface creation; a failure result refuses it.
     std::function<HRESULT(const DDSurfaceDesc&)> createSurface;
 };
