@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 #include "display/D3DInterface.h"
 #include "display/DDInterface.h"
@@ -212,6 +213,17 @@ void CopyImageToTexture(MemoryImage* image, DirectDrawSurface* texture, int x, i
 }
 
 // ---- TextureGrid ----
+
+TextureGrid::TextureGrid(TextureGrid&& other) noexcept
+    : mPieces(std::move(other.mPieces)), mPalette(std::exchange(other.mPalette, nullptr)),
+      mImageWidth(other.mImageWidth), mImageHeight(other.mImageHeight), mColumns(other.mColumns),
+      mRows(other.mRows), mPieceWidth(other.mPieceWidth), mPieceHeight(other.mPieceHeight),
+      mChangeCount(other.mChangeCount), mTextureBytes(other.mTextureBytes),
+      mUScale(other.mUScale), mVScale(other.mVScale), mFormat(other.mFormat),
+      mImageFlags(other.mImageFlags)
+{
+    other.mPieces.clear();
+}
 
 TextureGrid::~TextureGrid() { ReleasePieces(); }
 

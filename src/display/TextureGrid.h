@@ -49,6 +49,8 @@ public:
     TextureGrid() = default;
     TextureGrid(const TextureGrid&) = delete;
     TextureGrid& operator=(const TextureGrid&) = delete;
+    // The textures and the palette go along.
+    TextureGrid(TextureGrid&& other) noexcept;
     ~TextureGrid();
 
     void Upload(MemoryImage* image, plat::Direct3DDevice* device, plat::DirectDraw* directDraw);
