@@ -364,8 +364,9 @@ TEST_F(Grids, TexturesGiveThePixelsBack)
         };
         auto image = MakeImage(70, 9, pixel);
         image->mFlags = c.flags;
-        if (c.palette)
+        if (c.palette) {
             ASSERT_TRUE(image->ConvertToPalette());
+        }
         ASSERT_NE(GridOf(*image), nullptr);
         ASSERT_GT(image->mTextureGrid->mColumns, 1);
         delete[] image->mBits;
