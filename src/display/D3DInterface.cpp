@@ -125,7 +125,9 @@ bool D3DInterface::PrepareScene()
         return false;
     if (mSceneOpen)
         return true;
-    if (!mDevice || Failed(mDevice->SetRenderTarget(mDrawSurface, 0))) {
+    if (!mDevice) // not started: the routing never gets here
+        return false;
+    if (Failed(mDevice->SetRenderTarget(mDrawSurface, 0))) {
         gD3DSceneFailed = true;
         return false;
     }

@@ -86,9 +86,20 @@ Interpolant Attributes(const D3DTLVertex& p)
             float(Channel(p.color, 0)),  p.tu,                        p.tv};
 }
 
+// floor, held to a range that any surface or texture lies well inside (NaN gives the low end).
+int FloorToInt(double value)
+{
+    constexpr double kLimit = 1 << 24;
+    if (!(value > -kLimit))
+        return -int(kLimit);
+    if (value > kLimit)
+        return int(kLimit);
+    return int(std::floor(value));
+}
+
 uint32_t Pack(float a, float r, float g, float b)
 {
-    auto q = [](float c) { return uint32_t(std::clamp(std::floor(c + 0.5f), 0.0f, 255.0f)); };
+    auto q = [](float c) { return uint32_t(std::clamp(FloorToInt(double(c) + 0.5), 0, 255)); };
     return q(a) << 24 | q(r) << 16 | q(g) << 8 | q(b);
 }
 
@@ -416,12 +427,12 @@ uint32_t Direct3DDevice::Sample(float u, float v) const
     const float x = u * float(mTexWidth);
     const float y = v * float(mTexHeight);
     if (mStageStates[D3DTSS_MAGFILTER] != D3DTFG_LINEAR) {
-        const int tx = address(int(std::floor(x)), mTexWidth, modeU);
-        const int ty = address(int(std::floor(y)), mTexHeight, modeV);
+        const int tx = address(FloorToInt(x), mTexWidth, modeU);
+        const int ty = address(FloorToInt(y), mTexHeight, modeV);
         return texel(tx, ty);
     }
     const float fx = x - 0.5f, fy = y - 0.5f;
-    const int x0 = int(std::floor(fx)), y0 = int(std::floor(fy));
+    const int x0 = FloorToInt(fx), y0 = FloorToInt(fy);
     const float wx = fx - float(x0), wy = fy - float(y0);
     const uint32_t t00 = texel(address(x0, mTexWidth, modeU), address(y0, mTexHeight, modeV));
     const uint32_t t10 = texel(address(x0 + 1, mTexWidth, modeU), address(y0, mTexHeight, modeV));
@@ -506,10 +517,10 @@ void Direct3DDevice::DrawTriangle(const D3DTLVertex& a, const D3DTLVertex& b0,
     const double maxX = std::max({double(a.sx), double(b->sx), double(c->sx)});
     const double minY = std::min({double(a.sy), double(b->sy), double(c->sy)});
     const double maxY = std::max({double(a.sy), double(b->sy), double(c->sy)});
-    const int x0 = int(std::max(std::ceil(minX), double(bounds.left)));
-    const int x1 = int(std::min(std::floor(maxX), double(bounds.right - 1)));
-    const int y0 = int(std::max(std::ceil(minY), double(bounds.top)));
-    const int y1 = int(std::min(std::floor(maxY), double(bounds.bottom - 1)));
+    const int x0 = std::max(-FloorToInt(-minX), bounds.left);
+    const int x1 = std::min(FloorToInt(maxX), bounds.right - 1);
+    const int y0 = std::max(-FloorToInt(-minY), bounds.top);
+    const int y1 = std::min(FloorToInt(maxY), bounds.bottom - 1);
     const Interpolant ia = Attributes(a), ib = Attributes(*b), ic = Attributes(*c);
     for (int y = y0; y <= y1; ++y) {
         for (int x = x0; x <= x1; ++x) {
@@ -544,13 +555,16 @@ void Direct3DDevice::DrawLine(const D3DTLVertex& a, const D3DTLVertex& b, uint8_
     const double length = end - start;
     if (length == 0 || !std::isfinite(length))
         return;
-    const double step = length > 0 ? 1 : -1;
-    double first = length > 0 ? std::ceil(start) : std::floor(start);
+    // The whole coordinates inside the segment, held to the target's extent on that axis.
+    const double lo = std::max(length > 0 ? std::ceil(start) : std::floor(end) + 1,
+                               double(xMajor ? bounds.left : bounds.top));
+    const double hi = std::min(length > 0 ? std::ceil(end) - 1 : std::floor(start),
+                               double((xMajor ? bounds.right : bounds.bottom) - 1));
     const Interpolant ia = Attributes(a), ib = Attributes(b);
-    for (double c = first; length > 0 ? c < end : c > end; c += step) {
+    for (double c = lo; c <= hi; c += 1) {
         const double t = (c - start) / length;
         const double minor = xMajor ? a.sy + dy * t : a.sx + dx * t;
-        const int m = int(std::floor(minor + 0.5));
+        const int m = FloorToInt(minor + 0.5);
         const int x = xMajor ? int(c) : m;
         const int y = xMajor ? m : int(c);
         if (x < bounds.left || x >= bounds.right || y < bounds.top || y >= bounds.bottom)
@@ -613,7 +627,7 @@ HRESULT Direct3DDevice::DrawPrimitive(D3DPrimitiveType type, uint32_t fvf, const
     switch (type) {
     case D3DPT_POINTLIST:
         for (uint32_t i = 0; i < count; ++i) {
-            const int x = int(std::floor(v[i].sx + 0.5f)), y = int(std::floor(v[i].sy + 0.5f));
+            const int x = FloorToInt(double(v[i].sx) + 0.5), y = FloorToInt(double(v[i].sy) + 0.5);
             if (x >= bounds.left && x < bounds.right && y >= bounds.top && y < bounds.bottom)
                 Shade(x, y, v[i].color, v[i].tu, v[i].tv, bits, desc.pitch);
         }

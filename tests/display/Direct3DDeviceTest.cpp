@@ -1,0 +1,280 @@
+// The Direct3D-like device over CPU surfaces: which pixels a primitive covers, how textures of
+// every format are sampled, the blends, 16-bit targets, and the calls it refuses.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "platform/d3d/Direct3D.h"
+#include "platform/ddraw/DirectDraw.h"
+
+namespace {
+
+using namespace plat;
+
+class SoftDevice : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        DDrawAdapter::Reset();
+        D3DAdapter::Reset();
+        ASSERT_TRUE(Succeeded(DirectDrawCreateEx(nullptr, &mDD)));
+        ASSERT_TRUE(Succeeded(mDD->SetCooperativeLevel(nullptr, DDSCL_NORMAL)));
+        ASSERT_TRUE(Succeeded(QueryDirect3D(mDD, &mD3D)));
+    }
+    void TearDown() override
+    {
+        if (mDevice)
+            mDevice->Release();
+        if (mTarget)
+            mTarget->Release();
+        mD3D->Release();
+        mDD->Release();
+        D3DAdapter::Reset();
+        DDrawAdapter::Reset();
+    }
+
+    void MakeTarget(const DDPixelFormat& format, uint32_t w = 64, uint32_t h = 32)
+    {
+        DDSurfaceDesc desc;
+        desc.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+        desc.width = w;
+        desc.height = h;
+        desc.pixelFormat = format;
+        desc.caps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY;
+        ASSERT_TRUE(Succeeded(mDD->CreateSurface(&desc, &mTarget)));
+        ASSERT_TRUE(Succeeded(mD3D->CreateDevice(mTarget, &mDevice)));
+        mDevice->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+        ASSERT_TRUE(Succeeded(mDevice->BeginScene()));
+    }
+
+    DirectDrawSurface* MakeTexture(const DDPixelFormat& format, uint32_t w, uint32_t h)
+    {
+        DDSurfaceDesc desc;
+        desc.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+        desc.width = w;
+        desc.height = h;
+        desc.pixelFormat = format;
+        desc.caps = DDSCAPS_TEXTURE;
+        DirectDrawSurface* t = nullptr;
+        EXPECT_TRUE(Succeeded(mDD->CreateSurface(&desc, &t)));
+        return t;
+    }
+
+    static void Put(DirectDrawSurface* s, int x, int y, uint32_t v)
+    {
+        const uint32_t bytes = (s->Format().bitCount + 7) / 8;
+        std::memcpy(const_cast<uint8_t*>(s->Pixels()) + size_t(y) * size_t(s->Pitch()) +
+                        size_t(x) * bytes,
+                    &v, bytes);
+    }
+    static uint32_t Get(const DirectDrawSurface* s, int x, int y)
+    {
+        const uint32_t bytes = (s->Format().bitCount + 7) / 8;
+        uint32_t v = 0;
+        std::memcpy(&v, s->Pixels() + size_t(y) * size_t(s->Pitch()) + size_t(x) * bytes, bytes);
+        return v;
+    }
+
+    static D3DTLVertex V(float x, float y, uint32_t color = 0xFFFFFFFF, float u = 0, float v = 0)
+    {
+        D3DTLVertex t;
+        t.sx = x;
+        t.sy = y;
+        t.color = color;
+        t.tu = u;
+        t.tv = v;
+        return t;
+    }
+
+    DirectDraw* mDD = nullptr;
+    Direct3D* mD3D = nullptr;
+    DirectDrawSurface* mTarget = nullptr;
+    Direct3DDevice* mDevice = nullptr;
+};
+
+// Triangles sharing edges, drawn additively with a small value, cover every pixel centre of
+// their union exactly once: no gaps, no doubles.
+TEST_F(SoftDevice, SharedEdgesCoverEachPixelCentreExactlyOnce)
+{
+    MakeTarget(ddformat::X8R8G8B8);
+    mDevice->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
+    mDevice->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE);
+    mDevice->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+    // A fan of triangles around an inner point over the box [2, 40] x [3, 29], corners on whole
+    // coordinates (pixel centres on the edges) and one edge through fractional points.
+    const uint32_t c = 0xFF101010;
+    const D3DTLVertex fan[] = {V(17.25f, 11.5f, c), V(2, 3, c),  V(40, 3, c),
+                               V(40, 29, c),        V(2, 29, c), V(2, 3, c)};
+    ASSERT_TRUE(Succeeded(mDevice->DrawPrimitive(D3DPT_TRIANGLEFAN, D3DFVF_TLVERTEX, fan, 6, 0)));
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const bool inside = x >= 2 && x < 40 && y >= 3 && y < 29; // top-left edges own
+            ASSERT_EQ(Get(mTarget, x, y) & 0xFFFFFF, inside ? 0x101010u : 0u) << x << "," << y;
+        }
+}
+
+TEST_F(SoftDevice, TexturesOfEveryFormatAreSampledTexelForPixel)
+{
+    struct Case {
+        const char* name;
+        DDPixelFormat format;
+        uint32_t (*texel)(int x, int y);
+        uint32_t (*argb)(uint32_t texel);
+    };
+    const std::vector<Case> cases = {
+        {"A8R8G8B8", ddformat::A8R8G8B8,
+         [](int x, int y) { return 0xFF000000u | uint32_t(x * 30) << 16 | uint32_t(y * 40) << 8 | 7u; },
+         [](uint32_t t) { return t; }},
+        {"A4R4G4B4", ddformat::A4R4G4B4, [](int x, int y) { return 0xF000u | uint32_t(x) << 8 | uint32_t(y) << 4 | 3u; },
+         [](uint32_t t) {
+             return 0xFF000000u | ((t >> 8) & 0xF) * 17 << 16 | ((t >> 4) & 0xF) * 17 << 8 |
+                    (t & 0xF) * 17;
+         }},
+        {"R5G6B5", ddformat::R5G6B5, [](int x, int y) { return uint32_t(x * 3) << 11 | uint32_t(y * 9) << 5 | 31u; },
+         [](uint32_t t) {
+             return 0xFF000000u | ((t >> 11) * 255 + 15) / 31 << 16 |
+                    (((t >> 5) & 63) * 255 + 31) / 63 << 8 | 255u;
+         }},
+        {"P8", ddformat::RGBP8, [](int x, int y) { return uint32_t(x + 8 * y); },
+         [](uint32_t t) { return 0xFF000000u | t << 16 | (255 - t) << 8 | (t * 3 & 0xFF); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!mTarget)
+            MakeTarget(ddformat::X8R8G8B8);
+        DirectDrawSurface* texture = MakeTexture(c.format, 8, 4);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 8; ++x)
+                Put(texture, x, y, c.texel(x, y));
+        if (c.format.flags & DDPF_PALETTEINDEXED8) {
+            uint32_t entries[256];
+            for (uint32_t i = 0; i < 256; ++i)
+                entries[i] = PaletteEntry(i, 255 - i, i * 3, 255);
+            DirectDrawPalette* palette = nullptr;
+            ASSERT_TRUE(Succeeded(mDD->CreatePalette(DDPCAPS_8BIT | DDPCAPS_ALLOW256, entries, &palette)));
+            texture->SetPalette(palette);
+            palette->Release();
+        }
+        mDevice->SetTexture(0, texture);
+        mDevice->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+        // A quad over pixels 10..17 x 5..8 whose texels sit one per pixel.
+        const D3DTLVertex quad[] = {V(9.5f, 4.5f, 0xFFFFFFFF, 0, 0), V(9.5f, 8.5f, 0xFFFFFFFF, 0, 1),
+                                    V(17.5f, 4.5f, 0xFFFFFFFF, 1, 0), V(17.5f, 8.5f, 0xFFFFFFFF, 1, 1)};
+        ASSERT_TRUE(Succeeded(mDevice->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, quad, 4, 0)));
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 8; ++x)
+                ASSERT_EQ(Get(mTarget, 10 + x, 5 + y) & 0xFFFFFF,
+                          c.argb(c.texel(x, y)) & 0xFFFFFF)
+                    << x << "," << y;
+        EXPECT_EQ(Get(mTarget, 18, 5), 0u);
+        mDevice->SetTexture(0, nullptr);
+        texture->Release();
+    }
+}
+
+TEST_F(SoftDevice, BlendsModulationAndSixteenBitTargets)
+{
+    MakeTarget(ddformat::R5G6B5);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x)
+            Put(mTarget, x, y, 0x8410); // 132, 130, 132 widened
+    mDevice->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
+    mDevice->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
+    mDevice->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    const D3DTLVertex rect[] = {V(-0.5f, -0.5f, 0x40FF0000), V(-0.5f, 3.5f, 0x40FF0000),
+                                V(3.5f, -0.5f, 0x40FF0000), V(3.5f, 3.5f, 0x40FF0000)};
+    ASSERT_TRUE(Succeeded(mDevice->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, rect, 4, 0)));
+    auto widen = [](uint32_t v, uint32_t max) { return (v * 255 + max / 2) / max; };
+    auto narrow = [](uint32_t v, uint32_t max) { return (v * max + 127) / 255; };
+    const uint32_t dr = widen(0x8410 >> 11, 31), dg = widen((0x8410 >> 5) & 63, 63),
+                   db = widen(0x8410 & 31, 31);
+    const uint32_t r = (255 * 64 + dr * 191 + 127) / 255, g = (dg * 191 + 127) / 255,
+                   b = (db * 191 + 127) / 255;
+    EXPECT_EQ(Get(mTarget, 3, 3), narrow(r, 31) << 11 | narrow(g, 63) << 5 | narrow(b, 31));
+    EXPECT_EQ(Get(mTarget, 4, 3), 0x8410u);
+
+    // Without blending the source is written as it is.
+    mDevice->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 0);
+    const D3DTLVertex line[] = {V(0, 10, 0x00FFFFFF), V(5, 10, 0x00FFFFFF)};
+    ASSERT_TRUE(Succeeded(mDevice->DrawPrimitive(D3DPT_LINELIST, D3DFVF_TLVERTEX, line, 2, 0)));
+    EXPECT_EQ(Get(mTarget, 0, 10), 0xFFFFu);
+    EXPECT_EQ(Get(mTarget, 4, 10), 0xFFFFu);
+    EXPECT_EQ(Get(mTarget, 5, 10), 0x8410u) << "the end point is left out";
+}
+
+TEST_F(SoftDevice, LinearFilteringAtTexelCentresGivesTheTexels)
+{
+    MakeTarget(ddformat::X8R8G8B8);
+    DirectDrawSurface* texture = MakeTexture(ddformat::A8R8G8B8, 4, 4);
+    std::mt19937 rng(3);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            Put(texture, x, y, 0xFF000000u | (rng() & 0xFFFFFF));
+    mDevice->SetTexture(0, texture);
+    mDevice->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
+    mDevice->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_LINEAR);
+    mDevice->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
+    mDevice->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
+    const D3DTLVertex quad[] = {V(-0.5f, -0.5f, 0xFFFFFFFF, 0, 0), V(-0.5f, 3.5f, 0xFFFFFFFF, 0, 1),
+                                V(3.5f, -0.5f, 0xFFFFFFFF, 1, 0), V(3.5f, 3.5f, 0xFFFFFFFF, 1, 1)};
+    ASSERT_TRUE(Succeeded(mDevice->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, quad, 4, 0)));
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(Get(mTarget, x, y) & 0xFFFFFF, Get(texture, x, y) & 0xFFFFFF) << x << "," << y;
+    mDevice->SetTexture(0, nullptr);
+    texture->Release();
+}
+
+// Coordinates far outside the target are walked only where the target is: a line across a
+// billion pixels still draws just its visible row, and huge texture coordinates clamp.
+TEST_F(SoftDevice, FarOffCoordinatesAreHeldToTheTarget)
+{
+    MakeTarget(ddformat::X8R8G8B8);
+    const D3DTLVertex line[] = {V(-1e9f, 5, 0xFFFF0000), V(1e9f, 5, 0xFFFF0000)};
+    ASSERT_TRUE(Succeeded(mDevice->DrawPrimitive(D3DPT_LINELIST, D3DFVF_TLVERTEX, line, 2, 0)));
+    for (int x = 0; x < 64; ++x)
+        ASSERT_EQ(Get(mTarget, x, 5) & 0xFFFFFF, 0xFF0000u) << x;
+    EXPECT_EQ(Get(mTarget, 0, 4), 0u);
+
+    DirectDrawSurface* texture = MakeTexture(ddformat::A8R8G8B8, 2, 2);
+    Put(texture, 1, 1, 0xFF00FF00);
+    mDevice->SetTexture(0, texture);
+    mDevice->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
+    mDevice->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
+    const D3DTLVertex tri[] = {V(0, 10, 0xFFFFFFFF, 1e30f, 1e30f), V(8, 10, 0xFFFFFFFF, 1e30f, 1e30f),
+                               V(0, 18, 0xFFFFFFFF, 1e30f, 1e30f)};
+    ASSERT_TRUE(Succeeded(mDevice->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, tri, 3, 0)));
+    EXPECT_EQ(Get(mTarget, 1, 11) & 0xFFFFFF, 0x00FF00u);
+    mDevice->SetTexture(0, nullptr);
+    texture->Release();
+}
+
+TEST_F(SoftDevice, RefusedCalls)
+{
+    MakeTarget(ddformat::X8R8G8B8);
+    const D3DTLVertex tri[] = {V(0, 0), V(10, 0), V(0, 10)};
+    EXPECT_EQ(mDevice->DrawPrimitive(D3DPT_TRIANGLELIST, 0x142, tri, 3, 0), D3DERR_INVALIDVERTEXTYPE);
+    EXPECT_EQ(mDevice->BeginScene(), D3DERR_SCENE_IN_SCENE);
+    EXPECT_TRUE(Succeeded(mDevice->EndScene()));
+    EXPECT_EQ(mDevice->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, tri, 3, 0), D3DERR_NOTINBEGIN);
+    EXPECT_EQ(Get(mTarget, 1, 1), 0u);
+    EXPECT_EQ(mDevice->EndScene(), D3DERR_SCENE_NOT_IN_SCENE);
+
+    // A surface made without the 3D capability takes no device.
+    DDSurfaceDesc desc;
+    desc.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+    desc.width = desc.height = 8;
+    desc.caps = DDSCAPS_OFFSCREENPLAIN;
+    DirectDrawSurface* plain = nullptr;
+    ASSERT_TRUE(Succeeded(mDD->CreateSurface(&desc, &plain)));
+    Direct3DDevice* device = nullptr;
+    EXPECT_EQ(mD3D->CreateDevice(plain, &device), DDERR_INVALIDCAPS);
+    EXPECT_EQ(device, nullptr);
+    EXPECT_EQ(mDevice->SetTexture(0, plain), DDERR_INVALIDPARAMS) << "not a texture";
+    plain->Release();
+}
+
+} // namespace
