@@ -179,6 +179,26 @@ TEST_F(BaseScreenTest, DeletingTheManagerLeavesTheStackedScreen)
     EXPECT_TRUE(Manager()->mChildren.empty());
 }
 
+TEST_F(BaseScreenTest, DirectChangeDuringAPendingTransitionKeepsTheScreenItEnteredOnTheStack)
+{
+    ProbeScreen* menu = Register("MenuScreen");
+    ProbeScreen* game = Register("GameScreen");
+    ProbeScreen* town = Register("TownScreen");
+    mStates.ChangeState(menu);
+    Tick(20);
+    menu->GoTo("GameScreen");
+    // Leaving the menu runs its pending change to the game first; the game screen it entered
+    // stays on the stack under the town instead of being popped without leaving.
+    mStates.ChangeState(town);
+    EXPECT_EQ(mStates.mStack, (std::vector<GameState*>{game, town}));
+    mStates.PopState();
+    EXPECT_EQ(mStates.mStack, (std::vector<GameState*>{game}));
+    mStates.PopState();
+    EXPECT_FALSE(InTree(game));
+    EXPECT_FALSE(InTree(town));
+    EXPECT_FALSE(InTree(menu));
+}
+
 TEST(FullscreenFadder, FillsBlackWithTheTruncatedAlphaAtLayerTwo)
 {
     screentest::ScreenTestApp app;
