@@ -25,6 +25,17 @@ BaseWindow::BaseWindow(Vrim::Image* background, int id, bool modal, const std::s
 
 BaseWindow::~BaseWindow()
 {
+    // An effect may outlive its window (one started by the window itself without a callback):
+    // it runs out drawing nothing, and never calls back into the deleted window.
+    if (Vrim::WidgetManager* manager = UiWidgetManager()) {
+        for (Vrim::Widget* child : manager->mChildren) {
+            auto* effect = dynamic_cast<EffectWindowAppearAlt*>(child);
+            if (effect != nullptr && effect->mWindow == this) {
+                effect->mWindow = nullptr;
+                effect->SetCallback(nullptr);
+            }
+        }
+    }
     mWindowWatch->mAlive = false;
     mWindowWatch->mResult = mResult;
     delete mGlints;

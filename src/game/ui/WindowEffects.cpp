@@ -54,6 +54,8 @@ void EffectWindowAppearAlt::UpdatePartial(float /*fraction*/)
 
 void EffectWindowAppearAlt::DrawScaled(Vrim::Graphics* g, float scale)
 {
+    if (mWindow == nullptr)
+        return;
     g->PushState();
     g->SetTintImages(true);
     g->SetColor(Vrim::Color::White);

@@ -29,7 +29,7 @@ public:
     void UpdatePartial(float fraction) override;
     void Draw(Vrim::Graphics* g) override;
 
-    BaseWindow* mWindow;
+    BaseWindow* mWindow; // null once the window is gone
     int32_t mWindowX;
     int32_t mWindowY;
     float mAlpha = 0.0f;
