@@ -278,3 +278,41 @@ TEST_F(D3DTextured, ADiscardedImageIsRebuiltFromItsTextures)
 }
 
 } // namespace
+
+#include "display/DDImage.h"
+#include "graphics/Graphics.h"
+
+namespace {
+
+// The whole path: a drawing context on the screen image of a display in 3D mode, through the
+// routing and the renderer into the draw surface, then presented.
+TEST_F(D3DTextured, DrawingOnTheScreenImageReachesTheDrawSurfaceAndIsPresented)
+{
+    Start3D();
+    Vrim::DDImage* screen = mDisplay->GetScreenImage();
+    ASSERT_EQ(screen->ChooseDrawPath(), Vrim::DDImage::DrawPath::Direct3D);
+    auto sprite = MakeImage(4, 3, [](int x, int y) {
+        return 0xFF000000u | uint32_t(40 * x) << 16 | uint32_t(60 * y) << 8 | 0x11u;
+    });
+    sprite->mFlags = Vrim::ImageFlag_UseA8R8G8B8;
+    {
+        Vrim::Graphics g(screen);
+        g.SetColor(Color(0, 0, 255));
+        g.FillRect(100, 100, 6, 5);
+        g.DrawImage(sprite.get(), 200, 50);
+    }
+    for (int y = 95; y < 110; ++y)
+        for (int x = 95; x < 110; ++x)
+            ASSERT_EQ(Screen(x, y), x >= 100 && x < 106 && y >= 100 && y < 105 ? 0x0000FFu : 0u)
+                << x << "," << y;
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x)
+            ASSERT_EQ(Screen(200 + x, 50 + y), sprite->GetPixels()[y * 4 + x] & 0xFFFFFF);
+    EXPECT_TRUE(mD3D->SceneOpen());
+    EXPECT_TRUE(mDisplay->Redraw(nullptr));
+    EXPECT_FALSE(mD3D->SceneOpen());
+    EXPECT_TRUE(mDisplay->mIs3D);
+    EXPECT_EQ(Vrim::gD3DErrorText, "");
+}
+
+} // namespace
