@@ -5,6 +5,7 @@
 
 #include "app/VrimAppBase.h"
 #include "diagnostics/DebugPrintf.h"
+#include "display/D3DTester.h"
 #include "display/DDImage.h"
 #include "display/DirectXErrors.h"
 #include "platform/Window.h"
@@ -62,6 +63,7 @@ DDInterface::DDInterface(VrimAppBase* app)
 {
     mHasDirectDraw = mLibrary.create || mLibrary.createEx;
 }
+
 
 DDInterface::~DDInterface()
 {
@@ -207,10 +209,21 @@ void DDInterface::RemoveImageTextures(MemoryImage* image)
         mD3D->RemoveImage(image);
 }
 
-bool DDInterface::RunD3DTest(void*)
+bool DDInterface::RunD3DTest(void* window)
 {
-    // The 3D capability test is not part of this display yet: no test runs.
-    return false;
+    if (mTester || (!mWant3D && !mAskTest3D))
+        return false;
+    mTester = std::make_unique<D3DTester>(mApp);
+    mTester->mMinVidMemory = uint32_t(std::max(mApp->mMinVidMemory3D, 0));
+    mTester->mRecVidMemory = uint32_t(std::max(mApp->mRecommendedVidMemory3D, 0));
+    mTester->Run(static_cast<Window*>(window), mDD7);
+    const bool failed = !mTester->mFailureText.empty();
+    const bool warned = !mTester->mWarningText.empty();
+    if (mWant3D && !failed && !warned)
+        mIs3D = true;
+    if (failed || (mTester->mNotCached && warned))
+        mIs3D = false;
+    return true;
 }
 
 void DDInterface::RestoreDisplayMode()

@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -19,6 +20,7 @@ class Window;
 namespace Vrim {
 
 class VrimAppBase;
+class D3DTester;
 class DDImage;
 class MemoryImage;
 class Image;
@@ -137,6 +139,12 @@ public:
 
     std::string mErrorString;
 
+    // The application's 3D wish and its request for a capability test, set before Init; with
+    // neither, no test runs and 3D stays as it is.
+    bool mWant3D = false;
+    bool mAskTest3D = false;
+    // Made by the first test that runs.
+    std::unique_ptr<D3DTester> mTester;
     // The Direct3D renderer, started by Init in 3D mode.
     std::unique_ptr<D3DInterface> mD3D = std::make_unique<D3DInterface>();
     // Every change of the primary reaches the window through its presenter.

@@ -590,10 +590,26 @@ HRESULT Direct3DDevice::DrawPrimitive(D3DPrimitiveType type, uint32_t fvf, const
     }
     if (!vertices && count)
         return DDERR_INVALIDPARAMS;
+    std::vector<D3DTLVertex> widened;
     const auto* v = static_cast<const D3DTLVertex*>(vertices);
+    if (fvf == D3DFVF_XYZRHW_DIFFUSE_TEX1) {
+        widened.resize(count);
+        const auto* bytes = static_cast<const uint8_t*>(vertices);
+        for (uint32_t i = 0; i < count; ++i, bytes += 28) {
+            D3DTLVertex& w = widened[i];
+            std::memcpy(&w.sx, bytes, 4);
+            std::memcpy(&w.sy, bytes + 4, 4);
+            std::memcpy(&w.sz, bytes + 8, 4);
+            std::memcpy(&w.rhw, bytes + 12, 4);
+            std::memcpy(&w.color, bytes + 16, 4);
+            std::memcpy(&w.tu, bytes + 20, 4);
+            std::memcpy(&w.tv, bytes + 24, 4);
+        }
+        v = widened.data();
+    }
     D3DAdapter::Record({"DrawPrimitive", type, count, fvf, mTexture,
                         std::vector<D3DTLVertex>(v, v + count)});
-    if (fvf != D3DFVF_TLVERTEX)
+    if (fvf != D3DFVF_TLVERTEX && fvf != D3DFVF_XYZRHW_DIFFUSE_TEX1)
         return D3DERR_INVALIDVERTEXTYPE;
     if (!mInScene)
         return D3DERR_NOTINBEGIN;

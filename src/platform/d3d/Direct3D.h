@@ -84,6 +84,8 @@ enum D3DPrimitiveType : uint32_t {
 // The transformed-and-lit vertex format: position with reciprocal w, diffuse, specular, one
 // texture coordinate pair.
 constexpr uint32_t D3DFVF_TLVERTEX = 0x1C4;
+// The same without the specular colour: x, y, z, rhw, diffuse, u, v (28 bytes).
+constexpr uint32_t D3DFVF_XYZRHW_DIFFUSE_TEX1 = 0x144;
 struct D3DTLVertex {
     float sx = 0, sy = 0, sz = 0, rhw = 1.0f;
     uint32_t color = 0;
