@@ -283,28 +283,34 @@ void D3DTester::WriteResults()
                            mWarningText.size() + 1);
 }
 
+bool D3DTester::CardListMatches(std::FILE* file, const std::string& description)
+{
+    // Each line, in pieces of at most 3999 characters, is one pattern.
+    char line[4000];
+    while (std::fgets(line, sizeof(line), file)) {
+        std::string pattern(line);
+        const auto isSpace = [](unsigned char c) { return std::isspace(c) != 0; };
+        while (!pattern.empty() && isSpace(static_cast<unsigned char>(pattern.back())))
+            pattern.pop_back();
+        size_t start = 0;
+        while (start < pattern.size() && isSpace(static_cast<unsigned char>(pattern[start])))
+            ++start;
+        pattern.erase(0, start);
+        if (!pattern.empty() && Contains(description, pattern))
+            return true;
+    }
+    return false;
+}
+
 bool D3DTester::CheckCardLists(const std::string& description)
 {
-    // Each line (in pieces of at most 3999 characters) is a pattern; true when one applies.
     auto matches = [&](const char* name, bool& opened) {
         const std::string path = mListFolder.empty() ? name : mListFolder + "/" + name;
         std::FILE* file = std::fopen(path.c_str(), "r");
         opened = file != nullptr;
         if (!file)
             return false;
-        bool found = false;
-        char line[4000];
-        while (!found && std::fgets(line, sizeof(line), file)) {
-            std::string pattern(line);
-            const auto isSpace = [](unsigned char c) { return std::isspace(c) != 0; };
-            while (!pattern.empty() && isSpace(pattern.back()))
-                pattern.pop_back();
-            size_t start = 0;
-            while (start < pattern.size() && isSpace(pattern[start]))
-                ++start;
-            pattern.erase(0, start);
-            found = !pattern.empty() && Contains(description, pattern);
-        }
+        const bool found = CardListMatches(file, description);
         std::fclose(file);
         return found;
     };

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <exception>
 #include <string>
 
@@ -52,6 +53,8 @@ public:
     bool ReadCachedResults();
     void WriteResults();
     bool CheckCardLists(const std::string& description);
+    // A card list read from file: true when one of its patterns occurs in the description.
+    static bool CardListMatches(std::FILE* file, const std::string& description);
     void ReleaseTestObjects();
     static void CheckDXError(plat::HRESULT hr, const char* context);
     bool Fail(const std::string& text);
