@@ -285,3 +285,20 @@ TEST_F(SmallWindows, PeopleBonusWindowSoundsAndAnswer)
     EXPECT_EQ(mShell->mRes.sounds.front(), "SOUND_PEOPLE_BONUS_APPEAR");
     EXPECT_EQ(mShell->mRes.sounds.back(), "SOUND_HIDE_HINT_WINDOW");
 }
+
+TEST_F(SmallWindows, QuestionShadesTheWholeScreenBehindItAndTheMessageDoesNot)
+{
+    auto shadeAt = [](BaseWindow& window, int x, int y) {
+        std::unique_ptr<Vrim::MemoryImage> screen(MakeImage(800, 600, Color(100, 100, 100)));
+        Vrim::Graphics g(screen.get());
+        g.Translate(window.mX, window.mY);
+        window.Draw(&g);
+        return int(PixelAt(*screen, x, y) & 0xFF);
+    };
+    ConfirmWindow* confirm = ConfirmWindow::GetInstance();
+    InformWindow inform("Note");
+    for (auto [x, y] : {std::pair{0, 0}, {799, 599}, {799, 0}, {0, 599}}) {
+        EXPECT_LT(shadeAt(*confirm, x, y), 100) << x << "," << y;
+        EXPECT_EQ(shadeAt(inform, x, y), 100) << x << "," << y;
+    }
+}
