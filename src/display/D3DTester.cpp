@@ -54,16 +54,6 @@ uint32_t ChannelOf(uint32_t word, uint32_t mask)
     return (top >= 7 ? v >> (top - 7) : v << (7 - top)) & 0xFF;
 }
 
-uint32_t DistanceSquared(uint32_t a, uint32_t b)
-{
-    uint32_t sum = 0;
-    for (int shift = 0; shift <= 16; shift += 8) {
-        const int d = int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF);
-        sum += uint32_t(d * d);
-    }
-    return sum;
-}
-
 constexpr uint32_t kTestVersion = 2;
 
 } // namespace
@@ -93,6 +83,16 @@ void D3DTester::CheckDXError(HRESULT hr, const char* context)
 {
     if (Failed(hr))
         throw TestException("DXError - " + std::string(context) + ": " + GetDirectXErrorName(hr));
+}
+
+uint32_t D3DTester::ColorDistance(uint32_t a, uint32_t b)
+{
+    uint32_t sum = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const int d = int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF);
+        sum += uint32_t(d * d);
+    }
+    return sum;
 }
 
 bool D3DTester::Fail(const std::string& text)
@@ -437,7 +437,7 @@ bool D3DTester::RenderTest(uint32_t srcBlend, uint32_t destBlend, const Picture&
     for (int y = 0; y < 10; ++y) {
         for (int x = 0; x < 10; ++x) {
             const uint32_t c = p[size_t(y) * size_t(mResultImage.mWidth) + size_t(x)];
-            if (DistanceSquared(c, expected) > 768)
+            if (ColorDistance(c, expected) > 768)
                 return Fail(failure);
             uniform &= c == p[0];
         }
@@ -465,7 +465,7 @@ bool D3DTester::ClipTest()
     for (int y = 0; y < 62; ++y)
         for (int x = 0; x < 62; ++x) {
             const uint32_t c = mResultImage.mPixels[size_t(y) * size_t(mResultImage.mWidth) + size_t(x)];
-            if (DistanceSquared(c, x % 2 ? 0xFFFFFFu : 0u) > 768) {
+            if (ColorDistance(c, x % 2 ? 0xFFFFFFu : 0u) > 768) {
                 mWarningText = "Clip problem detected.";
                 return true;
             }

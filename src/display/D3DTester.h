@@ -58,6 +58,8 @@ public:
     void ReleaseTestObjects();
     static void CheckDXError(plat::HRESULT hr, const char* context);
     bool Fail(const std::string& text);
+    // Squared distance of two colours, alpha ignored; more than 768 counts as a wrong pixel.
+    static uint32_t ColorDistance(uint32_t a, uint32_t b);
 
     // The folder holding "vhw.dat" and "vhwb.dat"; the working folder when empty.
     std::string mListFolder;

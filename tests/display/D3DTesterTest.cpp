@@ -164,6 +164,14 @@ TEST_F(Tester, CardListsRefuseFirstThenAcceptOrFallBackOnTheDriver)
     EXPECT_EQ(mTester->mWarningText, "Unsupported video card: RADEON 9600");
 }
 
+TEST(TesterColours, DistancesAgainstTheExpectedColour)
+{
+    EXPECT_EQ(D3DTester::ColorDistance(0x7F007F, 0xFF8A0A89), 321u); // 11, 10, 10
+    EXPECT_EQ(D3DTester::ColorDistance(0x7F007F, 0x6E107F), 545u);   // 17, 16, 0
+    EXPECT_EQ(D3DTester::ColorDistance(0x7F007F, 0x5F007F), 1024u);  // 32, 0, 0
+    EXPECT_EQ(D3DTester::ColorDistance(0xFF000000, 0x00000000), 0u) << "alpha ignored";
+}
+
 TEST_F(Tester, DirectXChecksThrowTheirTextOnlyOnFailure)
 {
     EXPECT_NO_THROW(D3DTester::CheckDXError(D3D_OK, "Clear"));

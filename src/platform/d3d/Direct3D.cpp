@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -26,13 +27,7 @@ D3DState& State()
 
 std::atomic<size_t> gLiveDevices{0};
 
-int LowestBit(uint32_t mask)
-{
-    for (int i = 0; i < 32; ++i)
-        if (mask & (1u << i))
-            return i;
-    return 0;
-}
+int LowestBit(uint32_t mask) { return mask ? std::countr_zero(mask) : 0; }
 
 // One channel of a pixel word, widened to 0-255.
 uint32_t Decode(uint32_t word, uint32_t mask)
