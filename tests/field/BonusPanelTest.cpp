@@ -4,6 +4,8 @@
 #include "field/FieldLive.h"
 #include "field/bonus/BonusPanel.h"
 #include "game/ui/Cursors.h"
+#include "game/ui/UiShell.h"
+#include "graphics/ImageAnimation.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include "FieldPlay.h"
@@ -31,6 +33,7 @@ protected:
             auto found = sImages->find(id);
             return found == sImages->end() ? nullptr : found->second.get();
         };
+        gUiShell.getImageById = gFieldShell.getImageById;
         field = FieldLive::GetInstance();
         AllowOnly({11});
         BindBonusPanel();
@@ -43,6 +46,7 @@ protected:
         CursorPointer::DeleteInstance();
         images.clear();
         sImages = nullptr;
+        gUiShell = UiShellServices();
         PlayTest::TearDown();
     }
     BonusPanel* Panel()
@@ -381,6 +385,60 @@ TEST_F(BonusTest, LightsSitUnderTheirButtonsOnTheFront)
     EXPECT_EQ(x, 288);
     EXPECT_EQ(y, 528);
     EXPECT_FALSE(lights->GetLightCenter(15, &x, &y));
+}
+
+TEST_F(BonusTest, GatesOpenForToolsTheLevelCanCharge)
+{
+    Vrim::MemoryImage* gate = AddImage("UI_BUTTON_GATE", 20, 4, kRed);
+    gate->mCols = 5;
+    gate->mCellCount = 5;
+    gate->mAnimation = new Vrim::ImageAnimation();
+    gate->mAnimation->mNumFrames = 5;
+    gate->mAnimation->mFrameDelay = 2;
+    Level::GetInstance()->SetKindPool(uint64_t(1) << kBrickBonusBomb);
+    Button(BonusIndex_Mixer)->SetCharge(0.5f);
+    Panel()->SetEnabled(true);
+    const float open[kBonusButtonCount] = {0.0f, 5.0f, 0.0f, 5.0f, 0.0f};
+    for (int i = 0; i < kBonusButtonCount; ++i) {
+        EXPECT_EQ(Button(i)->mGate->mFrame.mTarget, open[i]) << "button " << i;
+        EXPECT_LE(Button(i)->mGate->mDelay, 50.0f);
+    }
+    EXPECT_FALSE(Panel()->mDisabled);
+
+    // A charge opens a closed gate at once.
+    Panel()->AddChargeByKind(kBrickBonusHamer, 1);
+    EXPECT_EQ(Button(BonusIndex_Hamer)->mGate->mFrame.mTarget, 5.0f);
+    EXPECT_EQ(Button(BonusIndex_Hamer)->mGate->mDelay, 0.0f);
+
+    Panel()->SetEnabled(false);
+    EXPECT_TRUE(Panel()->mDisabled);
+    for (int i = 0; i < kBonusButtonCount; ++i)
+        EXPECT_EQ(Button(i)->mGate->mFrame.mTarget, 0.0f) << "button " << i;
+    EXPECT_EQ(Panel()->GetFront()->mAlpha.mTarget, 0.0f);
+}
+
+TEST_F(BonusTest, LightsFadeWithTheFront)
+{
+    AddImage("PANEL_BONUS_FRONT", 800, 100, 0xFF000080u);
+    AddImage("BONUS_LIGHT1", 4, 4, kGreen);
+    AddImage("BONUS_LIGHT2", 4, 4, kGreen);
+    Button(BonusIndex_Hamer)->SetCharge(2.0f);
+    BonusPanelFront* front = Panel()->GetFront();
+    front->Update();
+    auto drawn = [&](float alpha) {
+        front->mAlpha.mCurrent = alpha;
+        Vrim::MemoryImage target;
+        target.Create(800, 100);
+        Vrim::Graphics g(&target);
+        front->Draw(&g);
+        return std::make_pair(target.GetPixels()[27 * 800 + 203], target.GetPixels()[22 * 800 + 222]);
+    };
+    const auto hidden = drawn(0.0f);
+    EXPECT_EQ((hidden.first >> 8) & 0xFF, 0u);
+    EXPECT_EQ((hidden.second >> 8) & 0xFF, 0u);
+    const auto shown = drawn(1.0f);
+    EXPECT_GT((shown.first >> 8) & 0xFF, 0xB0u);
+    EXPECT_GT((shown.second >> 8) & 0xFF, 0xB0u);
 }
 
 TEST_F(BonusTest, UnboundHooksStayNeutralWithoutAPanel)

@@ -204,10 +204,12 @@ void BonusPanelLights::Draw(Vrim::Graphics* g)
         if (!light.on || light.image == nullptr)
             continue;
         g->DrawImage(light.image, light.x, light.y);
+        // The darkening pulse keeps the caller's fade for the next light.
+        g->PushState();
         g->SetTintImages(true);
         g->SetColor(Vrim::Color(0, 0, 0, 30 + int32_t(std::sin(float(light.phase) * 0.05f) * 30.0f)));
         g->DrawImage(light.image, light.x, light.y);
-        g->SetTintImages(false);
+        g->PopState();
     }
 }
 
