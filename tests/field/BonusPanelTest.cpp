@@ -1,5 +1,6 @@
 #include <map>
 #include <memory>
+#include <tuple>
 
 #include "field/FieldLive.h"
 #include "field/bonus/BonusPanel.h"
@@ -439,6 +440,22 @@ TEST_F(BonusTest, LightsFadeWithTheFront)
     const auto shown = drawn(1.0f);
     EXPECT_GT((shown.first >> 8) & 0xFF, 0xB0u);
     EXPECT_GT((shown.second >> 8) & 0xFF, 0xB0u);
+}
+
+TEST_F(BonusTest, ChargedButtonAsksForItsHintAtItsScreenCentre)
+{
+    static std::vector<std::tuple<int, int32_t, int32_t>> shown;
+    shown.clear();
+    gFieldShell.showHint = [](int hint, int32_t x, int32_t y) { shown.emplace_back(hint, x, y); };
+    AddImage("BONUS_BUTTON", 20, 20, kRed);
+    Button(BonusIndex_Bomb)->Update();
+    EXPECT_TRUE(shown.empty());
+    Button(BonusIndex_Bomb)->SetCharge(1.0f);
+    Button(BonusIndex_Destroy)->SetCharge(3.0f);
+    Button(BonusIndex_Bomb)->Update();
+    Button(BonusIndex_Destroy)->Update();
+    using Hint = std::tuple<int, int32_t, int32_t>;
+    EXPECT_EQ(shown, (std::vector<Hint>{Hint{33, 246 + 10 + 50, 23 + 10 + 510}, Hint{36, 492 + 10 + 50, 23 + 10 + 510}}));
 }
 
 TEST_F(BonusTest, UnboundHooksStayNeutralWithoutAPanel)
