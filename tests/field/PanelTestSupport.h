@@ -1,0 +1,85 @@
+#pragma once
+// The panels over an 800 x 600 application with resources by id, a private profile folder, and a
+// font that records what is drawn with it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "field/panels/BonusManHelper.h"
+#include "field/panels/FieldHints.h"
+#include "field/panels/TimerPanel.h"
+#include "field/panels/TopPanel.h"
+#include "files/Utilities.h"
+#include "game/GameTempFolder.h"
+#include "game/ScreenTestSupport.h"
+#include "game/UserProfile.h"
+#include "game/particles/ParticleConfig.h"
+#include "graphics/Font.h"
+#include "town/TownFactories.h"
+
+namespace paneltest {
+
+struct DrawnText {
+    std::string text;
+    int x, y;
+    uint32_t argb;
+};
+
+class RecordingFont : public Vrim::Font {
+public:
+    explicit RecordingFont(std::vector<DrawnText>& log) : mLog(log) {}
+    void DrawString(Vrim::Graphics* g, int x, int y, const std::string& text, const Vrim::Color& color,
+                    const Vrim::Rect&) override
+    {
+        mLog.push_back({text, x + static_cast<int>(g->mTransX), y + static_cast<int>(g->mTransY), color.ToARGB()});
+    }
+    Vrim::Font* Clone() override { return new RecordingFont(mLog); }
+    std::vector<DrawnText>& mLog;
+};
+
+class PanelTest : public screentest::ScreenTest {
+protected:
+    void SetUp() override
+    {
+        ScreenTest::SetUp();
+        SetDataFolder(mFolder.Path() + "/");
+        UserProfile::GetInstance();
+    }
+    void TearDown() override
+    {
+        TopPanel::DeleteInstance();
+        TimerPanel::DeleteInstance();
+        FieldHints::DeleteInstance();
+        BonusManHelper::DeleteInstance();
+        delete TownManFactory::PeekInstance();
+        ParticleConfigManager::DeleteInstance();
+        UserProfile::DeleteInstance();
+        SetDataFolder("");
+        ScreenTest::TearDown();
+    }
+    UserInfo& Profile() { return *UserProfile::GetInstance(); }
+    void AddRecordingFont(const std::string& id)
+    {
+        auto* res = new Vrim::ResourceManager::FontRes();
+        res->mId = id;
+        res->mFont = new RecordingFont(mTexts);
+        ReplaceResource(mApp.mResourceManager->mFonts, id, res);
+    }
+    // The texts drawn by one draw of the widget into an image of its size.
+    std::vector<DrawnText> DrawTexts(Vrim::Widget& widget)
+    {
+        mTexts.clear();
+        Vrim::MemoryImage target;
+        target.Create(800, 600);
+        Vrim::Graphics g(&target);
+        g.Translate(widget.mX, widget.mY);
+        widget.Draw(&g);
+        return mTexts;
+    }
+
+    GameTempFolder mFolder;
+    std::vector<DrawnText> mTexts;
+};
+
+}  // namespace paneltest
