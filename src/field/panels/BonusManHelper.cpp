@@ -1,5 +1,7 @@
 #include "field/panels/BonusManHelper.h"
 
+#include <utility>
+
 #include "game/UserProfile.h"
 #include "game/ui/BaseWindow.h"
 #include "game/ui/SmallWindows.h"
