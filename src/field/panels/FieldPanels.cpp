@@ -12,8 +12,7 @@ namespace {
 TimerPanel* Timer() { return TimerPanel::GetInstance(); }
 TopPanel* Top() { return TopPanel::GetInstance(); }
 BonusManHelper* People() { return BonusManHelper::GetInstance(); }
-// The field hands over amounts as signed values; the counters only ever grow.
-uint32_t Amount(int32_t n) { return n > 0 ? static_cast<uint32_t>(n) : 0u; }
+uint32_t Amount(int32_t n) { return static_cast<uint32_t>(n); }
 
 }  // namespace
 
