@@ -7,6 +7,7 @@
 #include "app/VrimAppBase.h"
 #include "files/TinyXmlLoader.h"
 #include "files/Utilities.h"
+#include "game/GfxManager.h"
 #include "game/effects/DistortionMesh.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
@@ -130,6 +131,7 @@ Town::~Town()
     delete TownManFactory::PeekInstance();
     mBuildings.clear();
     mPeople.clear();
+    TownEffects().Clear();
     if (mDocument)
         mDocument->Clear();
     delete mDocument;
@@ -149,6 +151,7 @@ void Town::Update()
             man->Update();
     }
     SpawnFlares();
+    TownEffects().Update();
 }
 
 void Town::UpdatePartial(float ticks)
@@ -159,6 +162,7 @@ void Town::UpdatePartial(float ticks)
         if (building && building->IsBuilt())
             building->UpdatePartial(ticks);
     }
+    TownEffects().UpdatePartial(ticks);
 }
 
 void Town::Draw(Vrim::Graphics* g)
@@ -186,6 +190,7 @@ void Town::Draw(Vrim::Graphics* g)
                 man->Draw(g);
         }
     }
+    TownEffects().Draw(g);
 }
 
 void Town::SyncWithProfile()

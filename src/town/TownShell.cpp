@@ -1,6 +1,9 @@
 #include "town/TownShell.h"
 
 #include "game/GameRandom.h"
+#include "game/GfxManager.h"
+#include "game/MusicManager.h"
+#include "game/effects/GfxEffects.h"
 #include "game/UserProfile.h"
 
 TownShell& GetTownShell()
@@ -39,4 +42,19 @@ int TownRandomBelow(int n)
     if (n <= 0)
         return 0;
     return shell.randomBelow ? shell.randomBelow(n) : RandomBelow(uint32_t(n));
+}
+
+GfxManager& TownEffects()
+{
+    static GfxManager effects;
+    return effects;
+}
+
+void BindTownShell()
+{
+    TownShell& shell = GetTownShell();
+    shell.getImageById = [](const std::string& id) { return GetImageById(id); };
+    shell.spawnFlare = [](int x, int y, float scale) {
+        TownEffects().Add(new GfxFlareFlash(x, y, scale, 255, 255, 255, 255));
+    };
 }

@@ -25,3 +25,12 @@ bool TownIsBuildingBought(int buildingId);
 bool TownIsPeopleBonusGiven(int manId);
 int TownRandomInt(int lo, int hi);
 int TownRandomBelow(int n);
+
+class GfxManager;
+
+// The town's own effects (the flares), run and drawn by the Town after its buildings.
+GfxManager& TownEffects();
+
+// The game's own services: images by id, and flares as white flashes among the town's effects.
+// Called once by the game's start-up; tests bind their own hooks instead.
+void BindTownShell();
