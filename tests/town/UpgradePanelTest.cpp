@@ -6,6 +6,7 @@
 #include "game/particles/RoundFly.h"
 #include "game/ui/UiShell.h"
 #include "town/TownBuildings.h"
+#include "widgets/WidgetManager.h"
 #include "town/upgrade/TownUpgradeButton.h"
 #include "town/upgrade/UpgradePanel.h"
 #include "TownTestSupport.h"
@@ -27,7 +28,9 @@ protected:
         AddImage("IMG_PREVIEW", 20, 20, 0xFFFFFFFFu);
         gUiShell = UiShellServices();
         gUiShell.getImageById = [](const std::string& id) -> Vrim::Image* { return sThis->Find(id); };
-        gUiShell.playSoundById = [](const std::string&) {};
+        gUiShell.playSoundById = [](const std::string& id) { sThis->mSounds.push_back(id); };
+        gUiShell.widgetManager = []() { return sThis->mManager.get(); };
+        mManager = std::make_unique<Vrim::WidgetManager>(&mApp);
         UserProfile::DeleteInstance();
         // Isolated from the hooks: the panel reads the profile itself.
         GetTownShell().isBuildingBought = nullptr;
@@ -36,6 +39,7 @@ protected:
     {
         UserProfile::DeleteInstance();
         gUiShell = UiShellServices();
+        mManager.reset();
         sThis = nullptr;
         TownTest::TearDown();
     }
@@ -64,6 +68,8 @@ protected:
         return button->mLocked ? "not" : "buy";
     }
 
+    std::unique_ptr<Vrim::WidgetManager> mManager;
+    std::vector<std::string> mSounds;
     static inline UpgradePanelTest* sThis = nullptr;
 };
 
@@ -145,6 +151,41 @@ TEST_F(UpgradePanelTest, SlidesBetweenTheBottomEdgeAndItsShownPlace)
     EXPECT_EQ(called, 1);
     panel.SlideTo(false, false);
     EXPECT_TRUE(panel.IsHidden());
+}
+
+TEST_F(UpgradePanelTest, SlotHoverAreaAndItsEnterSound)
+{
+    MakeTown("<Town/>");
+    UpgradePanel panel(nullptr);
+    panel.SlideTo(true, false);
+    panel.UpdatePartial(1.0f);
+    ASSERT_EQ(panel.mY, 400);
+    UpgradePanelSlot* slot = panel.mSlots[1];  // at (135, 19), the slot image 128 x 150
+    const struct {
+        int x, y;
+        bool hovered;
+    } points[] = {{134, 419, false}, {135, 419, true},  {263, 569, true},
+                  {264, 500, false}, {200, 570, false}, {200, 418, false}};  // 129 x 151, edges in
+    for (const auto& p : points) {
+        mManager->mLastMouseX = p.x;
+        mManager->mLastMouseY = p.y;
+        slot->UpdateHover();
+        EXPECT_EQ(slot->mHovered, p.hovered) << p.x << "," << p.y;
+        slot->mHighlight.mCurrent = 0.0f;
+    }
+    mSounds.clear();
+    // Entering plays once; leaving and coming back while the highlight still shows plays nothing.
+    mManager->mLastMouseX = 200;
+    mManager->mLastMouseY = 450;
+    slot->UpdateHover();
+    slot->UpdatePartial(1.0f);
+    slot->UpdateHover();
+    mManager->mLastMouseX = 0;
+    slot->UpdateHover();
+    slot->UpdatePartial(1.0f);
+    mManager->mLastMouseX = 200;
+    slot->UpdateHover();
+    EXPECT_EQ(mSounds, std::vector<std::string>{"SOUND_UPGRADE_SLOT_ENTER"});
 }
 
 }  // namespace
