@@ -13,6 +13,10 @@
 #include "town/screens/HintWindowLogic.h"
 #include "town/screens/TownUpgradeScreen.h"
 #include "town/screens/UpgradeScreenShell.h"
+#include "town/screens/UpgradeScreenBinding.h"
+#include "town/upgrade/UpgradePanel.h"
+#include "town/upgrade/UpgradeSidePanel.h"
+#include "field/panels/TopPanel.h"
 #include "widgets/WidgetManager.h"
 
 namespace {
@@ -328,6 +332,40 @@ TEST_F(TownUpgradeScreenTest, WithoutPanelsOrEffectsABuildingArrivesAtOnce)
     EXPECT_TRUE(BuildingsFactory::GetInstance()->GetById(BUILDING_GARDEN)->IsBuilt());
     Tick(1);
     EXPECT_FALSE(bare->mRefreshPending);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TownUpgradeScreenTest, BoundToTheRealPanelsBuyingSlidesThemAwayAndBack)
+{
+    mStates.reset();
+    mStates = std::make_unique<GameStateManager>();
+    GetUpgradeScreenShell() = UpgradeScreenShell();
+    AddImage("UPGRADE_PANEL_BACKGROUND", 800, 150);
+    BindUpgradeScreenPanels();
+    mStates->RegisterState("GameScreen", new ProbeState(mLog, "game"));
+    CreateUpgradeScreenState(mStates.get(), "TownUpgradeScreen");
+    auto* screen = dynamic_cast<TownUpgradeScreen*>(mStates->FindState("TownUpgradeScreen"));
+    ASSERT_NE(screen, nullptr);
+    auto* panel = dynamic_cast<UpgradePanel*>(screen->mUpgradePanel);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_NE(dynamic_cast<UpgradeSidePanel*>(screen->mSidePanel), nullptr);
+    EXPECT_EQ(screen->mTopPanel, TopPanel::GetInstance());
+    mStates->ChangeState(screen);
+    Tick(200);
+    EXPECT_FALSE(panel->IsHidden());
+    screen->ButtonClicked(TownUpgradeScreen::FirstBuyButton);
+    EXPECT_TRUE(IsBuildingBought(0));
+    Tick(300);
+    EXPECT_FALSE(screen->mRefreshPending);
+    EXPECT_TRUE(panel->IsHidden());  // away: the player watches the town
+    Click(400, 100);
+    Tick(300);
+    EXPECT_FALSE(panel->IsHidden());
+    mStates.reset();
+    TopPanel::DeleteInstance();
 }
 
 }  // namespace
