@@ -139,4 +139,21 @@ TEST_F(LevelFiles, PickAllowedBrickWalksTheCycle)
     gFieldShell = FieldShellServices();
 }
 
+// The game's own level files: a numbered run from 1, each a readable field.
+TEST(LevelData, ShippedLevelsRead)
+{
+    const std::filesystem::path folder = std::filesystem::path(KELVARRA_SOURCE_DIR) / "data" / "levels";
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        count += entry.path().extension() == ".level" ? 1 : 0;
+    ASSERT_GT(count, 0);
+    for (int n = 1; n <= count; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "level%03d.level", n);
+        FieldBase field;
+        EXPECT_TRUE(Level::ReadCellFile(field, (folder / name).string(), false)) << name;
+    }
+    BrickHelper::DeleteInstance();
+}
+
 }  // namespace
