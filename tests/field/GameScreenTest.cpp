@@ -21,11 +21,13 @@
 #include "field/Level.h"
 #include "field/PathStorage.h"
 #include "field/Solver.h"
+#include "field/bonus/BonusPanel.h"
 #include "field/screen/GameScreen.h"
 #include "field/screen/PlayScreenShell.h"
 #include "game/MusicManager.h"
 #include "game/UserProfile.h"
 #include "game/particles/GlobalParticles.h"
+#include "game/ui/Cursors.h"
 #include "game/ui/GameButtons.h"
 
 namespace {
@@ -143,6 +145,8 @@ protected:
     void TearDown() override
     {
         mStates.reset();
+        CustomCursor::DeleteInstance();
+        CursorPointer::DeleteInstance();
         PathStorage::DeleteInstance();
         Solver::DeleteInstance();
         Level::DeleteInstance();
@@ -394,6 +398,31 @@ TEST_F(GameScreenTest, TheFirstLevelShowsTheRulesOnce)
     Tick(300);
     EXPECT_EQ(std::count(mLog.begin(), mLog.end(), "window help"), 1);
     EXPECT_TRUE(mHintsShown.count(4));
+}
+
+TEST_F(GameScreenTest, TheBonusPanelTakesTheSavedChargesAndGivesThemBack)
+{
+    mStates.reset();
+    BindPlayScreenBonusPanel();
+    mStates = std::make_unique<GameStateManager>();
+    CreateGameScreenState(mStates.get(), "GameScreen");
+    mScreenState = dynamic_cast<GameScreen*>(mStates->FindState("GameScreen"));
+    mStates->RegisterState("MenuScreen", new ProbeState(mLog, "MenuScreen"));
+    BonusPanel* panel = BonusPanel::PeekInstance();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(mScreenState->ContainsWidget(panel));
+
+    SetSavedBonusCharges(0.5f, 0.0f, 0.25f, 0.0f, 0.75f);
+    Enter();
+    float c[5] = {};
+    panel->GetCharges(&c[0], &c[1], &c[2], &c[3], &c[4]);
+    EXPECT_EQ(std::vector<float>(c, c + 5), (std::vector<float>{0.5f, 0.0f, 0.25f, 0.0f, 0.75f}));
+    panel->SetCharges(1.0f, -1.0f, -1.0f, -1.0f, -1.0f);
+    mStates->ChangeState(mStates->FindState("MenuScreen"));
+    GetSavedBonusCharges(&c[0], &c[1], &c[2], &c[3], &c[4]);
+    EXPECT_EQ(std::vector<float>(c, c + 5), (std::vector<float>{1.0f, 0.0f, 0.25f, 0.0f, 0.75f}));
+    mStates.reset();
+    EXPECT_EQ(BonusPanel::PeekInstance(), nullptr);
 }
 
 // Background, then the field's cells, then the screen's effects; the panels over those, and the

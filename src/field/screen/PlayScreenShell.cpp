@@ -1,5 +1,6 @@
 #include "field/screen/PlayScreenShell.h"
 
+#include "field/bonus/BonusPanel.h"
 #include "game/ui/OptionsWindows.h"
 #include "game/ui/SmallWindows.h"
 
@@ -23,4 +24,17 @@ int PlayOpenWindow(PlayWindow window)
 int PlayShowDelay(int ticks)
 {
     return gPlayScreenShell.showDelay ? gPlayScreenShell.showDelay(ticks) : ShowDelay(ticks);
+}
+
+void BindPlayScreenBonusPanel()
+{
+    PlayScreenServices& s = gPlayScreenShell;
+    s.bonusPanel = []() -> Vrim::Widget* { return BonusPanel::GetInstance(); };
+    s.deleteBonusPanel = [] { BonusPanel::DeleteInstance(); };
+    s.bonusResetButtons = [] { BonusPanel::GetInstance()->ResetButtons(); };
+    s.bonusSetCharges = [](const float c[5]) { BonusPanel::GetInstance()->SetCharges(c[0], c[1], c[2], c[3], c[4]); };
+    s.bonusGetCharges = [](float c[5]) {
+        if (const BonusPanel* panel = BonusPanel::PeekInstance())
+            panel->GetCharges(&c[0], &c[1], &c[2], &c[3], &c[4]);
+    };
 }

@@ -51,5 +51,8 @@ struct PlayScreenServices {
 
 extern PlayScreenServices gPlayScreenShell;
 
+// The bonus panel's part of the hooks bound to the game's bonus panel.
+void BindPlayScreenBonusPanel();
+
 int PlayOpenWindow(PlayWindow window);
 int PlayShowDelay(int ticks);
