@@ -14,6 +14,7 @@
 #include "town/screens/TownUpgradeScreen.h"
 #include "town/screens/UpgradeScreenShell.h"
 #include "town/screens/UpgradeScreenBinding.h"
+#include "town/upgrade/UpgradeBindings.h"
 #include "town/upgrade/UpgradePanel.h"
 #include "town/upgrade/UpgradeSidePanel.h"
 #include "field/panels/TopPanel.h"
@@ -344,7 +345,8 @@ TEST_F(TownUpgradeScreenTest, BoundToTheRealPanelsBuyingSlidesThemAwayAndBack)
     mStates = std::make_unique<GameStateManager>();
     GetUpgradeScreenShell() = UpgradeScreenShell();
     AddImage("UPGRADE_PANEL_BACKGROUND", 800, 150);
-    BindUpgradeScreenPanels();
+    BindUpgradePanels();
+    BindUpgradeScreenTopPanel();
     mStates->RegisterState("GameScreen", new ProbeState(mLog, "game"));
     CreateUpgradeScreenState(mStates.get(), "TownUpgradeScreen");
     auto* screen = dynamic_cast<TownUpgradeScreen*>(mStates->FindState("TownUpgradeScreen"));

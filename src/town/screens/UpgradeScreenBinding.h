@@ -1,4 +1,4 @@
 #pragma once
-// Binds the upgrade screen's hooks to the upgrade panel, the side panel and the shared top panel.
-// The build effects stay unbound until the buildings run them.
-void BindUpgradeScreenPanels();
+// Binds the upgrade screen's top panel hooks to the shared top panel; the panels and build
+// effects are bound by BindUpgradePanels.
+void BindUpgradeScreenTopPanel();
