@@ -109,6 +109,22 @@ TEST_F(UpgradePanelTest, SlotLooksFollowCostsAgainstTheProfile)
     }
 }
 
+TEST_F(UpgradePanelTest, SlotInformationForAnyButABoughtSlot)
+{
+    MakeStageOneTown();
+    UpgradePanel panel(nullptr);
+    panel.RefreshSlots();  // no resources: slot 1 bought, the others not enough
+    panel.ShowSlotInfo(1);
+    EXPECT_FALSE(panel.mInfoShown);
+    EXPECT_EQ(panel.mSelectedBuilding, -1);
+    panel.ShowSlotInfo(3);
+    EXPECT_TRUE(panel.mInfoShown);
+    EXPECT_EQ(panel.mSelectedBuilding, 8);
+    panel.SlideTo(false, true);
+    EXPECT_FALSE(panel.mInfoShown);
+    EXPECT_EQ(panel.mSelectedBuilding, 8);
+}
+
 TEST_F(UpgradePanelTest, TheFlierCirclesTheFirstAffordableSlot)
 {
     MakeStageOneTown();

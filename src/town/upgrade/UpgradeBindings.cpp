@@ -43,6 +43,14 @@ void BindUpgradePanels()
         if (UpgradePanel* panel = AsPanel(widget))
             panel->RefreshSlots();
     };
+    shell.showSlotInfo = [](Vrim::Widget* widget, int slot) {
+        if (UpgradePanel* panel = AsPanel(widget))
+            panel->ShowSlotInfo(slot);
+    };
+    shell.hideSlotInfo = [](Vrim::Widget* widget, bool fade) {
+        if (UpgradePanel* panel = AsPanel(widget))
+            panel->HideSlotInfo(fade);
+    };
     shell.slideSidePanel = [](Vrim::Widget* widget, bool shown, bool slide) {
         if (UpgradeSidePanel* panel = AsSidePanel(widget))
             panel->SlideTo(shown, slide);

@@ -187,12 +187,24 @@ void UpgradePanel::SlideTo(bool shown, bool animate, baseCallback* callback)
         mSlide.mCurrent = mSlide.mTarget;
     delete mSlideCallback;
     mSlideCallback = callback;
+    if (!shown)
+        mInfoShown = false;
 }
 
 bool UpgradePanel::IsHidden() const
 {
     return mSlide.mCurrent == mSlide.mTarget && mSlide.mCurrent == float(UiScreenHeight());
 }
+
+void UpgradePanel::ShowSlotInfo(int slot)
+{
+    if (slot < 0 || slot >= kSlotCount || mSlots[slot]->mBuyButton->IsBought())
+        return;
+    mSelectedBuilding = SlotToBuilding(slot);
+    mInfoShown = true;
+}
+
+void UpgradePanel::HideSlotInfo(bool /*fade*/) { mInfoShown = false; }
 
 void UpgradePanel::RefreshSlots()
 {

@@ -77,6 +77,9 @@ public:
     // The slots' looks and the fliers from the profile.
     void RefreshSlots();
     static int SlotToBuilding(int slot);
+    // The building information over the panel: none for a bought slot.
+    void ShowSlotInfo(int slot);
+    void HideSlotInfo(bool fade);
 
     Vrim::Image* mBackgroundImage = nullptr;
     Vrim::Image* mForegroundImage = nullptr;
@@ -84,7 +87,8 @@ public:
     UpgradePanelSlot* mSlots[kSlotCount] = {};
     baseCallback* mSlideCallback = nullptr;
     LiveValue mSlide;  // the panel's y
-    int32_t mSelectedBuilding = -1;
+    int32_t mSelectedBuilding = -1;  // the building last shown in the information window
+    bool mInfoShown = false;         // the information window's shown flag
     RoundFly* mContinueFlier = nullptr;
     RoundFly* mSlotFlier = nullptr;
 };
