@@ -22,6 +22,8 @@
 #include "field/PathStorage.h"
 #include "field/Solver.h"
 #include "field/bonus/BonusPanel.h"
+#include "field/panels/TimerPanel.h"
+#include "field/panels/TopPanel.h"
 #include "field/screen/GameScreen.h"
 #include "field/screen/PlayScreenShell.h"
 #include "game/MusicManager.h"
@@ -423,6 +425,34 @@ TEST_F(GameScreenTest, TheBonusPanelTakesTheSavedChargesAndGivesThemBack)
     EXPECT_EQ(std::vector<float>(c, c + 5), (std::vector<float>{1.0f, 0.0f, 0.25f, 0.0f, 0.75f}));
     mStates.reset();
     EXPECT_EQ(BonusPanel::PeekInstance(), nullptr);
+}
+
+// The game's own top and timer panels: children of the screen, the gold gained kept on leaving;
+// the timer panel goes with the screen, the top panel stays.
+TEST_F(GameScreenTest, TheGamesPanelsAreTheScreensChildren)
+{
+    mStates.reset();
+    BindPlayScreenPanels();
+    mStates = std::make_unique<GameStateManager>();
+    CreateGameScreenState(mStates.get(), "GameScreen");
+    mScreenState = dynamic_cast<GameScreen*>(mStates->FindState("GameScreen"));
+    mStates->RegisterState("MenuScreen", new ProbeState(mLog, "MenuScreen"));
+    TopPanel* top = TopPanel::PeekInstance();
+    ASSERT_NE(top, nullptr);
+    ASSERT_NE(TimerPanel::PeekInstance(), nullptr);
+    EXPECT_TRUE(mScreenState->ContainsWidget(top));
+    EXPECT_TRUE(mScreenState->ContainsWidget(TimerPanel::PeekInstance()));
+    Enter();
+    top->AddGold(12);
+    mStates->ChangeState(mStates->FindState("MenuScreen"));
+    int32_t gold = 0;
+    GetSavedLevelCounters(&gold, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(gold, top->GetGold());
+    EXPECT_TRUE(HasSavedLevel());
+    mStates.reset();
+    EXPECT_EQ(TimerPanel::PeekInstance(), nullptr);
+    EXPECT_EQ(TopPanel::PeekInstance(), top);
+    TopPanel::DeleteInstance();
 }
 
 // Background, then the field's cells, then the screen's effects; the panels over those, and the

@@ -53,6 +53,8 @@ extern PlayScreenServices gPlayScreenShell;
 
 // The bonus panel's part of the hooks bound to the game's bonus panel.
 void BindPlayScreenBonusPanel();
+// The top and timer panels', hints' and people-bonus helper's parts bound to the game's own.
+void BindPlayScreenPanels();
 
 int PlayOpenWindow(PlayWindow window);
 int PlayShowDelay(int ticks);
