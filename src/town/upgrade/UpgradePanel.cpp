@@ -44,7 +44,6 @@ UpgradePanelContinueButton::UpgradePanelContinueButton(int id, Vrim::ButtonListe
     mMaskImage = UiImage("UPGRADE_BUTTON_CONTINUE_MASK");
     mNormalImage = UiImage("UPGRADE_BUTTON_CONTINUE");
     mDownImage = UiImage("UPGRADE_BUTTON_CONTINUE_DOWN");
-    mLabel = UiText("but_upgrade_continue");
     Resize(mX, mY, CellWidth(mNormalImage), CellHeight(mNormalImage));
     mShade.mRate = 0.1f;
 }
@@ -61,7 +60,7 @@ void UpgradePanelContinueButton::Draw(Vrim::Graphics* g)
 {
     ButtonWidget::Draw(g);
     const bool pressedLook = (mIsDown && mIsOver && !mDisabled) != mInverted;
-    DrawLabelAndMask(g, mLabel, mWidth / 2 + 5, pressedLook ? 38 : 37, mMaskImage, mShade.mCurrent);
+    DrawLabelAndMask(g, UiText("but_upgrade_continue"), mWidth / 2 + 5, pressedLook ? 38 : 37, mMaskImage, mShade.mCurrent);
 }
 
 void UpgradePanelContinueButton::MouseEnter()
