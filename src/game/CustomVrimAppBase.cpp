@@ -2,9 +2,17 @@
 
 #include <tinyxml.h>
 
+#include <cstdio>
+
 #include "files/TinyXmlLoader.h"
 #include "game/FrameClock.h"
 #include "game/SettingsFile.h"
+#include "platform/Clock.h"
+#include "platform/Messages.h"
+#include "platform/Window.h"
+#include "sound/MusicInterface.h"
+#include "sound/DSoundManager.h"
+#include "widgets/WidgetManager.h"
 
 namespace Vrim {
 
@@ -33,6 +41,68 @@ void CustomVrimAppBase::PerformFractionalUpdate(float fraction)
         TickClock();
     }
     VrimAppBase::PerformFractionalUpdate(fraction);
+}
+
+MusicInterface* CustomVrimAppBase::ChooseMusicInterface(WindowHandle window)
+{
+    if (mNoSoundNeeded)
+        return new MusicInterface();
+    return VrimAppBase::ChooseMusicInterface(window);
+}
+
+void CustomVrimAppBase::RecreateSound()
+{
+    delete mSoundManager;
+    mSoundManager = nullptr;
+    mSoundManager = new DSoundManager(mNoSoundNeeded ? nullptr : mMainWindow.get(), mUseFMod);
+    SetSfxVolume(mSfxVolume);
+    delete mMusicInterface;
+    mMusicInterface = ChooseMusicInterface(mNoSoundNeeded ? nullptr : mInvisWindow);
+    SetMusicVolume(mMusicVolume);
+}
+
+void CustomVrimAppBase::OnActivated()
+{
+    mPaused = false;
+    if (mLoadingFinished)
+        SetCursorKind(11);
+}
+
+void CustomVrimAppBase::OnDeactivated()
+{
+    SetCursorKind(0);
+    mPaused = true;
+}
+
+bool CustomVrimAppBase::HandleDebugKey(int key)
+{
+    const bool shift = mWidgetManager && mWidgetManager->IsKeyDown(int(plat::VK_SHIFT));
+    switch (key) {
+    case int(plat::VK_F1) + 2:  // F3
+        if (shift) {
+            mFPSMode = (mFPSMode + 1) % 2;
+            ShowFrameRate(true);
+        } else {
+            ShowFrameRate(!mShowFPS);
+        }
+        return false;
+    case int(plat::VK_F1) + 7:  // F8
+        if (shift) {
+            SwitchDisplay3D(!Is3DModeOn(), true);
+            char text[32];
+            std::snprintf(text, sizeof text, "3D-Mode: %s", Is3DModeOn() ? "ON" : "OFF");
+            ShowMessageBox(text, "Mode Switch", 0);
+            mScreenModeChangeTime = plat::TimeMs();
+        } else {
+            ShowVideoStats();
+        }
+        return true;
+    case int(plat::VK_F1) + 10:  // F11
+        SaveScreenshot();
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool CustomVrimAppBase::LoadSettingsFile(const std::string& fileName)

@@ -16,6 +16,14 @@ public:
 
     void Init() override;
     void PerformFractionalUpdate(float fraction) override;
+    // A silent music interface when sound is off, otherwise the framework's choice.
+    Vrim::MusicInterface* ChooseMusicInterface(WindowHandle window) override;
+    void OnActivated() override;
+    void OnDeactivated() override;
+    // F3 frame rate (Shift: overlay mode), F8 video stats (Shift: 3D switch), F11 screenshot.
+    bool HandleDebugKey(int key) override;
+    // Sound manager and music interface made anew for the current sound-off setting.
+    void RecreateSound();
 
     // False when the file cannot be read or is not well-formed XML; nothing is stored then.
     virtual bool LoadSettingsFile(const std::string& fileName);

@@ -1,0 +1,238 @@
+#include "game/GameApp.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "files/Buffer.h"
+#include "files/PakInterface.h"
+#include "files/PropertiesParser.h"
+#include "files/ResourceManager.h"
+#include "game/FrameClock.h"
+#include "game/GameBindings.h"
+#include "game/GameRandom.h"
+#include "game/MusicManager.h"
+#include "game/ScreenFactories.h"
+#include "game/UserProfile.h"
+#include "game/particles/GlobalParticles.h"
+#include "game/screens/GameStateManager.h"
+#include "game/screens/MenuScreen.h"
+#include "game/screens/TitleScreen.h"
+#include "game/ui/Cursors.h"
+#include "platform/Debug.h"
+#include "platform/Paths.h"
+#include "town/Town.h"
+#include "widgets/WidgetManager.h"
+
+GameApp* gGameApp = nullptr;
+
+namespace {
+
+constexpr int kCursorArrow = 0;
+constexpr int kCursorNone = 11;
+
+// The groups of the loading thread, in load order; "Sounds" follows when sound is on.
+const char* const kLoadingGroups[] = {"Common", "Fonts", "Buildings", "TownAnimation",
+                                      "Field", "Blocks", "BonusPanel"};
+
+}  // namespace
+
+GameApp::GameApp()
+{
+    gGameApp = this;
+    mProductName = "Kelvarra";
+    mProductVersion = "1.10";
+    mTitle = mProductName + " v. " + mProductVersion;
+    mRegKey = "Quorel Studio\\Kelvarra";
+    mCompanyName = "Quorel Studio";
+    mWidth = 800;
+    mHeight = 600;
+    mColorDepth = 32;
+    mIsWindowed = false;
+    mTry3DOnce = true;
+}
+
+GameApp::~GameApp()
+{
+    if (mTitleScreen) {
+        mWidgetManager->RemoveWidget(mTitleScreen);
+        delete mTitleScreen;
+        mTitleScreen = nullptr;
+    }
+    if (mStateManager) {
+        mStateManager->OnStackEmpty();
+        delete mStateManager;
+        mStateManager = nullptr;
+    }
+    // The top panel joins here, before the town, once it is built.
+    delete Town::PeekInstance();
+    UserProfile::DeleteInstance();  // writes the profile's slot file
+
+    if (CustomCursor* cursor = CustomCursor::PeekInstance())
+        mWidgetManager->RemoveWidget(cursor);
+    CursorPointer::DeleteInstance();
+    CustomCursor::DeleteInstance();
+    GlobalParticles::DeleteInstance();
+    MusicManager::DeleteInstance();
+
+    mWidgetManager->RemoveAllWidgets(true, false);
+    if (mResourceManager)
+        mResourceManager->UnloadGroup("");
+    if (gGameApp == this)
+        gGameApp = nullptr;
+}
+
+bool GameApp::LoadPropertiesFile(const std::string& fileName)
+{
+    Vrim::Buffer buffer;
+    std::string error;
+    if (!ReadFileToBuffer(fileName, buffer)) {
+        error = "Couldn't read file " + fileName;
+    } else {
+        Vrim::PropertiesParser parser(mProperties);
+        if (parser.ParseBuffer(buffer))
+            return true;
+        error = parser.GetErrorText();
+    }
+    ShowPopup(error);
+    return false;
+}
+
+void GameApp::Init()
+{
+    if (!HandleChangeDirectory(mProgramFolder))
+        plat::SetWorkingFolder(mProgramFolder);
+    LoadSettingsFile("config.xml");
+    mMusicVolume = GetDoublePropertyOr("default_music_volume", mMusicVolume);
+    mNoSoundNeeded = true;
+    mCmdLineParsed = true;
+
+    CustomVrimAppBase::Init();
+    if (mShutdown)
+        return;
+    if (gPakInterface)
+        gPakInterface->MountPakFile("other.pak");
+
+    mCustomCursors = false;
+    SetCursorKind(mIsWindowedNow ? kCursorArrow : kCursorNone);
+
+    char translation[64];
+    std::snprintf(translation, sizeof translation, "properties\\trans_%02d.xml",
+                  int(GetIntPropertyOr("language_id", 0)));
+    LoadPropertiesFile(FileExistsReplayable(translation) ? std::string(translation)
+                                                         : std::string("properties\\trans.xml"));
+    LoadPropertiesFile(GetStringPropertyOr("language_file", "properties\\language.xml"));
+    LoadPropertiesFile("properties\\game_sets.xml");
+
+    // After the property files, so that a pair on the command line overrides them.
+    ProcessCommandLine();
+
+    if (GetBoolProperty("sound", true)) {
+        mNoSoundNeeded = false;
+        RecreateSound();
+    }
+    if (GetBoolProperty("force3d", false))
+        SwitchDisplay3D(true, true);
+
+    BindGameShell();
+
+    LoadDefaultResourceManifest();
+    if (!mResourceManager->LoadGroup("General")) {
+        mLoadingFailed = true;
+        ReportResourceError(true);
+        return;
+    }
+    mResourceManager->LoadManifest("properties\\loading.xml");
+    mResourceManager->LoadGroup("Loading");
+
+    mWidgetManager->AddWidget(CustomCursor::GetInstance());
+
+    for (const std::string& manifest :
+         {std::string("properties\\field.xml"), GetStringPropertyOr("fonts_file", "properties\\fonts.xml"),
+          std::string("properties\\blocks.xml"), std::string("properties\\buildings.xml"),
+          std::string("properties\\town_animation.xml"), std::string("properties\\bonus_panel.xml"),
+          std::string("properties\\sounds.xml")})
+        mResourceManager->LoadManifest(manifest);
+
+    mTitleScreen = new TitleScreen(this);
+    mWidgetManager->AddWidget(mTitleScreen);
+    mStateManager = new GameStateManager();
+
+    int32_t total = 0;
+    for (const char* group : kLoadingGroups)
+        total += mResourceManager->CountGroupResources(group);
+    if (!mNoSoundNeeded)
+        total += mResourceManager->CountGroupResources("Sounds");
+    mLoadingStepsTotal = total;
+}
+
+bool GameApp::LoadResourceGroup(const std::string& group)
+{
+    mResourceManager->BeginGroupLoad(group);
+    while (mResourceManager->LoadNextPending()) {
+        if (mShutdown)
+            return false;
+        mLoadingStepsDone += 1;
+    }
+    if (mResourceManager->HasFailed()) {
+        ReportResourceError(false);
+        mLoadingFailed = true;
+        return false;
+    }
+    return true;
+}
+
+void GameApp::LoadingThreadWork()
+{
+    for (const char* group : kLoadingGroups)
+        if (!LoadResourceGroup(group))
+            return;
+    if (!mNoSoundNeeded && !LoadResourceGroup("Sounds"))
+        return;
+
+    GlobalParticles::GetInstance();
+
+    CreateMenuScreenState(mStateManager, "MenuScreen");
+    BuildGameScreenState(mStateManager, "GameScreen");
+    BuildTownScreenState(mStateManager, "TownScreen");
+    BuildTownUpgradeScreenState(mStateManager, "TownUpgradeScreen");
+
+    SeedRandom(0);
+}
+
+void GameApp::OnLoadingFinished()
+{
+    if (mLoadingFailed)
+        return;
+    SetCursorKind(kCursorNone);
+    if (mTitleScreen)
+        mTitleScreen->SetLoadingDone();
+}
+
+void GameApp::EnterMainMenu()
+{
+    mResourceManager->UnloadGroup("Loading");
+    mTitleScreen = nullptr;
+    CustomCursor::GetInstance()->SetCursor(CursorPointer::GetInstance());
+    if (mStateManager)
+        mStateManager->ChangeState(mStateManager->FindState("MenuScreen"));
+}
+
+void GameApp::HandleCommandLineOption(const std::string& name, const std::string& value)
+{
+    plat::DebugOutputF("theParamName = \"%s\", theParamValue = \"%s\"", name.c_str(), value.c_str());
+    if (name != "set_start_level")
+        return;
+    const size_t at = value.find("level");
+    if (at == std::string::npos)
+        return;
+    const std::string digits = value.substr(at + 5, 3);
+    int level = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9')
+            break;
+        level = level * 10 + (c - '0');
+    }
+    SetIntProperty("set_start_level", level);
+    if (GetIntPropertyOr("set_total_levels", 0) < level)
+        SetIntProperty("set_total_levels", level);
+}
