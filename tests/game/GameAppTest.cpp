@@ -1,0 +1,390 @@
+// The game application over the headless back end and a small data folder: its settings, the
+// start-up sequence, the loading thread's groups and progress, the screens it registers, the
+// hand-over to the menu, a missing resource, the command line, the debug keys and shutdown.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "GameTempFolder.h"
+#include "files/ResourceManager.h"
+#include "files/Utilities.h"
+#include "game/FrameClock.h"
+#include "game/GameApp.h"
+#include "game/MusicManager.h"
+#include "game/ScreenFactories.h"
+#include "game/UserProfile.h"
+#include "game/screens/GameStateManager.h"
+#include "game/screens/MenuScreen.h"
+#include "game/screens/ScreenShell.h"
+#include "game/screens/TitleScreen.h"
+#include "game/ui/Cursors.h"
+#include "game/ui/UiShell.h"
+#include "platform/Backend.h"
+#include "platform/Clock.h"
+#include "platform/Debug.h"
+#include "platform/Messages.h"
+#include "platform/Paths.h"
+#include "platform/headless/HeadlessBackend.h"
+#include "sound/MusicInterface.h"
+#include "widgets/WidgetManager.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class TestGameApp : public GameApp {
+public:
+    explicit TestGameApp(const std::string& folder)
+    {
+        mProgramFolder = folder;
+        mSettingsFile = folder + "/settings.cfg";
+        mSingleInstanceFolder = folder;
+    }
+    void ShowPopup(const std::string& text) override { mPopups.push_back(text); }
+    int ShowMessageBox(const std::string& text, const std::string& caption, int) override
+    {
+        mBoxes.push_back(caption + ": " + text);
+        return 1;
+    }
+    void SplitCommandLine(const std::string&) override
+    {
+        for (const auto& [name, value] : mCommandLine)
+            HandleCommandLineOption(name, value);
+    }
+    void ProcessCommandLine() override
+    {
+        mCommandLineRan = true;
+        for (const auto& [name, value] : mCommandLine)
+            HandleCommandLineOption(name, value);
+    }
+
+    std::vector<std::string> mPopups;
+    std::vector<std::string> mBoxes;
+    std::vector<std::pair<std::string, std::string>> mCommandLine;
+    bool mCommandLineRan = false;
+};
+
+class Probe : public GameState {
+public:
+    void Enter() override {}
+    void Leave() override {}
+};
+
+void BuildProbeScreen(GameStateManager* manager, const std::string& name)
+{
+    manager->RegisterState(name, new Probe());
+}
+
+class GameAppTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        plat::SetClock(&mClock);
+        plat::SetBackend(std::make_unique<plat::HeadlessBackend>());
+        mWorkingFolder = plat::GetWorkingFolder();
+        fs::copy(std::string(KELVARRA_FIXTURES) + "/gameapp", mFolder.Path(), fs::copy_options::recursive);
+        ::setenv("XDG_DATA_HOME", (mFolder / "user-data").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (mFolder / "user-config").c_str(), 1);
+        vrimTimer::GetInstance()->Tick(0, 0.0);
+    }
+    void TearDown() override
+    {
+        mApp.reset();
+        gScreenFactories = ScreenFactories();
+        GetScreenShell() = ScreenShell();
+        gUiShell = UiShellServices();
+        plat::SetWorkingFolder(mWorkingFolder);
+        SetDataFolder("");
+        plat::SetBackend(nullptr);
+        plat::SetClock(nullptr);
+    }
+
+    TestGameApp& MakeApp()
+    {
+        mApp = std::make_unique<TestGameApp>(mFolder.Path());
+        return *mApp;
+    }
+    TestGameApp& InitApp()
+    {
+        MakeApp().Init();
+        return *mApp;
+    }
+    // The title screen's updates until it has left, at most the given count.
+    void RunTitle(int updates)
+    {
+        for (int i = 0; i < updates && mApp->mTitleScreen; ++i) {
+            mApp->mWidgetManager->UpdateFrame();
+            mApp->FlushDeferredDeletes();
+        }
+    }
+
+    plat::FakeClock mClock{100000};
+    GameTempFolder mFolder;
+    std::string mWorkingFolder;
+    std::unique_ptr<TestGameApp> mApp;
+};
+
+TEST_F(GameAppTest, ConstructionGivesTheFrameworkTheGamesSettings)
+{
+    TestGameApp& app = MakeApp();
+    EXPECT_EQ(gGameApp, &app);
+    EXPECT_EQ(Vrim::gCustomVrimApp, &app);
+    EXPECT_EQ(app.mProductName, "Kelvarra");
+    EXPECT_EQ(app.mProductVersion, "1.10");
+    EXPECT_EQ(app.mTitle, "Kelvarra v. 1.10");
+    EXPECT_EQ(app.mRegKey, "Quorel Studio\\Kelvarra");
+    EXPECT_EQ(app.mCompanyName, "Quorel Studio");
+    EXPECT_EQ(app.mWidth, 800);
+    EXPECT_EQ(app.mHeight, 600);
+    EXPECT_EQ(app.mColorDepth, 32);
+    EXPECT_FALSE(app.mIsWindowed);
+    EXPECT_TRUE(app.mTry3DOnce);
+    EXPECT_EQ(app.mTitleScreen, nullptr);
+    EXPECT_EQ(app.mStateManager, nullptr);
+    mApp.reset();
+    EXPECT_EQ(gGameApp, nullptr);
+}
+
+TEST_F(GameAppTest, InitReadsTheSettingsAndPropertyFilesAndPreparesTheLoading)
+{
+    TestGameApp& app = MakeApp();
+    app.mCommandLine = {{"set_start_level", "level003"}};
+    app.Init();
+    EXPECT_TRUE(app.mPopups.empty()) << app.mPopups.front();
+    EXPECT_EQ(plat::GetWorkingFolder(), fs::canonical(mFolder.Path()).string());
+    EXPECT_TRUE(app.mInitialized);
+    // config.xml: sound off, the music volume default, language 3 without its own file.
+    EXPECT_TRUE(app.mNoSoundNeeded);
+    EXPECT_DOUBLE_EQ(app.mMusicVolume, 0.25);
+    EXPECT_EQ(app.GetStringPropertyOr("greeting", ""), "plain translation");
+    EXPECT_EQ(app.GetStringPropertyOr("but_start", ""), "Start");
+    // The command line runs after game_sets.xml; a lower total is not lowered further.
+    EXPECT_TRUE(app.mCommandLineRan);
+    EXPECT_EQ(app.GetIntPropertyOr("set_start_level", 0), 3);
+    EXPECT_EQ(app.GetIntPropertyOr("set_total_levels", 0), 5);
+    // "General" and "Loading" are loaded on this thread and not counted.
+    EXPECT_NE(app.mResourceManager->FindImage("IMAGE_GENERAL").GetImage(), nullptr);
+    EXPECT_EQ(app.mLoadingStepsTotal, 3);  // Common two, Field one
+    EXPECT_EQ(app.mLoadingStepsDone, 0);
+    ASSERT_NE(app.mTitleScreen, nullptr);
+    EXPECT_EQ(app.mTitleScreen->mParent, app.mWidgetManager);
+    ASSERT_NE(app.mStateManager, nullptr);
+    EXPECT_EQ(CustomCursor::PeekInstance()->mParent, app.mWidgetManager);
+    // Full screen: no system cursor.
+    EXPECT_FALSE(app.mCustomCursors);
+    EXPECT_EQ(app.mCursorKind, app.mIsWindowedNow ? 0 : 11);
+    // The hooks of the shell are bound to the game's lookups.
+    EXPECT_NE(UiImage("IMAGE_GENERAL"), nullptr);
+    EXPECT_TRUE(bool(GetScreenShell().enterMainMenu));
+}
+
+TEST_F(GameAppTest, TheLoadingThreadCountsEveryResourceAndRegistersTheScreens)
+{
+    TestGameApp& app = InitApp();
+    gScreenFactories.gameScreen = BuildProbeScreen;
+    gScreenFactories.townUpgradeScreen = BuildProbeScreen;
+    app.mLoadingStarted = true;  // as the framework's start of the loading thread does
+    EXPECT_DOUBLE_EQ(app.GetLoadingProgress(), 0.0);
+
+    // Group by group: each resource is a step, and the bar is full at the last one.
+    ASSERT_TRUE(app.LoadResourceGroup("Common"));
+    EXPECT_EQ(app.mLoadingStepsDone, 2);
+    EXPECT_NEAR(app.GetLoadingProgress(), 2.0 / 3.0, 1e-9);
+    ASSERT_TRUE(app.LoadResourceGroup("Field"));
+    EXPECT_DOUBLE_EQ(app.GetLoadingProgress(), 1.0);
+
+    // The work on the loading thread then finds both groups loaded: no step beyond the total.
+    app.mLoadingStarted = false;
+    app.LaunchLoadingThread();
+    app.AwaitLoadingThread();
+    ASSERT_TRUE(app.mLoadingFinished);
+    EXPECT_EQ(app.mLoadingStepsDone, app.mLoadingStepsTotal);
+    EXPECT_FALSE(app.mLoadingFailed);
+    EXPECT_NE(app.mResourceManager->FindImage("IMAGE_FIELD").GetImage(), nullptr);
+    EXPECT_NE(dynamic_cast<MenuScreen*>(app.mStateManager->FindState("MenuScreen")), nullptr);
+    EXPECT_NE(dynamic_cast<Probe*>(app.mStateManager->FindState("GameScreen")), nullptr);
+    EXPECT_NE(dynamic_cast<Probe*>(app.mStateManager->FindState("TownUpgradeScreen")), nullptr);
+    // An unbound builder registers nothing.
+    EXPECT_EQ(app.mStateManager->FindState("TownScreen"), nullptr);
+}
+
+TEST_F(GameAppTest, TheTitleScreenHandsOverToTheMenuOnlyOnceLoadingHasFinished)
+{
+    TestGameApp& app = InitApp();
+    app.LoadingThreadWork();
+    RunTitle(5);
+    ASSERT_NE(app.mTitleScreen, nullptr);  // no splash, but loading has not been handed over
+    EXPECT_TRUE(app.mStateManager->mStack.empty());
+
+    app.OnLoadingFinished();
+    EXPECT_EQ(app.mCursorKind, 11);
+    RunTitle(5);
+    EXPECT_EQ(app.mTitleScreen, nullptr);
+    ASSERT_EQ(app.mStateManager->mStack.size(), 1u);
+    EXPECT_EQ(app.mStateManager->mStack.back(), app.mStateManager->FindState("MenuScreen"));
+    // The title screen has gone from the widgets, and the "Loading" group is freed.
+    for (Vrim::Widget* child : app.mWidgetManager->mChildren)
+        EXPECT_EQ(dynamic_cast<TitleScreen*>(child), nullptr);
+}
+
+TEST_F(GameAppTest, AResourceMissingOnTheLoadingThreadStopsTheWorkAndKeepsTheTitleScreen)
+{
+    mFolder.Write("properties/field.xml",
+                  "<ResourceManifest><Resources id=\"Field\">"
+                  "<Image id=\"IMAGE_GONE\" path=\"images\\gone\"/>"
+                  "</Resources></ResourceManifest>");
+    mFolder.Write("properties/blocks.xml",
+                  "<ResourceManifest><Resources id=\"Blocks\">"
+                  "<Image id=\"IMAGE_BLOCK\" path=\"images\\dot\"/>"
+                  "</Resources></ResourceManifest>");
+    TestGameApp& app = InitApp();
+    ASSERT_EQ(app.mLoadingStepsTotal, 4);
+    app.LoadingThreadWork();
+    EXPECT_TRUE(app.mLoadingFailed);
+    ASSERT_EQ(app.mPopups.size(), 1u);
+    EXPECT_NE(app.mPopups[0].find("gone"), std::string::npos) << app.mPopups[0];
+    // Nothing after the failing group: no blocks, no screens.
+    EXPECT_EQ(app.mResourceManager->FindImage("IMAGE_BLOCK").GetImage(), nullptr);
+    EXPECT_EQ(app.mStateManager->FindState("MenuScreen"), nullptr);
+    EXPECT_LT(app.GetLoadingProgress(), 1.0);
+
+    app.OnLoadingFinished();
+    RunTitle(5);
+    EXPECT_NE(app.mTitleScreen, nullptr);
+}
+
+TEST_F(GameAppTest, AGeneralGroupThatFailsEndsTheProcessWithAnError)
+{
+    mFolder.Write("properties/resources.xml",
+                  "<ResourceManifest><Resources id=\"General\">"
+                  "<Image id=\"IMAGE_GONE\" path=\"images\\gone\"/>"
+                  "</Resources></ResourceManifest>");
+    TestGameApp& app = MakeApp();
+    plat::ExitInterceptor intercept;
+    int code = 0;
+    try {
+        app.Init();
+    } catch (const plat::ExitRequested& exit) {
+        code = exit.code;
+    }
+    EXPECT_NE(code, 0);
+    EXPECT_TRUE(app.mLoadingFailed);
+    ASSERT_EQ(app.mPopups.size(), 1u);
+    EXPECT_NE(app.mPopups[0].find("gone"), std::string::npos) << app.mPopups[0];
+    EXPECT_EQ(app.mTitleScreen, nullptr);
+}
+
+TEST_F(GameAppTest, ShutdownWhileLoadingStopsAtTheNextResource)
+{
+    TestGameApp& app = InitApp();
+    app.mShutdown = true;
+    EXPECT_FALSE(app.LoadResourceGroup("Common"));
+    EXPECT_EQ(app.mLoadingStepsDone, 0);
+    app.LoadingThreadWork();
+    EXPECT_EQ(app.mStateManager->FindState("MenuScreen"), nullptr);
+    app.mShutdown = false;
+}
+
+TEST_F(GameAppTest, OnlyTheStartLevelOptionWithALevelValueChangesAnything)
+{
+    struct Case {
+        const char* name;
+        const char* value;
+        int startLevel;  // -1: unset
+        int totalLevels;
+    };
+    const Case cases[] = {
+        {"set_start_level", "level012", 12, 12},
+        {"set_start_level", "level002", 2, 5},      // the total is only raised
+        {"set_start_level", "xlevel7x", 7, 7},
+        {"set_start_level", "level0123", 12, 12},   // three characters
+        {"set_start_level", "levelabc", 0, 5},
+        {"set_start_level", "12", -1, 5},
+        {"-play", "level012", -1, 5},
+        {"Set_Start_Level", "level012", -1, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + "=" + c.value);
+        TestGameApp& app = MakeApp();
+        app.SetIntProperty("set_total_levels", 5);
+        std::vector<std::string> lines;
+        plat::SetDebugOutputSink([&](std::string_view text) { lines.emplace_back(text); });
+        app.HandleCommandLineOption(c.name, c.value);
+        plat::SetDebugOutputSink({});
+        EXPECT_EQ(app.GetIntPropertyOr("set_start_level", -1), c.startLevel);
+        EXPECT_EQ(app.GetIntPropertyOr("set_total_levels", 0), c.totalLevels);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find(std::string("theParamName = \"") + c.name + "\", theParamValue = \"" +
+                                c.value + "\""),
+                  std::string::npos);
+        mApp.reset();
+    }
+}
+
+TEST_F(GameAppTest, DebugKeys)
+{
+    TestGameApp& app = InitApp();
+    const int f3 = int(plat::VK_F1) + 2;
+    EXPECT_FALSE(app.HandleDebugKey(f3));
+    EXPECT_TRUE(app.mShowFPS);
+    EXPECT_FALSE(app.HandleDebugKey(f3));
+    EXPECT_FALSE(app.mShowFPS);
+    app.mWidgetManager->mKeyDown[plat::VK_SHIFT] = 1;
+    EXPECT_FALSE(app.HandleDebugKey(f3));
+    EXPECT_EQ(app.mFPSMode, 1);
+    EXPECT_TRUE(app.mShowFPS);
+    EXPECT_FALSE(app.HandleDebugKey(f3));
+    EXPECT_EQ(app.mFPSMode, 0);
+    app.mWidgetManager->mKeyDown[plat::VK_SHIFT] = 0;
+    EXPECT_FALSE(app.HandleDebugKey('A'));
+    EXPECT_FALSE(app.HandleDebugKey(int(plat::VK_F1) + 9));  // the framework's F10 is not the game's
+}
+
+TEST_F(GameAppTest, ActivationPausesAndRestoresTheCursor)
+{
+    TestGameApp& app = InitApp();
+    app.OnDeactivated();
+    EXPECT_TRUE(app.mPaused);
+    EXPECT_EQ(app.mCursorKind, 0);
+    app.OnActivated();
+    EXPECT_FALSE(app.mPaused);
+    EXPECT_EQ(app.mCursorKind, 0);  // loading has not finished
+    app.mLoadingFinished = true;
+    app.OnDeactivated();
+    app.OnActivated();
+    EXPECT_EQ(app.mCursorKind, 11);
+}
+
+TEST_F(GameAppTest, SoundOffGivesASilentMusicInterface)
+{
+    TestGameApp& app = InitApp();
+    ASSERT_NE(app.mMusicInterface, nullptr);
+    EXPECT_EQ(typeid(*app.mMusicInterface), typeid(Vrim::MusicInterface));
+}
+
+TEST_F(GameAppTest, DestructionWritesTheProfileAndFreesTheSingletons)
+{
+    TestGameApp& app = InitApp();
+    app.LoadingThreadWork();
+    UserProfile* profile = UserProfile::GetInstance();
+    ASSERT_TRUE(profile->CreateProfile("Ann"));
+    ASSERT_TRUE(profile->SaveSlot(0));
+    profile->mGold = 4321;  // only in memory until the profile is deleted
+    const std::string path = profile->GetSlotPath(0);
+    mApp.reset();
+
+    EXPECT_EQ(UserProfile::PeekInstance(), nullptr);
+    EXPECT_EQ(CustomCursor::PeekInstance(), nullptr);
+    EXPECT_EQ(CursorPointer::PeekInstance(), nullptr);
+    EXPECT_EQ(MusicManager::PeekInstance(), nullptr);
+    UserInfo saved;
+    std::string reason;
+    ASSERT_TRUE(saved.LoadFromFile(path, &reason)) << reason;
+    EXPECT_EQ(saved.mGold, 4321);
+}
+
+}  // namespace
