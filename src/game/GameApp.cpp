@@ -6,6 +6,7 @@
 #include "files/Buffer.h"
 #include "files/PakInterface.h"
 #include "files/PropertiesParser.h"
+#include "field/panels/TopPanel.h"
 #include "files/ResourceManager.h"
 #include "game/FrameClock.h"
 #include "game/GameBindings.h"
@@ -63,7 +64,7 @@ GameApp::~GameApp()
         delete mStateManager;
         mStateManager = nullptr;
     }
-    // The top panel joins here, before the town, once it is built.
+    TopPanel::DeleteInstance();
     delete Town::PeekInstance();
     UserProfile::DeleteInstance();  // writes the profile's slot file
 

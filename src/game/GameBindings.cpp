@@ -1,13 +1,17 @@
 #include "game/GameBindings.h"
 
 #include "field/FieldShell.h"
+#include "field/bonus/BonusPanel.h"
+#include "field/panels/FieldPanels.h"
 #include "game/GameApp.h"
+#include "game/ScreenFactories.h"
 #include "game/MusicManager.h"
 #include "game/effects/EffectsShell.h"
 #include "game/particles/ParticleConfig.h"
 #include "game/screens/ScreenShell.h"
 #include "game/ui/UiShell.h"
 #include "town/TownShell.h"
+#include "town/screens/TownScreen.h"
 
 void BindGameShell()
 {
@@ -31,8 +35,10 @@ void BindGameShell()
     gFieldShell.getText = GetText;
     gFieldShell.playSound = PlaySoundById;
 
-    GetTownShell().getImageById = GetImageById;
+    BindFieldPanels();
+    BindBonusPanel();
+    BindTownShell();
 
-    // The panels, the people bonus and the town's own services bind themselves here once built:
-    // BindFieldPanels(), BindBonusPanel(), BindTownShell().
+    gScreenFactories.townScreen = CreateTownScreenState;
+    // The play screen and the upgrade screen join here once built.
 }

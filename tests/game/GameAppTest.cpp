@@ -30,6 +30,7 @@
 #include "platform/Paths.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "sound/MusicInterface.h"
+#include "town/screens/TownScreen.h"
 #include "widgets/WidgetManager.h"
 
 namespace {
@@ -185,7 +186,6 @@ TEST_F(GameAppTest, InitReadsTheSettingsAndPropertyFilesAndPreparesTheLoading)
 TEST_F(GameAppTest, TheLoadingThreadCountsEveryResourceAndRegistersTheScreens)
 {
     TestGameApp& app = InitApp();
-    gScreenFactories.gameScreen = BuildProbeScreen;
     gScreenFactories.townUpgradeScreen = BuildProbeScreen;
     app.mLoadingStarted = true;  // as the framework's start of the loading thread does
     EXPECT_DOUBLE_EQ(app.GetLoadingProgress(), 0.0);
@@ -206,10 +206,10 @@ TEST_F(GameAppTest, TheLoadingThreadCountsEveryResourceAndRegistersTheScreens)
     EXPECT_FALSE(app.mLoadingFailed);
     EXPECT_NE(app.mResourceManager->FindImage("IMAGE_FIELD").GetImage(), nullptr);
     EXPECT_NE(dynamic_cast<MenuScreen*>(app.mStateManager->FindState("MenuScreen")), nullptr);
-    EXPECT_NE(dynamic_cast<Probe*>(app.mStateManager->FindState("GameScreen")), nullptr);
+    EXPECT_NE(dynamic_cast<TownScreen*>(app.mStateManager->FindState("TownScreen")), nullptr);
     EXPECT_NE(dynamic_cast<Probe*>(app.mStateManager->FindState("TownUpgradeScreen")), nullptr);
     // An unbound builder registers nothing.
-    EXPECT_EQ(app.mStateManager->FindState("TownScreen"), nullptr);
+    EXPECT_EQ(app.mStateManager->FindState("GameScreen"), nullptr);
 }
 
 TEST_F(GameAppTest, TheTitleScreenHandsOverToTheMenuOnlyOnceLoadingHasFinished)
