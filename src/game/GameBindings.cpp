@@ -2,6 +2,7 @@
 
 #include "field/FieldShell.h"
 #include "field/bonus/BonusPanel.h"
+#include "field/screen/GameScreen.h"
 #include "field/panels/FieldPanels.h"
 #include "game/GameApp.h"
 #include "game/ScreenFactories.h"
@@ -12,6 +13,7 @@
 #include "game/ui/UiShell.h"
 #include "town/TownShell.h"
 #include "town/screens/TownScreen.h"
+#include "town/screens/TownUpgradeScreen.h"
 
 void BindGameShell()
 {
@@ -39,6 +41,7 @@ void BindGameShell()
     BindBonusPanel();
     BindTownShell();
 
+    gScreenFactories.gameScreen = CreateGameScreenState;
     gScreenFactories.townScreen = CreateTownScreenState;
-    // The play screen and the upgrade screen join here once built.
+    gScreenFactories.townUpgradeScreen = CreateUpgradeScreenState;
 }

@@ -11,6 +11,7 @@
 
 #include "GameTempFolder.h"
 #include "files/ResourceManager.h"
+#include "field/screen/GameScreen.h"
 #include "files/Utilities.h"
 #include "game/FrameClock.h"
 #include "game/GameApp.h"
@@ -31,6 +32,7 @@
 #include "platform/headless/HeadlessBackend.h"
 #include "sound/MusicInterface.h"
 #include "town/screens/TownScreen.h"
+#include "town/screens/TownUpgradeScreen.h"
 #include "widgets/WidgetManager.h"
 
 namespace {
@@ -186,6 +188,7 @@ TEST_F(GameAppTest, InitReadsTheSettingsAndPropertyFilesAndPreparesTheLoading)
 TEST_F(GameAppTest, TheLoadingThreadCountsEveryResourceAndRegistersTheScreens)
 {
     TestGameApp& app = InitApp();
+    gScreenFactories.gameScreen = nullptr;
     gScreenFactories.townUpgradeScreen = BuildProbeScreen;
     app.mLoadingStarted = true;  // as the framework's start of the loading thread does
     EXPECT_DOUBLE_EQ(app.GetLoadingProgress(), 0.0);
@@ -210,6 +213,19 @@ TEST_F(GameAppTest, TheLoadingThreadCountsEveryResourceAndRegistersTheScreens)
     EXPECT_NE(dynamic_cast<Probe*>(app.mStateManager->FindState("TownUpgradeScreen")), nullptr);
     // An unbound builder registers nothing.
     EXPECT_EQ(app.mStateManager->FindState("GameScreen"), nullptr);
+}
+
+TEST_F(GameAppTest, TheGamesBuildersRegisterTheFourScreensByName)
+{
+    TestGameApp& app = InitApp();
+    app.LoadingThreadWork();
+    GameStateManager& states = *app.mStateManager;
+    EXPECT_NE(dynamic_cast<MenuScreen*>(states.FindState("MenuScreen")), nullptr);
+    EXPECT_NE(dynamic_cast<GameScreen*>(states.FindState("GameScreen")), nullptr);
+    EXPECT_NE(dynamic_cast<TownScreen*>(states.FindState("TownScreen")), nullptr);
+    EXPECT_NE(dynamic_cast<TownUpgradeScreen*>(states.FindState("TownUpgradeScreen")), nullptr);
+    for (const char* name : {"MenuScreen", "GameScreen", "TownScreen", "TownUpgradeScreen"})
+        EXPECT_EQ(states.FindState(name)->mStateManager, &states) << name;
 }
 
 TEST_F(GameAppTest, TheTitleScreenHandsOverToTheMenuOnlyOnceLoadingHasFinished)
