@@ -185,6 +185,14 @@ TEST_F(GameAppTest, InitReadsTheSettingsAndPropertyFilesAndPreparesTheLoading)
     EXPECT_TRUE(bool(GetScreenShell().enterMainMenu));
 }
 
+TEST_F(GameAppTest, ANumberedTranslationIsLoadedInPlaceOfThePlainOneWhenItExists)
+{
+    mFolder.Write("properties/trans_03.xml",
+                  "<Properties><String id=\"greeting\">translation three</String></Properties>");
+    TestGameApp& app = InitApp();
+    EXPECT_EQ(app.GetStringPropertyOr("greeting", ""), "translation three");
+}
+
 TEST_F(GameAppTest, TheLoadingThreadCountsEveryResourceAndRegistersTheScreens)
 {
     TestGameApp& app = InitApp();
