@@ -3,6 +3,7 @@
 #include "field/FieldShell.h"
 #include "field/bonus/BonusPanel.h"
 #include "field/screen/GameScreen.h"
+#include "field/screen/PlayScreenShell.h"
 #include "field/panels/FieldPanels.h"
 #include "game/GameApp.h"
 #include "game/ScreenFactories.h"
@@ -10,10 +11,40 @@
 #include "game/effects/EffectsShell.h"
 #include "game/particles/ParticleConfig.h"
 #include "game/screens/ScreenShell.h"
+#include "game/ui/LevelCompleteWindow.h"
+#include "game/ui/OptionsWindows.h"
 #include "game/ui/UiShell.h"
 #include "town/TownShell.h"
 #include "town/screens/TownScreen.h"
+#include "town/screens/HintWindowLogic.h"
 #include "town/screens/TownUpgradeScreen.h"
+#include "town/screens/UpgradeScreenBinding.h"
+#include "town/upgrade/UpgradeBindings.h"
+
+namespace {
+
+int OpenPlayWindow(PlayWindow window)
+{
+    switch (window) {
+    case PlayWindow::Pause: return OpenWindow(PauseWindow::GetInstance(), 1, 2);
+    case PlayWindow::Help: return OpenWindow(HelpWindow::GetInstance(), 1, 2);
+    case PlayWindow::LevelComplete: return OpenWindow(LevelCompleteWindow::GetInstance(), 1, 2);
+    }
+    return 0;
+}
+
+void BindLevelCompleteWindow()
+{
+    PlayScreenServices& play = gPlayScreenShell;
+    play.openWindow = OpenPlayWindow;
+    play.levelCompleteSetValues = [](int32_t gold, int32_t food, int32_t supplies, int32_t score,
+                                     double lockClearRatio) {
+        LevelCompleteWindow::GetInstance()->SetValues(gold, food, supplies, score, float(lockClearRatio));
+    };
+    play.deleteLevelCompleteWindow = [] { LevelCompleteWindow::DeleteInstance(); };
+}
+
+} // namespace
 
 void BindGameShell()
 {
@@ -37,9 +68,18 @@ void BindGameShell()
     gFieldShell.getText = GetText;
     gFieldShell.playSound = PlaySoundById;
 
+    GetScreenShell().makeHintLogic = []() -> MenuHintLogic* {
+        return gGameApp ? new HintWindowLogic(gGameApp->mWidgetManager) : nullptr;
+    };
+
     BindFieldPanels();
     BindBonusPanel();
     BindTownShell();
+    BindPlayScreenPanels();
+    BindPlayScreenBonusPanel();
+    BindLevelCompleteWindow();
+    BindUpgradePanels();
+    BindUpgradeScreenTopPanel();
 
     gScreenFactories.gameScreen = CreateGameScreenState;
     gScreenFactories.townScreen = CreateTownScreenState;

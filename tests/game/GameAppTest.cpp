@@ -3,6 +3,8 @@
 // hand-over to the menu, a missing resource, the command line, the debug keys and shutdown.
 #include <gtest/gtest.h>
 
+#include "field/screen/PlayScreenShell.h"
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -183,6 +185,12 @@ TEST_F(GameAppTest, InitReadsTheSettingsAndPropertyFilesAndPreparesTheLoading)
     // The hooks of the shell are bound to the game's lookups.
     EXPECT_NE(UiImage("IMAGE_GENERAL"), nullptr);
     EXPECT_TRUE(bool(GetScreenShell().enterMainMenu));
+    // The play screen reaches its panels and the level-complete window; the menu its hint logic.
+    EXPECT_NE(gPlayScreenShell.topPanel, nullptr);
+    EXPECT_NE(gPlayScreenShell.bonusPanel, nullptr);
+    EXPECT_NE(gPlayScreenShell.levelCompleteSetValues, nullptr);
+    EXPECT_NE(gPlayScreenShell.openWindow, nullptr);
+    EXPECT_TRUE(bool(GetScreenShell().makeHintLogic));
 }
 
 TEST_F(GameAppTest, ANumberedTranslationIsLoadedInPlaceOfThePlainOneWhenItExists)
