@@ -20,6 +20,7 @@
 #include "platform/headless/HeadlessBackend.h"
 #include "sound/MusicInterface.h"
 #include "widgets/WidgetManager.h"
+#include "support/TestAppFolder.h"
 
 namespace apptest {
 
@@ -250,18 +251,7 @@ protected:
         auto backend = std::make_unique<plat::HeadlessBackend>();
         mBackend = backend.get();
         plat::SetBackend(std::move(backend));
-        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        // Short: the single-instance socket path has a small limit.
-        const size_t hash = std::hash<std::string>()(std::string(info->test_suite_name()) + "." +
-                                                     info->name());
-        mProduct = "App" + std::to_string(hash % 100000000);
-        mFolder = (std::filesystem::temp_directory_path() /
-                   ("kva-" + std::to_string(::getpid()) + "-" + mProduct))
-                      .string();
-        std::filesystem::remove_all(mFolder);
-        std::filesystem::create_directories(mFolder);
-        ::setenv("XDG_DATA_HOME", (mFolder + "/data").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (mFolder + "/config").c_str(), 1);
+        MakeTestAppFolder("App", mProduct, mFolder);
     }
     void TearDown() override
     {

@@ -22,6 +22,7 @@
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/present/Presenter.h"
 #include "platform/present/SdlPresenter.h"
+#include "support/TestAppFolder.h"
 
 namespace integration {
 
@@ -129,18 +130,7 @@ protected:
         } else {
             plat::SetBackend(std::make_unique<plat::HeadlessBackend>());
         }
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        // Short: the single-instance socket path has a small limit.
-        const size_t hash = std::hash<std::string>()(std::string(info->test_suite_name()) + "." +
-                                                     info->name());
-        mProduct = "Int" + std::to_string(hash % 100000000);
-        mFolder = (std::filesystem::temp_directory_path() /
-                   ("kvi-" + std::to_string(::getpid()) + "-" + mProduct))
-                      .string();
-        std::filesystem::remove_all(mFolder);
-        std::filesystem::create_directories(mFolder);
-        ::setenv("XDG_DATA_HOME", (mFolder + "/data").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (mFolder + "/config").c_str(), 1);
+        MakeTestAppFolder("Int", mProduct, mFolder);
     }
     void TearDown() override
     {
