@@ -15,6 +15,9 @@ PACKAGES=(
   libsdl2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libunwind-dev libdw-dev libopenjp2-7 libopenjp2-7-dev
   clang-14 libclang-rt-14-dev libpixman-1-dev xvfb libxtst6
+  # the game's data tools (build time only): art, fonts, music
+  librsvg2-dev libcairo2-dev fonts-comfortaa fonts-lobster
+  fluidsynth timgm6mb-soundfont abcmidi
 )
 
 setup() {
