@@ -74,19 +74,22 @@ run_tests() {
 
 # One fuzzer run; prints its verdict and, on failure, the end of its log.
 fuzz_one() {
-  local bin=$1 seconds=$2 name corpus work
+  local bin=$1 seconds=$2 name corpus work findings
   name=$(basename "$bin"); name=${name#fuzz_}
   work=$(mktemp -d)
   corpus="$ROOT/fuzz/corpus/$name"
   [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/
-  if "$bin" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=0 "$work" >"$work.log" 2>&1; then
+  # Findings go into a folder of their own, kept when the run fails.
+  findings=$(mktemp -d)
+  if "$bin" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=0 \
+      -artifact_prefix="$findings/" "$work" >"$work.log" 2>&1; then
     echo "fuzz $name: ok"
   else
-    echo "fuzz $name: FAILED"; tail -40 "$work.log"
+    echo "fuzz $name: FAILED (findings in $findings)"; tail -40 "$work.log"
     rm -rf "$work" "$work.log"
     return 1
   fi
-  rm -rf "$work" "$work.log"
+  rm -rf "$work" "$work.log" "$findings"
 }
 
 # Every target for FUZZ_SECONDS, several at a time (each fuzzer uses one core).

@@ -63,8 +63,7 @@ public:
     virtual bool FindNext(PakFindState* search, PakFindData* data) = 0;
     virtual bool FindClose(PakFindState* search) = 0;
 
-protected:
-    ~PakInterfaceBase() = default;
+    virtual ~PakInterfaceBase() = default;
 };
 
 class PakInterface : public PakInterfaceBase {
