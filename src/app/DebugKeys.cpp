@@ -1,5 +1,6 @@
 // The framework's debug keys, screenshots, browser opens and file tests that replay from demos.
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <system_error>
 
@@ -126,8 +127,32 @@ void VrimAppBase::SaveScreenshot()
     mLastTimeStamp = plat::TimeMs();
 }
 
+namespace {
+
+// Only web addresses go to the desktop's opener: anything else (a file, a program, another scheme)
+// would be opened or run by it.
+bool IsWebAddress(const std::string& url)
+{
+    std::string scheme;
+    for (char c : url.substr(0, url.find(':')))
+        scheme += char(std::tolower(static_cast<unsigned char>(c)));
+    if (scheme != "http" && scheme != "https")
+        return false;
+    const std::string rest = url.substr(scheme.size());
+    if (rest.rfind("://", 0) != 0 || rest.size() == 3)
+        return false;
+    for (unsigned char c : url)
+        if (c <= ' ' || c >= 0x7F)
+            return false;
+    return true;
+}
+
+}  // namespace
+
 bool VrimAppBase::OpenUrlInBrowser(const std::string& url, bool shutDownAfter)
 {
+    if (!IsWebAddress(url))
+        return false;
     if (mUrlOpenPending && mPendingUrl == url)
         return true;
     mShutdownAfterUrl = shutDownAfter;

@@ -222,6 +222,8 @@ public:
 
     // Window procedure and input queue.
     int32_t WindowProc(WindowHandle window, uint32_t message, uint32_t wParam, int32_t lParam);
+    // Screen-saver mode only: ends the program on user input; true when the message is taken.
+    bool ScreenSaverFilter(uint32_t message, uint32_t wParam, int32_t lParam);
     bool DispatchQueuedMessage(bool onlyOne);
     void UpdateFocusState();
     void ClearKeyStates();
@@ -421,6 +423,9 @@ public:
     bool mHaveDisplayLibrary = true;
     bool mHaveSoundLibrary = true;
     bool mIsScreenSaver = false;
+    // The screen-saver filter's mouse moves to a new position, and the last position seen.
+    int mScreenSaverMoves = 0;
+    int32_t mScreenSaverLastMove = -1;
     bool mAllowMonitorPowersave = true;
     std::deque<QueuedMessage> mInputQueue;
     bool mSystemPopupShown = false;

@@ -83,6 +83,43 @@ void VrimAppBase::PumpWindowMessages()
     }
 }
 
+bool VrimAppBase::ScreenSaverFilter(uint32_t message, uint32_t wParam, int32_t lParam)
+{
+    auto close = [&] {
+        mMainWindow->PushMessage(Message{WM_CLOSE, 0, 0});
+        return true;
+    };
+    switch (message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+        return close();
+    case WM_MOUSEMOVE:
+        // The first moves come from the pointer settling; the fourth to a new place is the user's.
+        if (lParam == mScreenSaverLastMove)
+            return false;
+        mScreenSaverLastMove = lParam;
+        if (++mScreenSaverMoves >= 4)
+            return close();
+        return false;
+    case WM_SYSCOMMAND:
+        switch (wParam & 0xFFF0) {
+        case SC_SCREENSAVE:
+        case SC_NEXTWINDOW:
+        case SC_PREVWINDOW:
+        case SC_TASKLIST:
+        case SC_CLOSE:
+            return true;
+        default:
+            return false;
+        }
+    default:
+        return false;
+    }
+}
+
 int32_t VrimAppBase::WindowProc(WindowHandle window, uint32_t message, uint32_t wParam,
                                 int32_t lParam)
 {
@@ -91,6 +128,8 @@ int32_t VrimAppBase::WindowProc(WindowHandle window, uint32_t message, uint32_t 
     auto byDefault = [&] { return DefaultHandling(window, message, wParam, lParam); };
     if (!linked)
         return byDefault();
+    if (mIsScreenSaver && window == mMainWindow.get() && ScreenSaverFilter(message, wParam, lParam))
+        return 0;
 
     switch (message) {
     case WM_SYSCOMMAND:

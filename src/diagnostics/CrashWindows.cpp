@@ -34,13 +34,30 @@ std::string gStatusText;
 std::mutex gPostThreadMutex;
 plat::Thread gPostThread;
 
-void AppendPart(std::string& body, const std::string& name, const std::string& value)
+void AppendPart(std::string& body, const std::string& boundary, const std::string& name,
+                const std::string& value)
 {
     body += "--";
-    body += kBoundary;
+    body += boundary;
     body += "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n";
     body += value;
     body += "\r\n";
+}
+
+// The usual boundary, lengthened until no field's contents hold it, so that nothing a user types
+// or attaches can end a field early.
+std::string ChooseBoundary(const std::vector<const std::string*>& contents)
+{
+    std::string boundary = kBoundary;
+    auto occurs = [&] {
+        for (const std::string* text : contents)
+            if (text->find(boundary) != std::string::npos)
+                return true;
+        return false;
+    };
+    for (unsigned n = 1; occurs(); ++n)
+        boundary = kBoundary + FormatText("%08x", n * 2654435761u);
+    return boundary;
 }
 
 }  // namespace
@@ -141,34 +158,38 @@ void CrashReporter::ProgressTimerTick()
 std::string CrashReporter::BuildReportRequest()
 {
     VrimAppBase* app = GetApp();
-    std::string body;
-    if (app) {
-        AppendPart(body, "prod", app->mProductName);
-        AppendPart(body, "version", app->mProductVersion);
-    } else {
-        AppendPart(body, "prod", "");
-        AppendPart(body, "version", "");
+    const std::string product = app ? app->mProductName : std::string();
+    const std::string version = app ? app->mProductVersion : std::string();
+    std::string file;
+    if (gAttachFile) {
+        Buffer contents;
+        if (app && app->ReadFileToBuffer(gAttachFilePath, contents) && contents.GetBytes())
+            file.assign(reinterpret_cast<const char*>(contents.GetBytes()), size_t(contents.GetByteLength()));
     }
-    AppendPart(body, "usertext", gUserText);
-    AppendPart(body, "errortitle", gErrorTitle);
-    AppendPart(body, "errortext", gErrorText);
+    const std::string boundary =
+        ChooseBoundary({&product, &version, &gUserText, &gErrorTitle, &gErrorText, &file});
+
+    std::string body;
+    AppendPart(body, boundary, "prod", product);
+    AppendPart(body, boundary, "version", version);
+    AppendPart(body, boundary, "usertext", gUserText);
+    AppendPart(body, boundary, "errortitle", gErrorTitle);
+    AppendPart(body, boundary, "errortext", gErrorText);
     if (gAttachFile) {
         body += "--";
-        body += kBoundary;
+        body += boundary;
         body += "\r\nContent-Disposition: form-data; name=\"demofile\"; filename=\"orvant.dmo\"\r\n"
                 "Content-Type: application/octet-stream\r\n\r\n";
-        Buffer file;
-        if (app && app->ReadFileToBuffer(gAttachFilePath, file) && file.GetBytes())
-            body.append(reinterpret_cast<const char*>(file.GetBytes()), size_t(file.GetByteLength()));
+        body += file;
         body += "\r\n";
     }
     body += "--";
-    body += kBoundary;
+    body += boundary;
     body += "--\r\n";
 
     std::string request = "POST /vastel_error.php HTTP/1.1\r\n";
     request += "Content-Type: multipart/form-data; boundary=";
-    request += kBoundary;
+    request += boundary;
     request += "\r\nUser-Agent: Mozilla/4.0 (compatible; orvant)\r\n";
     request += "Host: " + gSubmitHost + "\r\n";
     request += FormatText("Content-Length: %d\r\n", int(body.size()));

@@ -66,8 +66,11 @@ constexpr uint32_t WA_ACTIVE = 1;
 
 // WM_SYSCOMMAND wParam.
 constexpr uint32_t SC_MINIMIZE = 0xF020;
+constexpr uint32_t SC_NEXTWINDOW = 0xF040;
+constexpr uint32_t SC_PREVWINDOW = 0xF050;
 constexpr uint32_t SC_CLOSE = 0xF060;
 constexpr uint32_t SC_RESTORE = 0xF120;
+constexpr uint32_t SC_TASKLIST = 0xF130;
 constexpr uint32_t SC_SCREENSAVE = 0xF140;
 constexpr uint32_t SC_MONITORPOWER = 0xF170;
 

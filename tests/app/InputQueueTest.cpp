@@ -254,4 +254,57 @@ TEST_F(InputQueueTest, ClosingTheWindowShutsDownWhenTheLoopTakesTheMessage)
 }
 
 } // namespace
+TEST_F(InputQueueTest, AsAScreenSaverUserInputEndsTheProgram)
+{
+    struct Case {
+        const char* name;
+        std::vector<Message> sent;
+        bool closes;
+    };
+    const Case cases[] = {
+        {"a key", {{WM_KEYDOWN, 'A', 0}}, true},
+        {"a system key", {{WM_SYSKEYDOWN, VK_MENU, 0}}, true},
+        {"a left press", {{WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(3, 3)}}, true},
+        {"a right press", {{WM_RBUTTONDOWN, MK_RBUTTON, MakeLParam(3, 3)}}, true},
+        {"three moves", {{WM_MOUSEMOVE, 0, MakeLParam(1, 1)}, {WM_MOUSEMOVE, 0, MakeLParam(2, 1)},
+                         {WM_MOUSEMOVE, 0, MakeLParam(3, 1)}}, false},
+        {"the fourth move", {{WM_MOUSEMOVE, 0, MakeLParam(1, 1)}, {WM_MOUSEMOVE, 0, MakeLParam(2, 1)},
+                             {WM_MOUSEMOVE, 0, MakeLParam(3, 1)}, {WM_MOUSEMOVE, 0, MakeLParam(4, 1)}}, true},
+        {"moves on one spot", {{WM_MOUSEMOVE, 0, MakeLParam(1, 1)}, {WM_MOUSEMOVE, 0, MakeLParam(1, 1)},
+                               {WM_MOUSEMOVE, 0, MakeLParam(1, 1)}, {WM_MOUSEMOVE, 0, MakeLParam(1, 1)}}, false},
+        {"a key up", {{WM_KEYUP, 'A', 0}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestApp& app = InitApp();
+        app.mIsScreenSaver = true;
+        while (app.Window()->QueuedMessages() > 0)
+            app.Step();
+        for (const Message& m : c.sent)
+            app.Send(m.message, m.wParam, m.lParam);
+        Message queued;
+        const bool closes = app.Window()->QueuedMessages() > 0 && app.Window()->PollMessage(queued) &&
+                            queued.message == WM_CLOSE;
+        EXPECT_EQ(closes, c.closes);
+        mApp.reset();
+    }
+}
+
+TEST_F(InputQueueTest, AsAScreenSaverSystemCommandsThatLeaveItAreSwallowed)
+{
+    TestApp& app = InitApp();
+    app.mIsScreenSaver = true;
+    app.mLoadingHandedOver = true;
+    for (uint32_t command : {SC_SCREENSAVE, SC_NEXTWINDOW, SC_PREVWINDOW, SC_TASKLIST, SC_CLOSE}) {
+        SCOPED_TRACE(command);
+        EXPECT_EQ(app.Send(WM_SYSCOMMAND, command, 0), 0);
+        EXPECT_EQ(app.Window()->QueuedMessages(), 0u);
+        EXPECT_FALSE(app.mShutdown);
+    }
+    // Outside screen-saver mode the same close command reaches the system's handling.
+    app.mIsScreenSaver = false;
+    app.Send(WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_GT(app.Window()->QueuedMessages(), 0u);
+}
+
 } // namespace apptest

@@ -244,6 +244,35 @@ TEST_F(SettingsAndSoundTest, ScreenshotsAreNumberedPngFiles)
     EXPECT_TRUE(std::filesystem::exists(folder + "/image12.png"));
 }
 
+TEST_F(SettingsAndSoundTest, OnlyWebAddressesReachTheDesktopsOpener)
+{
+    TestApp& app = InitApp();
+    const struct {
+        const char* url;
+        bool opens;
+    } cases[] = {
+        {"https://example.org/", true},
+        {"http://example.org/a?b=c", true},
+        {"HTTPS://EXAMPLE.ORG/", true},
+        {"file:///etc/passwd", false},
+        {"/usr/bin/xterm", false},
+        {"javascript:alert(1)", false},
+        {"https:example.org", false},
+        {"https://", false},
+        {"https://example.org/ --help", false},
+        {"https://example.org/\nx", false},
+        {"ftp://example.org/", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        const size_t before = mBackend->OpenedUrls().size();
+        app.mUrlOpenPending = false;
+        EXPECT_EQ(app.OpenUrlInBrowser(c.url, false), c.opens);
+        EXPECT_EQ(mBackend->OpenedUrls().size(), before + (c.opens ? 1 : 0));
+    }
+}
+
 TEST_F(SettingsAndSoundTest, BrowserOpens)
 {
     TestApp& app = InitApp();

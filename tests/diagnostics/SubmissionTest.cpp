@@ -106,6 +106,33 @@ TEST_F(SubmissionTest, AttachedFileIsSentAsItsBytesOrEmpty)
     std::filesystem::remove(path);
 }
 
+TEST_F(SubmissionTest, ABoundaryInTheUsersWordsOrTheFileIsNeverTheOneUsed)
+{
+    MakeApp();
+    const std::string path = ::testing::TempDir() + "/kelvarra-boundary.dmo";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "\r\n--" << kBoundary << "00000001\r\nContent-Disposition: form-data; name=\"x\"\r\n";
+    }
+    Vrim::gUserText = "it broke\r\n--" + kBoundary + "\r\nContent-Disposition: form-data; name=\"prod\"\r\n\r\nX";
+    Vrim::gAttachFile = true;
+    Vrim::gAttachFilePath = path;
+    const auto [header, body] = Split(CrashReporter::BuildReportRequest());
+    const std::string key = "boundary=";
+    const size_t at = header.find(key);
+    ASSERT_NE(at, std::string::npos);
+    const std::string boundary = header.substr(at + key.size(), header.find("\r\n", at) - at - key.size());
+    // Every field starts with the delimiter, and only the seven real ones do.
+    size_t delimiters = 0;
+    for (size_t p = body.find("--" + boundary); p != std::string::npos; p = body.find("--" + boundary, p + 1))
+        ++delimiters;
+    EXPECT_EQ(delimiters, 7u); // prod, version, usertext, errortitle, errortext, demofile, the closing one
+    EXPECT_NE(body.find("name=\"usertext\"\r\n\r\n" + Vrim::gUserText + "\r\n--" + boundary), std::string::npos);
+    Vrim::gUserText.clear();
+    Vrim::gAttachFile = false;
+    std::filesystem::remove(path);
+}
+
 TEST_F(SubmissionTest, PostedReportReachesTheServerWithItsPort)
 {
     MakeApp();
