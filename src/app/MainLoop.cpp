@@ -431,6 +431,9 @@ void VrimAppBase::CursorThreadProc()
     int32_t lastY = 0;
     while (!mShutdown) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // The display's lock is held for the whole step: the main thread makes and deletes the
+        // display under it.
+        std::lock_guard<std::recursive_mutex> displayLock(mImageLock);
         DDInterface* display = mDDInterface;
         int x = 0;
         int y = 0;

@@ -101,7 +101,10 @@ void VrimAppBase::CreateMainWindow()
     mIsWindowedNow = !fullScreen;
 
     if (!mDDInterface) {
-        mDDInterface = new DDInterface(this);
+        {
+            std::lock_guard<std::recursive_mutex> lock(mImageLock);
+            mDDInterface = new DDInterface(this);
+        }
         bool is3D = false;
         if (GetRegistryBool("Is3D", is3D)) {
             mDDInterface->mIs3D = is3D;

@@ -134,8 +134,11 @@ VrimAppBase::~VrimAppBase()
         mSharedImages.clear();
     }
 
-    delete mDDInterface;
-    mDDInterface = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mImageLock);
+        delete mDDInterface;
+        mDDInterface = nullptr;
+    }
     delete mMusicInterface;
     mMusicInterface = nullptr;
     DeleteSoundManager();
