@@ -1,11 +1,28 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <new>
 #include <cstring>
 #include <thread>
 #include <vector>
 
 #include "platform/audio/AudioDevice.h"
+
+// Allocations made by this thread while counting is on.
+thread_local bool gCountAllocations = false;
+thread_local size_t gAllocations = 0;
+
+void* operator new(std::size_t size)
+{
+    if (gCountAllocations)
+        ++gAllocations;
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -387,6 +404,29 @@ TEST_F(AudioDeviceTest, UsedFromSeveralThreadsAtOnce)
     loader.join();
     done = true;
     mixer.join();
+    // Every buffer and stream is gone: nothing may still be mixed.
+    EXPECT_EQ(Pull(64), Same(std::vector<int>(64, 0)));
+}
+
+// The mix runs on the audio callback, where allocating can stall the output.
+TEST_F(AudioDeviceTest, MixingAllocatesNothing)
+{
+    auto looped = Mono16(std::vector<int16_t>(3000, 100));
+    looped->Play(kPlayLooping);
+    auto stream = mDevice->CreateStream(22050, 2, [](int16_t* out, size_t count) {
+        std::fill(out, out + count * 2, int16_t{50});
+        return count;
+    });
+    stream->Play();
+    std::vector<int16_t> out(1024 * 2);
+    mDevice->Mix(out.data(), 1024);
+    const size_t before = gAllocations;
+    gCountAllocations = true;
+    for (int i = 0; i < 50; ++i)
+        mDevice->Mix(out.data(), 1024);
+    gCountAllocations = false;
+    EXPECT_EQ(gAllocations - before, 0u);
+    EXPECT_NE(out[0], 0);
 }
 
 }  // namespace

@@ -53,8 +53,11 @@ struct AudioStream::Voice {
     bool endSeen = false;
 };
 
+// The mixer runs on the audio callback: its working vectors are members, reserved up front and
+// reused, so that a mix allocates nothing in the usual course.
 class AudioCore {
 public:
+    AudioCore();
     void Mix(int16_t* out, size_t frames);
     AudioResult TakeFault(AudioDevice::Fault fault);
 
@@ -66,8 +69,16 @@ public:
     uint32_t cooperativeLevel = 0;
 
 private:
+    struct Want {
+        std::shared_ptr<AudioStream::Voice> voice;
+        size_t frames;
+    };
+    std::vector<Want> mWants;
     std::vector<int32_t> mAccum;
     std::vector<int16_t> mScratch;
 };
+
+// Frames a stream keeps ready and an output asks for at most, in the usual course.
+constexpr size_t kTypicalMixFrames = 8192;
 
 }  // namespace plat

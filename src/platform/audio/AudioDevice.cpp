@@ -216,14 +216,20 @@ AudioResult AudioCore::TakeFault(AudioDevice::Fault fault)
     return r;
 }
 
+AudioCore::AudioCore()
+{
+    voices.reserve(64);
+    streams.reserve(16);
+    mWants.reserve(16);
+    mAccum.reserve(kTypicalMixFrames * 2);
+    mScratch.reserve(kTypicalMixFrames * 2);
+}
+
 void AudioCore::Mix(int16_t* out, size_t frames)
 {
     std::lock_guard<std::mutex> mixGuard(mixLock);
-    struct Want {
-        std::shared_ptr<AudioStream::Voice> voice;
-        size_t frames;
-    };
-    std::vector<Want> wants;
+    std::vector<Want>& wants = mWants;
+    wants.clear();
     {
         std::lock_guard<std::mutex> guard(lock);
         for (auto& s : streams) {
@@ -251,6 +257,7 @@ void AudioCore::Mix(int16_t* out, size_t frames)
         s.pending.insert(s.pending.end(), mScratch.begin(), mScratch.begin() + static_cast<std::ptrdiff_t>(got * ch));
         if (got < w.frames) s.endSeen = true;
     }
+    wants.clear();
 
     mAccum.assign(frames * 2, 0);
     {
@@ -440,6 +447,7 @@ AudioStream::AudioStream(std::shared_ptr<AudioCore> core, std::shared_ptr<Voice>
     : mCore(std::move(core)), mVoice(std::move(voice))
 {
     std::lock_guard<std::mutex> guard(mCore->lock);
+    mVoice->pending.reserve(kTypicalMixFrames * 2 * 2);
     mCore->streams.push_back(mVoice);
 }
 
