@@ -1,0 +1,179 @@
+// The shipped sounds and music, read from the built "main.pak" through the game's own manifest
+// reader and sound readers.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "files/PakInterface.h"
+#include "files/ResourceManager.h"
+#include "sound/SoundReaders.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Decoded {
+    bool ok = false;
+    plat::WaveFormat format;
+    std::vector<int16_t> samples;  // interleaved
+    size_t Frames() const { return format.channels ? samples.size() / format.channels : 0; }
+    int Peak() const
+    {
+        int peak = 0;
+        for (int16_t s : samples) peak = std::max(peak, std::abs(static_cast<int>(s)));
+        return peak;
+    }
+};
+
+using Reader = bool (*)(Vrim::SoundSource&, const Vrim::SoundBufferMaker&, std::unique_ptr<plat::SoundBuffer>&);
+
+// Opens the file through the data-file layer, as the sound manager does.
+Decoded Decode(Reader reader, const std::string& name)
+{
+    Decoded d;
+    std::unique_ptr<Vrim::SoundSource> source = Vrim::OpenSoundFile(name);
+    if (!source) return d;
+    std::unique_ptr<plat::SoundBuffer> buffer;
+    d.ok = reader(*source, Vrim::MakerFor(nullptr), buffer);
+    if (!d.ok || !buffer) return d;
+    buffer->GetFormat(&d.format);
+    void* p = nullptr;
+    uint32_t n = 0;
+    buffer->Lock(0, buffer->Bytes(), &p, &n, nullptr, nullptr);
+    d.samples.assign(static_cast<int16_t*>(p), static_cast<int16_t*>(p) + n / 2);
+    buffer->Unlock(p, n, nullptr, 0);
+    return d;
+}
+
+// The sound ids the game's code asks for: every "SOUND_..." literal under src/, with the chain
+// selection family "SOUND_BLOCK_SELECT%d" filled in for the chain lengths that format it (2 to 9).
+std::set<std::string> SoundIdsOfTheCode()
+{
+    std::set<std::string> ids;
+    const std::regex literal("\"(SOUND_[A-Z0-9_]+)(%d)?\"");
+    for (const auto& entry : fs::recursive_directory_iterator(fs::path(KELVARRA_SOURCE_DIR) / "src")) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".cpp") continue;
+        std::ifstream in(entry.path());
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string s = text.str();
+        for (std::sregex_iterator m(s.begin(), s.end(), literal), end; m != end; ++m) {
+            if ((*m)[2].matched)
+                for (int n = 2; n <= 9; ++n) ids.insert((*m)[1].str() + std::to_string(n));
+            else
+                ids.insert((*m)[1].str());
+        }
+    }
+    return ids;
+}
+
+// The "length" line of a recipe under data/sounds/.
+double RecipeLength(const std::string& recipe)
+{
+    std::ifstream in(fs::path(KELVARRA_SOURCE_DIR) / "data" / "sounds" / (recipe + ".sfx"));
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string word;
+        double seconds;
+        if (words >> word && word == "length" && words >> seconds) return seconds;
+    }
+    return -1.0;
+}
+
+std::string BaseName(const std::string& path)
+{
+    const size_t slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The main frequency of a mono stretch, from its rising zero crossings.
+double ZeroCrossingPitch(const Decoded& d, double from, double to)
+{
+    const size_t a = static_cast<size_t>(from * d.format.samplesPerSec);
+    const size_t b = std::min(d.samples.size(), static_cast<size_t>(to * d.format.samplesPerSec));
+    int crossings = 0;
+    for (size_t i = a + 1; i < b; ++i) crossings += d.samples[i - 1] < 0 && d.samples[i] >= 0;
+    return crossings / (to - from);
+}
+
+class ShippedSounds : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::string pak = std::string(KELVARRA_RUN_DIR) + "/main.pak";
+        ASSERT_TRUE(mPak.MountPakFile(pak)) << pak;
+        mPrevious = SetSharedPakInterface(&mPak);
+        Vrim::ResourceManager manager(nullptr);
+        ASSERT_TRUE(manager.LoadManifest("properties\\sounds.xml")) << manager.GetFailureText();
+        for (const auto& [id, res] : manager.mSounds) mPaths[id] = res->mPath;
+        for (const auto* res : manager.mGroups["Sounds"]) mGroupIds.insert(res->mId);
+    }
+    void TearDown() override { SetSharedPakInterface(mPrevious); }
+
+    PakInterface mPak;
+    PakInterfaceBase* mPrevious = nullptr;
+    std::map<std::string, std::string> mPaths;
+    std::set<std::string> mGroupIds;
+};
+
+TEST_F(ShippedSounds, EveryIdTheCodePlaysIsInTheSoundsGroup)
+{
+    const std::set<std::string> wanted = SoundIdsOfTheCode();
+    ASSERT_GT(wanted.size(), 40u);
+    for (const std::string& id : wanted) EXPECT_TRUE(mGroupIds.count(id)) << id << " has no Sound entry";
+}
+
+TEST_F(ShippedSounds, EachDecodesAudibleUnclippedAndAsLongAsItsRecipe)
+{
+    ASSERT_FALSE(mPaths.empty());
+    for (const auto& [id, path] : mPaths) {
+        SCOPED_TRACE(id);
+        // The sound manager tries ".wav" first; the effects are made as WAV.
+        const Decoded d = Decode(Vrim::ReadWavSound, path + ".wav");
+        ASSERT_TRUE(d.ok) << path;
+        EXPECT_EQ(d.format.channels, 1);
+        EXPECT_EQ(d.format.bitsPerSample, 16);
+        EXPECT_EQ(d.format.samplesPerSec, 44100u);
+        const double length = RecipeLength(BaseName(path));
+        ASSERT_GT(length, 0.0) << "no recipe for " << path;
+        EXPECT_NEAR(static_cast<double>(d.Frames()), length * 44100.0, 1.0);
+        EXPECT_GT(d.Peak(), 32768 / 10) << "near silent";
+        EXPECT_LT(d.Peak(), 32767 * 95 / 100) << "at full scale";
+        // The last sample is back at rest, so a sound cut off at its end never clicks.
+        EXPECT_LT(std::abs(d.samples.back()), 64);
+    }
+}
+
+TEST_F(ShippedSounds, ChainSelectionRisesWithTheChainAndChainBurstsDifferByResource)
+{
+    double previous = 0.0;
+    for (int n = 1; n <= 10; ++n) {
+        const std::string id = "SOUND_BLOCK_SELECT" + std::to_string(n);
+        ASSERT_TRUE(mPaths.count(id)) << id;
+        const Decoded d = Decode(Vrim::ReadWavSound, mPaths[id] + ".wav");
+        ASSERT_TRUE(d.ok) << id;
+        const double pitch = ZeroCrossingPitch(d, 0.04, 0.15);
+        EXPECT_GT(pitch, previous * 1.03) << id << " is not higher than the one before";
+        previous = pitch;
+    }
+
+    std::set<std::vector<int16_t>> bursts;
+    for (const char* id : {"SOUND_CHAIN_EXPLODE_GOLD", "SOUND_CHAIN_EXPLODE_FOOD", "SOUND_CHAIN_EXPLODE_SUPPL",
+                           "SOUND_CHAIN_EXPLODE_BONUS", "SOUND_CHAIN_EXPLODE"}) {
+        ASSERT_TRUE(mPaths.count(id)) << id;
+        bursts.insert(Decode(Vrim::ReadWavSound, mPaths[id] + ".wav").samples);
+    }
+    EXPECT_EQ(bursts.size(), 5u);
+}
+
+}  // namespace
