@@ -7,6 +7,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -311,9 +312,16 @@ TEST_F(SdlWindowTest, DesktopFullScreenIsLetterboxed)
     EXPECT_TRUE(mWindow->SetFullScreen(false));
     EXPECT_FALSE(mWindow->IsFullScreen());
     // Every cursor kind can be made, the dragging hand included, which the system lacks.
+    // SDL's own default cursor can be missing on a busy X server, so the cursor set is compared
+    // with the handle the back end made for the kind, not with SDL's default.
+    std::vector<SDL_Cursor*> made;
     for (SystemCursor c : {SystemCursor::Drag, SystemCursor::Hand, SystemCursor::Wait, SystemCursor::IBeam}) {
         mWindow->SetCursor(c);
-        EXPECT_NE(SDL_GetCursor(), SDL_GetDefaultCursor());
+        SDL_Cursor* handle = static_cast<SdlBackend*>(mBackend.get())->SystemCursorHandle(c);
+        ASSERT_NE(handle, nullptr);
+        EXPECT_EQ(SDL_GetCursor(), handle);
+        EXPECT_EQ(std::count(made.begin(), made.end(), handle), 0) << "each kind has a cursor of its own";
+        made.push_back(handle);
         EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
     }
     mWindow->SetCursor(SystemCursor::None);
