@@ -166,11 +166,7 @@ BassMusicInterface::~BassMusicInterface()
     mSongMap.clear();  // and with the songs their memory
 }
 
-BassSongInfo* BassMusicInterface::Find(int songId)
-{
-    auto it = mSongMap.find(songId);
-    return it == mSongMap.end() ? nullptr : &it->second;
-}
+BassSongInfo* BassMusicInterface::Find(int songId) { return FindSong(mSongMap, songId); }
 
 void BassMusicInterface::SendVolume(const BassSongInfo& song)
 {
@@ -332,10 +328,7 @@ void BassMusicInterface::FadeOutSong(int songId, bool stopWhenFaded, double step
 
 void BassMusicInterface::FadeOutAllSongs(bool stopWhenFaded, double step)
 {
-    for (auto& [id, song] : mSongMap) {
-        song.mVolumeAdd = -step;
-        song.mStopOnFade = stopWhenFaded;
-    }
+    FadeOutAllSongsIn(mSongMap, stopWhenFaded, step);
 }
 
 void BassMusicInterface::SetSongVolume(int songId, double volume)
@@ -382,16 +375,9 @@ void BassMusicInterface::SetSongAmplification(int songId, double amplification)
 void BassMusicInterface::Update()
 {
     for (auto& [id, song] : mSongMap) {
-        if (song.mVolumeAdd == 0.0) continue;
-        song.mVolume += song.mVolumeAdd;
-        if (song.mVolume > song.mVolumeCap) {
-            song.mVolume = song.mVolumeCap;
-            song.mVolumeAdd = 0.0;
-        } else if (song.mVolume < 0.0) {
-            song.mVolume = 0.0;
-            song.mVolumeAdd = 0.0;
-            if (song.mStopOnFade) gBass->BASS_ChannelStop(song.Channel());
-        }
+        const SongFade::Step step = song.AdvanceFade();
+        if (step == SongFade::Step::Still) continue;
+        if (step == SongFade::Step::Silenced && song.mStopOnFade) gBass->BASS_ChannelStop(song.Channel());
         SendVolume(song);
     }
 }

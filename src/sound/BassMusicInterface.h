@@ -6,6 +6,7 @@
 
 #include "platform/music/BassStandIn.h"
 #include "sound/MusicInterface.h"
+#include "sound/SongFade.h"
 
 namespace Vrim {
 
@@ -79,13 +80,9 @@ BASS_INSTANCE* AcquireBass();
 // One user less; the last one deletes the instance and frees the library.
 void ReleaseBass();
 
-struct BassSongInfo {
+struct BassSongInfo : SongFade {
     uint32_t mHMusic = 0;   // module handle, 0 for a stream
     uint32_t mHStream = 0;  // stream handle, 0 for a module
-    double mVolume = 0.0;
-    double mVolumeAdd = 0.0;  // added by every Update; 0: no fade
-    double mVolumeCap = 1.0;
-    bool mStopOnFade = false;
     std::unique_ptr<uint8_t[]> mData;  // the file a stream plays from, freed with the song
 
     uint32_t Channel() const { return mHMusic ? mHMusic : mHStream; }

@@ -156,11 +156,7 @@ FModMusicInterface::~FModMusicInterface()
     ReleaseFMod();
 }
 
-FModSongInfo* FModMusicInterface::Find(int songId)
-{
-    auto it = mSongMap.find(songId);
-    return it == mSongMap.end() ? nullptr : &it->second;
-}
+FModSongInfo* FModMusicInterface::Find(int songId) { return FindSong(mSongMap, songId); }
 
 void FModMusicInterface::SetLevel(int songId, const FModSongInfo& song)
 {
@@ -289,10 +285,7 @@ void FModMusicInterface::FadeOutSong(int songId, bool stopWhenFaded, double step
 
 void FModMusicInterface::FadeOutAllSongs(bool stopWhenFaded, double step)
 {
-    for (auto& [id, song] : mSongMap) {
-        song.mVolumeAdd = -step;
-        song.mStopOnFade = stopWhenFaded;
-    }
+    FadeOutAllSongsIn(mSongMap, stopWhenFaded, step);
 }
 
 void FModMusicInterface::SetSongVolume(int songId, double volume)
@@ -319,16 +312,9 @@ void FModMusicInterface::SetMasterVolume(double volume)
 void FModMusicInterface::Update()
 {
     for (auto& [id, song] : mSongMap) {
-        if (song.mVolumeAdd == 0.0) continue;
-        song.mVolume += song.mVolumeAdd;
-        if (song.mVolume > song.mVolumeCap) {
-            song.mVolume = song.mVolumeCap;
-            song.mVolumeAdd = 0.0;
-        } else if (song.mVolume < 0.0) {
-            song.mVolume = 0.0;
-            song.mVolumeAdd = 0.0;
-            if (song.mStopOnFade) StopChannel(id, song);
-        }
+        const SongFade::Step step = song.AdvanceFade();
+        if (step == SongFade::Step::Still) continue;
+        if (step == SongFade::Step::Silenced && song.mStopOnFade) StopChannel(id, song);
         SetLevel(id, song);
     }
 }

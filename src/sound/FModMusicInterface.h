@@ -4,6 +4,7 @@
 
 #include "platform/music/FmodStandIn.h"
 #include "sound/MusicInterface.h"
+#include "sound/SongFade.h"
 
 namespace Vrim {
 
@@ -54,13 +55,9 @@ FMOD_INSTANCE* AcquireFMod();
 // One user less; the last one deletes the instance and frees the library.
 void ReleaseFMod();
 
-struct FModSongInfo {
+struct FModSongInfo : SongFade {
     plat::fmod::Sample* mHSample = nullptr;  // 0 for a module song
     plat::fmod::Module* mHMusic = nullptr;   // 0 for a sample song
-    double mVolume = 0.0;
-    double mVolumeAdd = 0.0;
-    double mVolumeCap = 1.0;
-    bool mStopOnFade = false;
     bool mRepeats = false;
 };
 
