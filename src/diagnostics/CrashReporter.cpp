@@ -14,6 +14,7 @@
 #include "platform/Backend.h"
 #include "platform/crash/FixedText.h"
 #include "platform/crash/Symbols.h"
+#include "platform/Text.h"
 
 namespace Vrim {
 
@@ -322,16 +323,10 @@ bool ParseHex(std::string_view text, uint32_t& value)
 {
     uint32_t result = 0;
     for (const char c : text) {
-        uint32_t digit;
-        if (c >= '0' && c <= '9')
-            digit = uint32_t(c - '0');
-        else if (c >= 'A' && c <= 'F')
-            digit = uint32_t(c - 'A' + 10);
-        else if (c >= 'a' && c <= 'f')
-            digit = uint32_t(c - 'a' + 10);
-        else
+        const int digit = plat::HexDigitValue(c);
+        if (digit < 0)
             return false;
-        result = (result << 4) | digit;
+        result = (result << 4) | uint32_t(digit);
     }
     value = result;
     return true;

@@ -7,6 +7,7 @@
 #include <tinyxml.h>
 
 #include "files/Utilities.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -20,16 +21,6 @@ const char* SkipSpaces(const char* p)
     return p;
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 int32_t IntAttribute(const TiXmlElement& element, const char* name)
 {
@@ -91,10 +82,10 @@ bool ParseSettingsDouble(const std::string& text, double& value)
 uint32_t ParseSettingsHex(const std::string& text)
 {
     const char* p = SkipSpaces(text.c_str());
-    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && HexDigit(p[2]) >= 0)
+    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && plat::HexDigitValue(p[2]) >= 0)
         p += 2;
     uint64_t value = 0;
-    for (int digit; (digit = HexDigit(*p)) >= 0; ++p) {
+    for (int digit; (digit = plat::HexDigitValue(*p)) >= 0; ++p) {
         value = value * 16 + uint64_t(digit);
         if (value > 0xFFFFFFFFu)
             value = 0xFFFFFFFFu;

@@ -12,6 +12,7 @@
 
 #include "platform/Debug.h"
 #include "platform/Paths.h"
+#include "platform/Text.h"
 
 namespace plat {
 
@@ -42,16 +43,6 @@ void AppendQuoted(std::string& out, std::string_view bytes)
     out += '"';
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // Reads one quoted field at the start of s and drops it (and one blank after it) from s.
 bool TakeQuoted(std::string_view& s, std::string& out)
@@ -69,7 +60,7 @@ bool TakeQuoted(std::string_view& s, std::string& out)
         if (c == '%') {
             if (i + 2 >= s.size())
                 return false;
-            const int hi = HexDigit(s[i + 1]), lo = HexDigit(s[i + 2]);
+            const int hi = plat::HexDigitValue(s[i + 1]), lo = plat::HexDigitValue(s[i + 2]);
             if (hi < 0 || lo < 0)
                 return false;
             out += static_cast<char>(hi * 16 + lo);
@@ -119,7 +110,7 @@ bool ParseHex(std::string_view s, std::vector<uint8_t>& out)
     if (s.empty() || s.size() % 2 != 0)
         return false;
     for (size_t i = 0; i < s.size(); i += 2) {
-        const int hi = HexDigit(s[i]), lo = HexDigit(s[i + 1]);
+        const int hi = plat::HexDigitValue(s[i]), lo = plat::HexDigitValue(s[i + 1]);
         if (hi < 0 || lo < 0)
             return false;
         out.push_back(static_cast<uint8_t>(hi * 16 + lo));

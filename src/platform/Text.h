@@ -10,4 +10,16 @@ std::string Latin1ToUtf8(std::string_view latin1);
 // Code points above 255 and malformed sequences become the replacement character.
 std::string Utf8ToLatin1(std::string_view utf8, char replacement = '?');
 
+// The value of one hexadecimal digit, either case; -1 for any other character.
+constexpr int HexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 }  // namespace plat

@@ -3,21 +3,12 @@
 #include <tinyxml.h>
 
 #include "files/TinyXmlLoader.h"
+#include "platform/Text.h"
 
 ParticleShellServices gParticleShell;
 
 namespace {
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 const TiXmlElement* Parameter(const TiXmlElement& root, const char* name) { return root.FirstChildElement(name); }
 
@@ -52,13 +43,13 @@ bool ParseParticleColor(const char* text, float* argb)
     const char* p = text;
     while (*p == ' ' || *p == '\t' || *p == '\n')
         ++p;
-    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && HexDigit(p[2]) >= 0)
+    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && plat::HexDigitValue(p[2]) >= 0)
         p += 2;
-    if (HexDigit(*p) < 0)
+    if (plat::HexDigitValue(*p) < 0)
         return false;
     uint32_t value = 0;
-    for (; HexDigit(*p) >= 0; ++p)
-        value = (value << 4) | uint32_t(HexDigit(*p));  // beyond eight digits the last eight count
+    for (; plat::HexDigitValue(*p) >= 0; ++p)
+        value = (value << 4) | uint32_t(plat::HexDigitValue(*p));  // beyond eight digits the last eight count
     argb[0] = float((value >> 24) & 0xFF) / 255.0f;
     argb[1] = float((value >> 16) & 0xFF) / 255.0f;
     argb[2] = float((value >> 8) & 0xFF) / 255.0f;
