@@ -41,8 +41,12 @@ protected:
     plat::HeadlessPresenter& Presenter()
     {
         auto* p = dynamic_cast<plat::HeadlessPresenter*>(mDisplay->mPresenterLink.Current());
-        EXPECT_NE(p, nullptr);
-        return *p;
+        if (p)
+            return *p;
+        // A failure, then a presenter that has shown nothing, so that the test goes on safely.
+        ADD_FAILURE() << "the display has no headless presenter";
+        static plat::HeadlessPresenter none;
+        return none;
     }
     std::vector<uint32_t> Shown()
     {

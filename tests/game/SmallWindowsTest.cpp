@@ -7,6 +7,7 @@
 #include "WindowTestSupport.h"
 #include "game/ui/Labels.h"
 #include "game/ui/SmallWindows.h"
+#include "game/ui/WindowEffects.h"
 
 using namespace uitest;
 using Vrim::Color;
@@ -192,8 +193,16 @@ TEST_F(SmallWindows, QuickYesInSoftwareModeLeavesNoEffectDrawingTheDeletedWindow
     EXPECT_EQ(OpenWindow(window, 1, 2), 1);
     App().mScript = nullptr;
     App().FlushDeferredDeletes();
+    // The continue window is gone while its shrinking effect still runs: the effect must have let
+    // go of it (AddressSanitizer also catches a draw of the deleted window below).
+    int effects = 0;
+    for (Vrim::Widget* child : App().mWidgetManager->mChildren)
+        if (auto* effect = dynamic_cast<EffectWindowAppearAlt*>(child)) {
+            ++effects;
+            EXPECT_EQ(effect->mWindow, nullptr);
+        }
+    EXPECT_GT(effects, 0) << "the shrinking effect outlives the window";
     RunFor(400); // the continue window's own shrinking effect runs out meanwhile
-    SUCCEED();
 }
 
 TEST_F(SmallWindows, HintPlacementBesideThePointTowardTheCentre)
