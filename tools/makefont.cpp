@@ -10,7 +10,7 @@
 //     --color RRGGBB       fill colour (default FFFFFF)
 //     --gradient RRGGBB    the fill turns from --color at the top of a line into this at its bottom
 //     --outline R[,RRGGBB] a ring of R pixels around each glyph (default colour 000000); the
-//                          advance grows by R so that neighbouring rings do not run together
+//                          advance grows by R / 2 so that neighbouring rings do not run together
 //     --shadow DX,DY[,A]   the outlined glyph again in black at alpha A (0 to 255, default 128),
 //                          moved by DX, DY, under it
 //     --max-width N        glyph rows are at most N pixels wide (default 1024)
@@ -279,7 +279,7 @@ int main(int argc, char** argv)
             continue;
         Cell cell;
         cell.c = static_cast<unsigned char>(c);
-        cell.advance = g.advance + r;
+        cell.advance = g.advance + r / 2;
         cell.offsetX = std::min(0, g.left - padLeft);
         const int right = std::max(g.advance, g.left + g.width + padRight);
         cell.width = right - cell.offsetX + 1;   // one clear column keeps filtered rescaling clean
