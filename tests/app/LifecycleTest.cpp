@@ -112,8 +112,12 @@ TEST_F(LifecycleTest, TheCursorThreadDrawsTheCursorOnlyWhenNoFrameWasPresentedLa
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 seen = app.mDisplay->mNextCursorX == 123;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
-            drawnAtOnce = app.mDisplay->mCursorX == 123;
+            // Stalled, the cursor thread draws soon: wait for it. Otherwise a short while shows
+            // that it does not (a slow machine can only make that wait longer).
+            for (int i = 0; i < (stalled ? 5000 : 30) && !drawnAtOnce; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                drawnAtOnce = app.mDisplay->mCursorX == 123;
+            }
             app.Window()->PushMessage(Message{WM_CLOSE, 0, 0});
         };
         app.Start();

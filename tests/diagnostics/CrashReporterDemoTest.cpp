@@ -17,6 +17,7 @@
 #include "platform/Backend.h"
 #include "platform/crash/CrashSignals.h"
 #include "platform/headless/HeadlessBackend.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -70,8 +71,7 @@ TEST(CrashReporterDemoTest, CrashWhileRecordingWritesTheClosedDemoAndAttachesIt)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        char pattern[] = "/tmp/kelvarra-crashdemo-XXXXXX";
-        const std::string folder = mkdtemp(pattern);
+        const std::string folder = MakeTempFolder("kelvarra-crashdemo");
         const std::string demo = folder + "/run.dmo";
 
         const pid_t child = fork();

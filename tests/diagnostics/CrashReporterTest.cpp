@@ -19,6 +19,7 @@
 #include "diagnostics/CrashReporter.h"
 #include "platform/crash/CrashSignals.h"
 #include "platform/crash/FixedText.h"
+#include "support/TempFolder.h"
 
 using Vrim::CrashReporter;
 
@@ -45,8 +46,7 @@ class TempFolder {
 public:
     TempFolder()
     {
-        char pattern[] = "/tmp/kelvarra-crash-XXXXXX";
-        mPath = mkdtemp(pattern);
+        mPath = MakeTempFolder("kelvarra-crash");
     }
     ~TempFolder() { std::filesystem::remove_all(mPath); }
     const std::string& Path() const { return mPath; }

@@ -1,4 +1,5 @@
 // HTTP results passing through the application's demo stream.
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -47,7 +48,7 @@ protected:
     void SetUp() override
     {
         plat::SetBackend(std::make_unique<plat::HeadlessBackend>());
-        mDemoFile = "/tmp/kelvarra-http-demo-" + std::to_string(getpid()) + ".dmo";
+        mDemoFile = (std::filesystem::temp_directory_path() / ("kelvarra-http-demo-" + std::to_string(getpid()) + ".dmo")).string();
     }
     void TearDown() override
     {

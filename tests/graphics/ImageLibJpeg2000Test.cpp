@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <memory>
+#include "support/TempFolder.h"
 
 using namespace Vrim::ImageLib;
 using imgfix::Bytes;
@@ -128,8 +129,7 @@ class TempDir {
 public:
     TempDir()
     {
-        char pattern[] = "/tmp/imagelib-j2k-XXXXXX";
-        mPath = mkdtemp(pattern);
+        mPath = MakeTempFolder("imagelib-j2k");
     }
     ~TempDir() { std::filesystem::remove_all(mPath); }
     std::string operator/(const std::string& name) const { return mPath + "/" + name; }

@@ -2,6 +2,7 @@
 #include "graphics/ImageLib.h"
 
 #include "ImageLibFixtures.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -45,8 +46,7 @@ class TempDir {
 public:
     TempDir()
     {
-        char pattern[] = "/tmp/imagelib-XXXXXX";
-        mPath = mkdtemp(pattern);
+        mPath = MakeTempFolder("imagelib");
     }
     ~TempDir() { std::filesystem::remove_all(mPath); }
     std::string operator/(const std::string& name) const { return mPath + "/" + name; }

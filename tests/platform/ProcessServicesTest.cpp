@@ -14,6 +14,7 @@
 #include <mutex>
 #include <string>
 #include <vector>
+#include "support/TempFolder.h"
 
 using namespace plat;
 namespace fs = std::filesystem;
@@ -106,9 +107,8 @@ class PathsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/kelvarra-paths-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        mFolder = tmpl;
+        mFolder = MakeTempFolder("kelvarra-paths");
+        ASSERT_FALSE(mFolder.empty());
         for (const char* v : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
             const char* value = std::getenv(v);
             mSaved.emplace_back(v, value ? std::optional<std::string>(value) : std::nullopt);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include "support/TempFolder.h"
 
 using namespace plat;
 namespace fs = std::filesystem;
@@ -18,9 +19,8 @@ class SettingsStoreTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/kelvarra-settings-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        mFolder = tmpl;
+        mFolder = MakeTempFolder("kelvarra-settings");
+        ASSERT_FALSE(mFolder.empty());
         mFile = mFolder + "/sub/settings.cfg";
     }
     void TearDown() override { fs::remove_all(mFolder); }

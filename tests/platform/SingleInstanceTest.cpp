@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include "support/TempFolder.h"
 
 using namespace plat;
 namespace fs = std::filesystem;
@@ -21,9 +22,8 @@ class SingleInstanceTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/kelvarra-single-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        mFolder = tmpl;
+        mFolder = MakeTempFolder("kelvarra-single");
+        ASSERT_FALSE(mFolder.empty());
     }
     void TearDown() override { fs::remove_all(mFolder); }
 

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 #include <vector>
+#include "support/TempFolder.h"
 
 namespace soundtest {
 
@@ -84,8 +85,7 @@ class ScratchDir {
 public:
     ScratchDir()
     {
-        char templ[] = "/tmp/kelvarra_sound_XXXXXX";
-        mPath = mkdtemp(templ);
+        mPath = MakeTempFolder("kelvarra_sound");
     }
     ~ScratchDir() { std::filesystem::remove_all(mPath); }
     std::string Path(const std::string& name) const { return (mPath / name).string(); }
