@@ -15,6 +15,7 @@
 
 #include "files/PakInterface.h"
 #include "files/ResourceManager.h"
+#include "files/TinyXmlLoader.h"
 #include "sound/SoundReaders.h"
 
 namespace {
@@ -174,6 +175,77 @@ TEST_F(ShippedSounds, ChainSelectionRisesWithTheChainAndChainBurstsDifferByResou
         bursts.insert(Decode(Vrim::ReadWavSound, mPaths[id] + ".wav").samples);
     }
     EXPECT_EQ(bursts.size(), 5u);
+}
+
+// The root mean square of frames [from, to) of one channel.
+double Rms(const Decoded& d, int channel, size_t from, size_t to)
+{
+    double sum = 0.0;
+    for (size_t i = from; i < to; ++i) {
+        const double v = d.samples[i * d.format.channels + channel];
+        sum += v * v;
+    }
+    return std::sqrt(sum / static_cast<double>(to - from));
+}
+
+class ShippedMusic : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::string pak = std::string(KELVARRA_RUN_DIR) + "/main.pak";
+        ASSERT_TRUE(mPak.MountPakFile(pak)) << pak;
+        mPrevious = SetSharedPakInterface(&mPak);
+    }
+    void TearDown() override { SetSharedPakInterface(mPrevious); }
+
+    PakInterface mPak;
+    PakInterfaceBase* mPrevious = nullptr;
+};
+
+TEST_F(ShippedMusic, EachTrackLoopsSeamlesslyAtOneMinuteToThree)
+{
+    TiXmlDocument list;
+    ASSERT_TRUE(LoadXmlDocument(list, "properties\\music.xml")) << list.ErrorDesc();
+    const TiXmlElement* root = list.RootElement();
+    ASSERT_TRUE(root && std::string(root->Value()) == "Music");
+    std::set<std::string> files;
+    for (const char* track : {"main_menu_track", "level_track1", "level_track2", "level_track3"}) {
+        SCOPED_TRACE(track);
+        const TiXmlElement* element = root->FirstChildElement(track);
+        ASSERT_TRUE(element && element->Attribute("file"));
+        const std::string file = element->Attribute("file");
+        files.insert(file);
+
+        // The music back end streams the same Ogg Vorbis data; the sound reader decodes it whole.
+        const Decoded d = Decode(Vrim::ReadOggSound, file);
+        ASSERT_TRUE(d.ok) << file;
+        ASSERT_EQ(d.format.channels, 2);
+        EXPECT_EQ(d.format.samplesPerSec, 44100u);
+        const double seconds = static_cast<double>(d.Frames()) / d.format.samplesPerSec;
+        EXPECT_GE(seconds, 60.0);
+        EXPECT_LE(seconds, 180.0);
+        EXPECT_GT(d.Peak(), 32768 / 20) << "near silent";
+        EXPECT_LT(d.Peak(), 32767 * 95 / 100) << "at full scale";
+
+        // The step from the last frame to the first is no larger than the steps within the music,
+        // and the music is still going on both sides of the seam (no fade, no trailing silence).
+        const size_t frames = d.Frames();
+        const size_t window = d.format.samplesPerSec / 20;
+        for (int c = 0; c < 2; ++c) {
+            std::vector<int> steps;
+            steps.reserve(frames);
+            for (size_t i = 1; i < frames; ++i)
+                steps.push_back(std::abs(d.samples[i * 2 + c] - d.samples[(i - 1) * 2 + c]));
+            std::nth_element(steps.begin(), steps.begin() + steps.size() * 99 / 100, steps.end());
+            const int usualStep = steps[steps.size() * 99 / 100];
+            const int seam = std::abs(d.samples[c] - d.samples[(frames - 1) * 2 + c]);
+            EXPECT_LE(seam, usualStep) << "channel " << c;
+            const double whole = Rms(d, c, 0, frames);
+            EXPECT_GT(Rms(d, c, frames - window, frames), whole / 10) << "channel " << c << " fades at its end";
+            EXPECT_GT(Rms(d, c, 0, window), whole / 10) << "channel " << c << " fades in at its start";
+        }
+    }
+    EXPECT_EQ(files.size(), 4u) << "the menu and the level tracks are different files";
 }
 
 }  // namespace
