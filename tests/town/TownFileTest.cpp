@@ -277,7 +277,8 @@ TEST_F(TownTest, SmokeParticlesSitAtTheirOffsets)
 }
 
 // The game's own town description loads whole: every building and person has its texts, images
-// named, a price that grows by stage, and each building a distinct brick kind.
+// named, a price that grows by stage, and each building a brick kind of its own that the levels
+// lack without it: with the four gold kinds every level has, the buildings bring every kind.
 TEST_F(TownTest, GameTownFileLoadsWhole)
 {
     const std::string path = std::string(KELVARRA_FIXTURES) + "/../../data/properties/town.xml";
@@ -299,15 +300,19 @@ TEST_F(TownTest, GameTownFileLoadsWhole)
             EXPECT_LT(b->mX, 800);
             EXPECT_GE(b->mY, 0);
             EXPECT_LT(b->mY, 600);
-            EXPECT_GE(b->mBonusKind, 1);
-            EXPECT_LE(b->mBonusKind, 32);
-            kinds.insert(b->mBonusKind);
+            EXPECT_GE(b->mBonusKind, 0);
+            EXPECT_LE(b->mBonusKind, 31);
+            if (b->mBonusKind > 0) {
+                EXPECT_GT(b->mBonusKind, 4) << "the levels always have gold kinds 1 to 4";
+                EXPECT_TRUE(kinds.insert(b->mBonusKind).second) << "kind " << b->mBonusKind << " twice";
+            }
             stageTotal += b->mCostGold + b->mCostFood + b->mCostSupplies;
         }
         EXPECT_GT(stageTotal, previousStageTotal);
         previousStageTotal = stageTotal;
     }
-    EXPECT_EQ(kinds.size(), size_t(kBuildingCount));
+    for (int kind = 5; kind <= 31; ++kind)
+        EXPECT_EQ(kinds.count(kind), 1u) << "no building brings kind " << kind;
     for (int id = 0; id < kTownManCount; ++id) {
         SCOPED_TRACE(kTownManNames[id]);
         TownMan* m = Man(id);
