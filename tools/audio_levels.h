@@ -22,6 +22,8 @@ constexpr double kMusicMargin = 7.0;
 constexpr double kMusicLoudness = kEffectLoudness - kMusicMargin;
 constexpr double kEffectCeiling = 0.891;  // -1 dBFS
 constexpr double kMusicCeiling = 0.708;   // -3 dBFS
+// How far the limiter may hold an effect's peaks down to reach the loudness.
+constexpr double kEffectLimitDb = 6.0;
 
 // Interleaved samples as doubles in [-1, 1].
 struct Pcm {
@@ -217,6 +219,40 @@ inline double Normalise(Pcm& pcm, double measured, double target, double ceiling
     gain = std::min(gain, ceiling / peak);
     for (double& v : pcm.samples) v *= gain;
     return measured + 20.0 * std::log10(gain);
+}
+
+// Holds the peaks of a mono sound under the ceiling with a look-ahead gain that falls smoothly
+// before each peak (over 1 ms) and recovers over about 40 ms, so a knock keeps its loudness
+// without clipping. The gain at each sample never exceeds what that sample needs.
+inline void LimitPeaks(Pcm& pcm, double ceiling)
+{
+    const size_t n = pcm.samples.size();
+    const size_t reach = static_cast<size_t>(pcm.rate) / 1000;
+    std::vector<double> need(n), low(n), gain(n);
+    for (size_t i = 0; i < n; ++i) {
+        const double a = std::fabs(pcm.samples[i]);
+        need[i] = a > ceiling ? ceiling / a : 1.0;
+    }
+    // The least need within reach on either side, then its mean over half that reach on either
+    // side: every term of the mean is at most the need of the sample in the middle.
+    for (size_t i = 0; i < n; ++i) {
+        double m = 1.0;
+        for (size_t k = i > reach ? i - reach : 0; k <= std::min(n - 1, i + reach); ++k) m = std::min(m, need[k]);
+        low[i] = m;
+    }
+    const size_t half = reach / 2;
+    for (size_t i = 0; i < n; ++i) {
+        const size_t a = i > half ? i - half : 0, b = std::min(n - 1, i + half);
+        double sum = 0.0;
+        for (size_t k = a; k <= b; ++k) sum += low[k];
+        gain[i] = std::min(sum / static_cast<double>(b - a + 1), need[i]);
+    }
+    const double recover = 1.0 - std::exp(-1.0 / (0.04 * pcm.rate));
+    double g = 1.0;
+    for (size_t i = 0; i < n; ++i) {
+        g = std::min(gain[i], g + (1.0 - g) * recover);
+        pcm.samples[i] *= g;
+    }
 }
 
 }  // namespace audio

@@ -71,8 +71,11 @@ std::vector<std::string> Split(const std::string& text, char by)
     return parts;
 }
 
+enum class Wave { Sine, Triangle, Square, Saw, Noise };
+enum class Filter { None, LowPass, HighPass, BandPass };
+
 struct Voice {
-    std::string wave = "sine";
+    Wave wave = Wave::Sine;
     double at = 0.0, dur = -1.0;
     double freq = 440.0, to = -1.0, glide = -1.0;
     bool linearGlide = false;
@@ -81,7 +84,7 @@ struct Voice {
     double fmRatio = 0.0, fmIndex = 0.0, fmDecay = 0.0;
     std::vector<double> harmonics{1.0};
     double attack = 0.002, decay = 0.0, sustain = 0.0, release = 0.005;
-    std::string filter;
+    Filter filter = Filter::None;
     double cut = 1000.0, cutTo = -1.0, q = 0.707;
     double gain = 1.0;
     uint32_t seed = 1;
@@ -124,9 +127,11 @@ void ReadVoice(const std::string& where, std::istringstream& in, Recipe& recipe)
             second = Number(where, key, p[1]);
         };
         if (key == "wave") {
-            if (value != "sine" && value != "triangle" && value != "square" && value != "saw" && value != "noise")
-                Fail(where, "unknown wave " + value);
-            v.wave = value;
+            static const std::map<std::string, Wave> kWaves = {{"sine", Wave::Sine},     {"triangle", Wave::Triangle},
+                                                               {"square", Wave::Square}, {"saw", Wave::Saw},
+                                                               {"noise", Wave::Noise}};
+            if (!kWaves.count(value)) Fail(where, "unknown wave " + value);
+            v.wave = kWaves.at(value);
         } else if (key == "at") v.at = num();
         else if (key == "dur") v.dur = num();
         else if (key == "freq") v.freq = pitch();
@@ -145,8 +150,10 @@ void ReadVoice(const std::string& where, std::istringstream& in, Recipe& recipe)
         else if (key == "sus") v.sustain = num();
         else if (key == "r") v.release = num();
         else if (key == "filter") {
-            if (value != "lp" && value != "hp" && value != "bp") Fail(where, "unknown filter " + value);
-            v.filter = value;
+            static const std::map<std::string, Filter> kFilters = {
+                {"lp", Filter::LowPass}, {"hp", Filter::HighPass}, {"bp", Filter::BandPass}};
+            if (!kFilters.count(value)) Fail(where, "unknown filter " + value);
+            v.filter = kFilters.at(value);
         } else if (key == "cut") v.cut = pitch();
         else if (key == "cutto") v.cutTo = pitch();
         else if (key == "q") v.q = num();
@@ -227,7 +234,7 @@ double PolyBlep(double t, double dt)
 // A state-variable filter in trapezoidal form, stable at every cutoff.
 struct Svf {
     double ic1 = 0.0, ic2 = 0.0;
-    double Step(double x, double cutoff, double q, const std::string& mode)
+    double Step(double x, double cutoff, double q, Filter mode)
     {
         const double g = std::tan(kPi * std::min(cutoff, audio::kRate * 0.49) / audio::kRate);
         const double k = 1.0 / q;
@@ -237,8 +244,8 @@ struct Svf {
         const double v2 = ic2 + a2 * ic1 + a3 * v3;
         ic1 = 2.0 * v1 - ic1;
         ic2 = 2.0 * v2 - ic2;
-        if (mode == "lp") return v2;
-        if (mode == "bp") return v1;
+        if (mode == Filter::LowPass) return v2;
+        if (mode == Filter::BandPass) return v1;
         return x - k * v1 - v2;
     }
 };
@@ -264,12 +271,12 @@ void RenderVoice(const Voice& v, double length, std::vector<double>& mix)
         const double dt = f / rate;
 
         double s = 0.0;
-        if (v.wave == "noise") {
+        if (v.wave == Wave::Noise) {
             noise ^= noise << 13;
             noise ^= noise >> 17;
             noise ^= noise << 5;
             s = static_cast<double>(noise) / 2147483648.0 - 1.0;
-        } else if (v.wave == "sine") {
+        } else if (v.wave == Wave::Sine) {
             double pm = 0.0;
             if (v.fmIndex != 0.0) {
                 pm = v.fmIndex * std::sin(2.0 * kPi * modPhase) * (v.fmDecay > 0.0 ? std::exp(-t / v.fmDecay) : 1.0);
@@ -283,11 +290,11 @@ void RenderVoice(const Voice& v, double length, std::vector<double>& mix)
                 partialPhase[h] -= std::floor(partialPhase[h]);
             }
         } else {
-            if (v.wave == "square") {
+            if (v.wave == Wave::Square) {
                 double shifted = phase - v.duty + 1.0;
                 shifted -= std::floor(shifted);
                 s = (phase < v.duty ? 1.0 : -1.0) + PolyBlep(phase, dt) - PolyBlep(shifted, dt);
-            } else if (v.wave == "saw") {
+            } else if (v.wave == Wave::Saw) {
                 s = 2.0 * phase - 1.0 - PolyBlep(phase, dt);
             } else {
                 s = 1.0 - 4.0 * std::fabs(phase - 0.5);
@@ -296,7 +303,7 @@ void RenderVoice(const Voice& v, double length, std::vector<double>& mix)
         phase += dt;
         phase -= std::floor(phase);
 
-        if (!v.filter.empty()) {
+        if (v.filter != Filter::None) {
             const double cutTo = v.cutTo > 0.0 ? v.cutTo : v.cut;
             const double u = static_cast<double>(i) / static_cast<double>(count);
             s = filter.Step(s, v.cut * std::pow(cutTo / v.cut, u), v.q, v.filter);
@@ -339,7 +346,22 @@ int main(int argc, char** argv)
 
     const double measured = audio::MaxMomentaryLoudness(pcm);
     if (audio::Peak(pcm) <= 0.0 || measured < -100.0) Fail(argv[1], "renders silence");
-    const double reached = audio::Normalise(pcm, measured, audio::kEffectLoudness, audio::kEffectCeiling);
+    // Peaky sounds (knocks, clicks) are brought up to the loudness with their peaks limited, by
+    // at most the limiter's range; beyond it they stay quieter.
+    // Limiting takes some loudness away, so the gain is set again on what the limiter left.
+    const double headroom = std::pow(10.0, audio::kEffectLimitDb / 20.0);
+    const audio::Pcm dry = pcm;
+    double gain = 1.0;
+    for (int round = 0; round < 4; ++round) {
+        audio::Pcm trial = dry;
+        for (double& v : trial.samples) v *= gain;
+        audio::LimitPeaks(trial, audio::kEffectCeiling);
+        const double reachedHere = audio::MaxMomentaryLoudness(trial);
+        pcm = std::move(trial);
+        gain = std::min(gain * std::pow(10.0, (audio::kEffectLoudness - reachedHere) / 20.0),
+                        audio::kEffectCeiling * headroom / audio::Peak(dry));
+    }
+    const double reached = audio::MaxMomentaryLoudness(pcm);
     if (!audio::WriteWav(argv[2], pcm)) Fail(argv[2], "cannot write");
     if (argc == 4)
         std::printf("synth: %s %.3f s, %.1f LUFS, peak %.1f dBFS\n", argv[2], recipe.length, reached,

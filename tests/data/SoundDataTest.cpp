@@ -188,32 +188,32 @@ double Rms(const Decoded& d, int channel, size_t from, size_t to)
     return std::sqrt(sum / static_cast<double>(to - from));
 }
 
-class ShippedMusic : public ::testing::Test {
+// The tracks of the music list, by element.
+class ShippedMusic : public ShippedSounds {
 protected:
     void SetUp() override
     {
-        const std::string pak = std::string(KELVARRA_RUN_DIR) + "/main.pak";
-        ASSERT_TRUE(mPak.MountPakFile(pak)) << pak;
-        mPrevious = SetSharedPakInterface(&mPak);
+        ShippedSounds::SetUp();
+        if (HasFatalFailure()) return;
+        TiXmlDocument list;
+        ASSERT_TRUE(LoadXmlDocument(list, "properties\\music.xml")) << list.ErrorDesc();
+        const TiXmlElement* root = list.RootElement();
+        ASSERT_TRUE(root && std::string(root->Value()) == "Music");
+        for (const char* track : {"main_menu_track", "level_track1", "level_track2", "level_track3"}) {
+            const TiXmlElement* element = root->FirstChildElement(track);
+            ASSERT_TRUE(element && element->Attribute("file")) << track;
+            mTracks[track] = element->Attribute("file");
+        }
     }
-    void TearDown() override { SetSharedPakInterface(mPrevious); }
 
-    PakInterface mPak;
-    PakInterfaceBase* mPrevious = nullptr;
+    std::map<std::string, std::string> mTracks;
 };
 
 TEST_F(ShippedMusic, EachTrackLoopsSeamlesslyAtOneMinuteToThree)
 {
-    TiXmlDocument list;
-    ASSERT_TRUE(LoadXmlDocument(list, "properties\\music.xml")) << list.ErrorDesc();
-    const TiXmlElement* root = list.RootElement();
-    ASSERT_TRUE(root && std::string(root->Value()) == "Music");
     std::set<std::string> files;
-    for (const char* track : {"main_menu_track", "level_track1", "level_track2", "level_track3"}) {
+    for (const auto& [track, file] : mTracks) {
         SCOPED_TRACE(track);
-        const TiXmlElement* element = root->FirstChildElement(track);
-        ASSERT_TRUE(element && element->Attribute("file"));
-        const std::string file = element->Attribute("file");
         files.insert(file);
 
         // The music back end streams the same Ogg Vorbis data; the sound reader decodes it whole.
@@ -246,6 +246,28 @@ TEST_F(ShippedMusic, EachTrackLoopsSeamlesslyAtOneMinuteToThree)
         }
     }
     EXPECT_EQ(files.size(), 4u) << "the menu and the level tracks are different files";
+}
+
+// The music sits under the effects: its mean level is below the loudest moment of most effects.
+TEST_F(ShippedMusic, PlaysQuieterThanTheEffects)
+{
+    std::vector<double> effects;
+    for (const auto& [id, path] : mPaths) {
+        const Decoded d = Decode(Vrim::ReadWavSound, path + ".wav");
+        ASSERT_TRUE(d.ok) << id;
+        const size_t window = std::min<size_t>(d.Frames(), d.format.samplesPerSec * 2 / 5);
+        double loudest = 0.0;
+        for (size_t at = 0; at + window <= d.Frames(); at += window / 4 + 1)
+            loudest = std::max(loudest, Rms(d, 0, at, at + window));
+        effects.push_back(loudest);
+    }
+    std::sort(effects.begin(), effects.end());
+    const double typicalEffect = effects[effects.size() / 2];
+    for (const auto& [track, file] : mTracks) {
+        const Decoded d = Decode(Vrim::ReadOggSound, file);
+        ASSERT_TRUE(d.ok) << file;
+        EXPECT_LT(Rms(d, 0, 0, d.Frames()), typicalEffect / 1.4) << track;  // at least 3 dB under
+    }
 }
 
 }  // namespace
