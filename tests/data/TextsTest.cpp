@@ -336,8 +336,8 @@ std::vector<Box> Boxes(ShippedData& data, std::vector<std::string>& unmeasured)
         add(key, text(key) + " 12", "FONT_BOARD_TEXT", 760);
     for (const char* key : {"long_chain1", "long_chain2", "long_chain3"})
         add(key, text(key) + " x9.5", "FONT_BOARD_TEXT", 760);
-    // The label pulses up to a third larger.
-    add("lab_click_to_continue", text("lab_click_to_continue"), "FONT_FADING_LABEL", 600);
+    // The label is centred near the bottom of the screen.
+    add("lab_click_to_continue", text("lab_click_to_continue"), "FONT_FADING_LABEL", 760);
 
     // The welcome line runs from 75 to the change-profile button at 259: the long form with a name of
     // 100 pixels (the longest that keeps it), the short form with the longest name there is.
@@ -375,7 +375,8 @@ std::vector<Box> Boxes(ShippedData& data, std::vector<std::string>& unmeasured)
                                 "but_main_menu", "but_help"})
             add(key, text(key), "FONT_BUTTON", face->first - 16);
     if (auto face = size("UI_WINDOW_SMALL_BUTTON"))
-        add("help window but_close", text("but_close"), "FONT_BUTTON", face->first - 12);
+        for (const std::string& label : {text("but_close"), std::string("<<"), std::string(">>")})
+            add("help window button", label, "FONT_BUTTON", face->first - 12);
     if (auto face = size("UI_MENU_BUTTON_RED"))
         add("but_start", text("but_start"), "FONT_MAINMENU_START", face->first - 24);
     if (auto face = size("UI_MENU_BUTTON_GREEN"))
