@@ -26,6 +26,7 @@
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
 #include "graphics/ImageFont.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -109,9 +110,7 @@ private:
     {
         plat::SetClock(&mClock);
         plat::SetBackend(std::make_unique<plat::HeadlessBackend>());
-        mFolder = (fs::temp_directory_path() / ("kv-texts-" + std::to_string(::getpid()))).string();
-        fs::remove_all(mFolder);
-        fs::create_directories(mFolder);
+        mFolder = MakeTempFolder("kv-texts");
         ::setenv("XDG_DATA_HOME", (mFolder + "/data").c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (mFolder + "/config").c_str(), 1);
         mApp = std::make_unique<apptest::TestApp>(mClock, "TextsData", mFolder);
