@@ -16,6 +16,11 @@
 #include "files/PakInterface.h"
 #include "files/ResourceManager.h"
 #include "files/TinyXmlLoader.h"
+#include "platform/music/BassStandIn.h"
+#include "platform/music/MusicLibrary.h"
+#include "sound/BassMusicInterface.h"
+#include "sound/DSoundManager.h"
+#include "sound/SoundInstance.h"
 #include "sound/SoundReaders.h"
 
 namespace {
@@ -268,6 +273,61 @@ TEST_F(ShippedMusic, PlaysQuieterThanTheEffects)
         ASSERT_TRUE(d.ok) << file;
         EXPECT_LT(Rms(d, 0, 0, d.Frames()), typicalEffect / 1.4) << track;  // at least 3 dB under
     }
+}
+
+// The sounds of a chain, a combo, a purchase and a won level, loaded and played by the sound manager
+// on the mixer's silent output: each is heard for its length, then the mix falls silent.
+TEST_F(ShippedSounds, TheSoundManagerPlaysThemOnTheMixer)
+{
+    int window = 0;
+    Vrim::DSoundManager manager(&window, false, plat::AudioBackend::Silent);
+    ASSERT_TRUE(manager.IsReady());
+    plat::AudioDevice* device = manager.GetDevice();
+    for (const char* id : {"SOUND_CHAIN_EXPLODE_GOLD", "SOUND_COMBO", "SOUND_UPGRADE_BUTTON_DOWN", "SOUND_LEVEL_COMPLETE"}) {
+        SCOPED_TRACE(id);
+        ASSERT_TRUE(mPaths.count(id));
+        const int slot = manager.FindFreeSoundId();
+        ASSERT_TRUE(manager.LoadSoundAt(slot, mPaths[id]));
+        Vrim::SoundInstance* instance = manager.CreateInstance(slot);
+        ASSERT_NE(instance, nullptr);
+        ASSERT_TRUE(instance->Play(false, true));
+        const size_t frames = static_cast<size_t>(RecipeLength(BaseName(mPaths[id])) * 44100.0);
+        std::vector<int16_t> heard((frames + 4410) * 2);
+        device->Mix(heard.data(), frames + 4410);
+        int peak = 0;
+        for (size_t i = 0; i < frames * 2; ++i) peak = std::max(peak, std::abs(static_cast<int>(heard[i])));
+        EXPECT_GT(peak, 32768 / 10);
+        for (size_t i = frames * 2 + 2; i < heard.size(); ++i) ASSERT_EQ(heard[i], 0) << "still sounding at " << i / 2;
+    }
+}
+
+// The menu track through the music interface the game uses: it streams from main.pak and comes
+// round from its last frame to its first with every sample as decoded.
+TEST_F(ShippedMusic, TheMusicInterfacePlaysTheMenuTrackRoundItsLoop)
+{
+    const Decoded track = Decode(Vrim::ReadOggSound, mTracks["main_menu_track"]);
+    ASSERT_TRUE(track.ok);
+    const size_t frames = track.Frames();
+
+    plat::SetMusicAudioBackend(plat::AudioBackend::Silent);
+    {
+        int window = 0;
+        Vrim::BassMusicInterface music(&window);
+        plat::AudioDevice* device = plat::BassOutputDevice();
+        ASSERT_NE(device, nullptr);
+        ASSERT_TRUE(music.LoadSong(0, mTracks["main_menu_track"]));
+        const size_t lead = 3000;
+        music.PlaySong(0, static_cast<int>((frames - lead) * 4), false);  // a byte offset
+        std::vector<int16_t> heard(2 * 2 * lead);
+        for (size_t at = 0; at < 2 * lead; at += 500) device->Mix(heard.data() + at * 2, 500);
+        for (size_t i = 0; i < 2 * lead; ++i) {
+            const size_t from = (frames - lead + i) % frames;
+            ASSERT_EQ(heard[i * 2], track.samples[from * 2]) << "frame " << i;
+            ASSERT_EQ(heard[i * 2 + 1], track.samples[from * 2 + 1]) << "frame " << i;
+        }
+        EXPECT_TRUE(music.IsSongPlaying(0));
+    }
+    plat::SetMusicAudioBackend(plat::AudioBackend::Automatic);
 }
 
 }  // namespace
