@@ -53,9 +53,14 @@ constexpr double kUpgradeSeconds = 8.0;
 constexpr double kPurchaseSeconds = 4.0;
 // The first level opens the rules window and points at the menu and town buttons.
 constexpr double kFirstLevelReadingSeconds = 60.0;
+// A person who joins opens his window over the field.
+constexpr double kPersonWindowSeconds = 5.0;
 // A level that is not won after this long has stalled (the player keeps drawing chains, the
 // progress never arrives).
 constexpr double kRushChance = 0.3;
+// The share of the field a player takes in before he draws, and how far he follows a chain.
+constexpr double kLookShare = 0.3;
+constexpr int kLookSteps = 40;
 constexpr int kStallTicks = 30 * 60 * 100;
 
 // ---- the application and the field's neighbours ---------------------------------------------
@@ -178,14 +183,15 @@ class ChainSearch {
 public:
     explicit ChainSearch(const Grid& grid) : mGrid(grid) {}
 
-    Chain Best(int budget)
+    // The player's eye: a share of the cells looked at as a chain's start, a few steps tried
+    // from each; he takes the best chain he saw.
+    template <class Random>
+    Chain Best(Random& random, double share, int budget)
     {
         mBest = Chain();
-        std::vector<int> order(kFieldSlots);
-        for (int i = 0; i < kFieldSlots; ++i)
-            order[i] = i;
-        for (int start : order) {
-            if (mGrid[start].kind == 0)
+        std::uniform_real_distribution<double> unit(0.0, 1.0);
+        for (int start = 0; start < kFieldSlots; ++start) {
+            if (mGrid[start].kind == 0 || unit(random) >= share)
                 continue;
             mBudget = budget;
             mPath.clear();
@@ -433,7 +439,9 @@ void Campaign::PlayerAct(LevelReport& level)
         mNextAction = field->GetTick() + static_cast<int>(Think(4) / kTick);
         return;
     }
-    const Chain chain = ChainSearch(grid).Best(400);
+    Chain chain = ChainSearch(grid).Best(mRandom, kLookShare, kLookSteps);
+    if (chain.cells.size() < 3)  // nothing seen: a closer look over the whole field
+        chain = ChainSearch(grid).Best(mRandom, 1.0, kLookSteps);
     if (chain.cells.size() < 3) {
         mNextAction = field->GetTick() + 10;  // wait for the bricks to settle
         return;
@@ -484,6 +492,7 @@ bool Campaign::PlayLevel(LevelReport& level)
         const size_t soundsBefore = gPlayer.sounds.size();
         PlayerAct(level);
         longest = std::max<int>(longest, static_cast<int>(mPeople->mChainThisTick));
+        level.bricks += static_cast<int>(mPeople->mChainThisTick);
         Tick();
         ++ticks;
         for (size_t i = soundsBefore; i < gPlayer.sounds.size(); ++i) {
@@ -536,6 +545,7 @@ bool Campaign::PlayLevel(LevelReport& level)
             }
             ++level.attempts;
             level.chains = 0;
+            level.bricks = 0;
             level.combos = 0;
             startOfAttempt();
             mNextAction = field->GetTick() + 50;
@@ -612,9 +622,11 @@ void Campaign::Run()
         }
         if (level.profileLevel == 1)
             level.screenSeconds += kFirstLevelReadingSeconds;
-        for (int man : level.joined)
+        for (int man : level.joined) {
+            level.screenSeconds += kPersonWindowSeconds;
             if (man >= 0 && man < kPersonCount && mReport.joinedInLevel[man] == 0)
                 mReport.joinedInLevel[man] = level.profileLevel;
+        }
         if (won && townWasUnfinished && IsTownUnfinished()) {
             // The upgrade screen: the play screen is left (the field goes, the charges are kept in
             // the profile) and entered again for the next level.
@@ -766,7 +778,7 @@ std::string FormatCampaign(const CampaignReport& report)
     char line[512];
     std::snprintf(line, sizeof line, "seed %u\n", report.seed);
     out << line;
-    out << "level file try  won locks  goal kinds                  chains long combo tools   gold   food   supp  min  total  bought            joined\n";
+    out << "level file try  won locks  goal kinds                  chains  avg long combo tools   gold   food   supp  min  total  bought            joined\n";
     double total = 0.0;
     for (const LevelReport& l : report.levels) {
         total += l.playSeconds + l.screenSeconds;
@@ -775,9 +787,10 @@ std::string FormatCampaign(const CampaignReport& report)
             bought += (bought.empty() ? "" : ",") + std::to_string(id);
         for (int man : l.joined)
             joined += (joined.empty() ? "" : ",") + std::to_string(man);
-        std::snprintf(line, sizeof line, "%5d %4d %3d %4s %5d %5.0f %-22s %6d %4d %5d %5d %6d %6d %6d %4.1f %6.0f  %-17s %s\n",
+        std::snprintf(line, sizeof line, "%5d %4d %3d %4s %5d %5.0f %-22s %6d %4.1f %4d %5d %5d %6d %6d %6d %4.1f %6.0f  %-17s %s\n",
                       l.profileLevel, l.file, l.attempts, l.won ? "yes" : (l.skipped ? "skip" : "no"), l.lockLevels,
-                      l.goal, l.kindNames.c_str(), l.chains, l.longestChain, l.combos, l.toolsUsed, l.gold, l.food,
+                      l.goal, l.kindNames.c_str(), l.chains,
+                      l.chains > 0 ? double(l.bricks) / l.chains : 0.0, l.longestChain, l.combos, l.toolsUsed, l.gold, l.food,
                       l.supplies, l.playSeconds / 60.0, total / 60.0, bought.c_str(), joined.c_str());
         out << line;
     }

@@ -32,6 +32,7 @@ struct LevelReport {
     std::string kindNames;  // their codes, "G1 F2 B1"
     int chains = 0;
     int longestChain = 0;
+    int bricks = 0;  // cleared in chains
     int combos = 0;
     int toolsUsed = 0;
     int gold = 0, food = 0, supplies = 0;  // earned in the level
