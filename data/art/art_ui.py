@@ -206,24 +206,24 @@ def menu_back(svg, cel):
 def menu_round(colour):
     def draw(svg, cel):
         pressed = cel == 1
-        w = svg.width
-        c = w / 2
+        w, h = svg.width, svg.height
+        cx, cy, rx, ry = w / 2 - 1, h / 2 - 1, w / 2 - 4, h / 2 - 4
         if not pressed:
-            svg.add(group(circle(c + 2, c + 3, c - 4, fill=SHADOW), opacity=0.4, filt=svg.blur(2)))
+            svg.add(group(ellipse(cx + 3, cy + 4, rx, ry, fill=SHADOW), opacity=0.4, filt=svg.blur(2)))
         dy = 1 if pressed else 0
         rim = svg.linear([(0, lighten(GOLD, 0.55)), (1, lighten(GOLD, -0.4))])
-        svg.add(circle(c - 1, c - 1 + dy, c - 4, fill=rim, stroke=OUTLINE, width=2))
+        svg.add(ellipse(cx, cy + dy, rx, ry, fill=rim, stroke=OUTLINE, width=2))
         base = lighten(colour, -0.2) if pressed else colour
         grad = svg.radial([(0, lighten(base, 0.5)), (0.6, base), (1, lighten(base, -0.35))], 0.38, 0.32, 0.7)
-        svg.add(circle(c - 1, c - 1 + dy, c - 11, fill=grad, stroke=lighten(base, -0.45), width=1.5))
+        svg.add(ellipse(cx, cy + dy, rx - 7, ry - 7, fill=grad, stroke=lighten(base, -0.45), width=1.5))
         if not pressed:
-            svg.add(shine_ellipse(svg, c - 12, c - 22, c * 0.45, c * 0.22, 0.75))
+            svg.add(shine_ellipse(svg, cx - 12, cy - 22, rx * 0.45, ry * 0.22, 0.75))
     return draw
 
 
 def menu_round_mask(svg, cel):
-    c = svg.width / 2
-    svg.add(circle(c - 1, c - 1, c - 4, fill=WHITE))
+    w, h = svg.width, svg.height
+    svg.add(ellipse(w / 2 - 1, h / 2 - 1, w / 2 - 4, h / 2 - 4, fill=WHITE))
 
 
 def menu_pill(colour):
@@ -621,9 +621,9 @@ def register():
     image("Loading", "IMAGE_LOADING_PROGRESS", "splash/loading_progress", 800, 600, loading_progress)
 
     C = "Common"
-    image(C, "UI_MENU_BACK", "ui/menu_back", 600, 150, menu_back, note="hit")
+    image(C, "UI_MENU_BACK", "ui/menu_back", 610, 150, menu_back, note="hit")
     image(C, "UI_MENU_TITLE", "ui/menu_title", 440, 150, menu_title, note="hit")
-    for colour, name, w, h in ((RED, "RED", 100, 100), (GREEN, "GREEN", 122, 44), (BLUE, "BLUE", 122, 42)):
+    for colour, name, w, h in ((RED, "RED", 122, 100), (GREEN, "GREEN", 122, 44), (BLUE, "BLUE", 122, 42)):
         low = name.lower()
         if name == "RED":
             image(C, "UI_MENU_BUTTON_RED", "ui/menu_button_red", w, h, lambda s, c: menu_round(RED)(s, 0))
@@ -650,11 +650,11 @@ def register():
     image(C, "UI_SLIDER", "ui/slider", 240, 24, slider_track)
     image(C, "UI_SLIDER_THUMB", "ui/slider_thumb", 26, 34, slider_thumb)
     image(C, "UI_SLIDER_LABEL", "ui/slider_label", 210, 30, slider_label)
-    image(C, "UI_PROFILE_EDIT_SLOT", "ui/profile_edit_slot", 260, 44, edit_slot)
-    image(C, "UI_PROFILE_SLOT", "ui/profile_slot", 250, 46, profile_slot)
-    image(C, "UI_PROFILE_SLOT_MASK", "ui/profile_slot_mask", 250, 46, profile_slot_mask)
-    image(C, "UI_PROFILE_BUTTON_ADD", "ui/profile_button_add", 28, 28, round_sign(GREEN, "plus"))
-    image(C, "UI_PROFILE_BUTTON_DEL", "ui/profile_button_del", 28, 28, round_sign(RED, "cross"))
+    image(C, "UI_PROFILE_EDIT_SLOT", "ui/profile_edit_slot", 160, 44, edit_slot)
+    image(C, "UI_PROFILE_SLOT", "ui/profile_slot", 240, 46, profile_slot)
+    image(C, "UI_PROFILE_SLOT_MASK", "ui/profile_slot_mask", 240, 46, profile_slot_mask)
+    image(C, "UI_PROFILE_BUTTON_ADD", "ui/profile_button_add", 24, 24, round_sign(GREEN, "plus"))
+    image(C, "UI_PROFILE_BUTTON_DEL", "ui/profile_button_del", 24, 24, round_sign(RED, "cross"))
     image(C, "UI_PROFILE_ARROW", "ui/profile_arrow", 30, 20, profile_arrow)
 
     image(C, "UI_WINDOW_CONFIRM", "ui/window_confirm", 400, 350, window(400, 350, wells=[(40, 90, 320, 106)]))
@@ -669,7 +669,7 @@ def register():
     image(C, "UI_WINDOW_LIGHT", "ui/window_light", 40, 40, glint)
     image(C, "UI_WINDOW_LIGHT_GLOW", "ui/window_light_glow", 40, 40, glint_glow)
     image(C, "HINT_WINDOW_FIELD", "ui/hint_window_field", 320, 172, hint_field)
-    image(C, "HINT_WINDOW_PEOPLE", "ui/hint_window_people", 480, 320, hint_people)
+    image(C, "HINT_WINDOW_PEOPLE", "ui/hint_window_people", 600, 320, hint_people)
     image(C, "HINT_WINDOW_BUILDING", "ui/hint_window_building", 320, 270, hint_building)
     image(C, "HINT_ARROW", "ui/hint_arrow", 64, 40, hint_arrow)
     image(C, "IMAGE_HELP_ITEM1", "ui/help_item1", 140, 100, help_item1)
