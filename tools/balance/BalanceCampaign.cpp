@@ -33,6 +33,7 @@
 #include "game/FrameClock.h"
 #include "game/GameRandom.h"
 #include "game/UserProfile.h"
+#include "game/ui/Cursors.h"
 #include "game/particles/GlobalParticles.h"
 #include "game/particles/ParticleConfig.h"
 #include "graphics/Image.h"
@@ -676,6 +677,8 @@ void TearDown()
     Level::DeleteInstance();
     ArrowHelper::DeleteInstance();
     BonusPanel::DeleteInstance();
+    CustomCursor::DeleteInstance();
+    CursorPointer::DeleteInstance();
     TimerPanel::DeleteInstance();
     TopPanel::DeleteInstance();
     FieldHints::DeleteInstance();
@@ -684,6 +687,7 @@ void TearDown()
     BrickHelper::DeleteInstance();
     UserProfile::DeleteInstance();
     delete GlobalParticles::PeekInstance();
+    ParticleConfigManager::DeleteInstance();
     ShutdownClock();
     gFieldShell = FieldShellServices();
 }
