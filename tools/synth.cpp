@@ -168,6 +168,9 @@ void ReadVoice(const std::string& where, std::istringstream& in, Recipe& recipe)
         } else if (key == "step") step = num();
         else Fail(where, "unknown key " + key);
     }
+    if (v.at < 0.0 || v.attack < 0.0 || v.decay < 0.0 || v.release < 0.0 || step < 0.0 || v.glide == 0.0 ||
+        v.q <= 0.0 || v.duty <= 0.0 || v.duty >= 1.0 || v.fmDecay < 0.0 || v.sustain < 0.0 || v.sustain > 1.0)
+        Fail(where, "a value out of range");
     if (notes.empty()) {
         recipe.voices.push_back(v);
         return;
@@ -254,6 +257,7 @@ void RenderVoice(const Voice& v, double length, std::vector<double>& mix)
 {
     const double rate = audio::kRate;
     const double dur = v.dur > 0.0 ? v.dur : length - v.at;
+    if (dur <= 0.0) return;
     const size_t first = static_cast<size_t>(std::llround(v.at * rate));
     const size_t count = static_cast<size_t>(std::llround(dur * rate));
     const double glide = v.glide > 0.0 ? v.glide : dur;
