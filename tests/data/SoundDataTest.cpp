@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -65,18 +65,23 @@ Decoded Decode(Reader reader, const std::string& name)
 std::set<std::string> SoundIdsOfTheCode()
 {
     std::set<std::string> ids;
-    const std::regex literal("\"(SOUND_[A-Z0-9_]+)(%d)?\"");
     for (const auto& entry : fs::recursive_directory_iterator(fs::path(KELVARRA_SOURCE_DIR) / "src")) {
         if (!entry.is_regular_file() || entry.path().extension() != ".cpp") continue;
         std::ifstream in(entry.path());
         std::stringstream text;
         text << in.rdbuf();
         const std::string s = text.str();
-        for (std::sregex_iterator m(s.begin(), s.end(), literal), end; m != end; ++m) {
-            if ((*m)[2].matched)
-                for (int n = 2; n <= 9; ++n) ids.insert((*m)[1].str() + std::to_string(n));
-            else
-                ids.insert((*m)[1].str());
+        for (size_t at = 0; (at = s.find("\"SOUND_", at)) != std::string::npos;) {
+            size_t end = ++at;
+            while (end < s.size() && (std::isupper(static_cast<unsigned char>(s[end])) ||
+                                      std::isdigit(static_cast<unsigned char>(s[end])) || s[end] == '_'))
+                ++end;
+            const std::string id = s.substr(at, end - at);
+            if (s.compare(end, 3, "%d\"") == 0)
+                for (int n = 2; n <= 9; ++n) ids.insert(id + std::to_string(n));
+            else if (s.compare(end, 1, "\"") == 0)
+                ids.insert(id);
+            at = end;
         }
     }
     return ids;
