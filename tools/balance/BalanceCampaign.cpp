@@ -603,6 +603,7 @@ void Campaign::Run()
     BonusPanel::GetInstance();
     UserProfile::GetInstance()->CreateProfile("Balance");
     Town::GetInstance();
+    mReport.totalLevels = Level::GetTotalLevels();
 
     for (int played = 0; played < mOptions.maxLevels; ++played) {
         LevelReport level;
@@ -651,7 +652,7 @@ void Campaign::Run()
         bool everyone = true;
         for (int man = 0; man < kPersonCount; ++man)
             everyone = everyone && IsPeopleBonusGiven(man);
-        if (!IsTownUnfinished() && everyone)
+        if (!IsTownUnfinished() && everyone && level.profileLevel >= mReport.totalLevels)
             break;
     }
 
@@ -660,6 +661,13 @@ void Campaign::Run()
             mReport.problems.push_back(FormatText("level %d (file %d) was not won", level.profileLevel, level.file));
         if (level.completedWithoutMove)
             mReport.problems.push_back(FormatText("level %d (file %d) completed without a move", level.profileLevel, level.file));
+    }
+    for (int file = 1; file <= mReport.totalLevels; ++file) {
+        bool won = false;
+        for (const LevelReport& level : mReport.levels)
+            won = won || (level.file == file && level.won);
+        if (!won)
+            mReport.problems.push_back(FormatText("level file %d was never won", file));
     }
     for (int id = 0; id < kBuildingCount; ++id)
         if (mReport.boughtAfterLevel[id] == 0)

@@ -14,8 +14,8 @@ constexpr int kPersonCount = 15;
 
 struct BalanceOptions {
     uint32_t seed = 1;
-    // The campaign ends when the town is finished and every person has joined, or after this
-    // many levels won or skipped.
+    // The campaign ends when every level file was played, the town is finished and every person
+    // has joined, or after this many levels won or skipped.
     int maxLevels = 60;
 };
 
@@ -46,6 +46,7 @@ struct LevelReport {
 
 struct CampaignReport {
     uint32_t seed = 0;
+    int totalLevels = 0;  // level files: every one is played at least once
     std::vector<LevelReport> levels;
     std::array<int, kBuildingCount> boughtAfterLevel{};  // 0: never
     std::array<int, kPersonCount> joinedInLevel{};       // 0: never
