@@ -41,7 +41,7 @@ MemoryImage& Screen()
 
 void ImageFontLine(benchmark::State& state)
 {
-    static ImageFont font(static_cast<VrimAppBase*>(nullptr), FixtureFont());
+    static ImageFont font(static_cast<ImageRegistry*>(nullptr), FixtureFont());
     if (!font.mFontData->mLoaded) {
         state.SkipWithError("fixture font not found");
         return;

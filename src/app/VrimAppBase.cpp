@@ -44,6 +44,7 @@ void SleepRealMs(int ms)
 VrimAppBase::VrimAppBase()
 {
     gVrimApp = this;
+    gWidgetHost = this;
     gImageRegistry = this;
     ImageLib::OpenJpeg2000Codec();
 
@@ -149,6 +150,8 @@ VrimAppBase::~VrimAppBase()
 
     WriteDemoFile();
     gVrimApp = nullptr;
+    if (gWidgetHost == this)
+        gWidgetHost = nullptr;
     if (gImageRegistry == this)
         gImageRegistry = nullptr;
     if (CrashReporter::GetApp() == this)

@@ -17,6 +17,7 @@
 #include "graphics/Rect.h"
 #include "graphics/SharedImage.h"
 #include "platform/Thread.h"
+#include "widgets/AppServices.h"
 #include "widgets/WidgetManager.h"
 
 namespace plat {
@@ -79,7 +80,7 @@ struct QueuedMessage {
 
 // The application object: owns the window, display, sound, widget manager and image registry,
 // and runs start-up, the main loop and shutdown. Derived applications replace the virtual steps.
-class VrimAppBase : public ButtonListener, public DialogListener, public ImageRegistry {
+class VrimAppBase : public ButtonListener, public DialogListener, public ImageRegistry, public WidgetHost {
 public:
     VrimAppBase();
     ~VrimAppBase() override;
@@ -270,6 +271,8 @@ public:
     virtual void ShowPopupW(const std::wstring& text);
     virtual void CopyTextToClipboard(const std::string& text);
     virtual std::string PasteTextFromClipboard();
+    // What the controls ask of the application (WidgetHost).
+    DialogListener* WidgetDialogListener() override { return this; }
 
     // Settings store values of any type; false when the store cannot be read or written.
     bool PutRegistryValue(const std::string& name, uint32_t type, const void* data, size_t size);

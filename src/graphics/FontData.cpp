@@ -40,7 +40,7 @@ bool FontData::ReportError(const std::string& text)
     return false;
 }
 
-bool FontData::LoadDescriptorFile(VrimAppBase* app, const std::string& path)
+bool FontData::LoadDescriptorFile(ImageRegistry* app, const std::string& path)
 {
     if (mLoaded)
         return false;

@@ -16,7 +16,7 @@ namespace Vrim {
 
 class FontData;
 class Image;
-class VrimAppBase;
+class ImageRegistry;
 
 // One character of a layer.
 struct FontCharRecord {
@@ -69,7 +69,7 @@ public:
     bool ExecuteCommand(ListDataElement& command) override;
 
     // True unless already loaded; the outcome is in mLoaded.
-    bool LoadDescriptorFile(VrimAppBase* app, const std::string& path);
+    bool LoadDescriptorFile(ImageRegistry* app, const std::string& path);
     bool LoadFromImageAndWidths(Image* image, const std::string& path);
     bool FindLayer(const DataElement& name, FontLayer** out);
 
@@ -79,7 +79,7 @@ public:
 
     bool mLoaded = false;
     std::atomic<int32_t> mRefCount{0};
-    VrimAppBase* mApp = nullptr;
+    ImageRegistry* mApp = nullptr;
     int32_t mDefaultPointSize = 0;
     uint8_t mCharMap[256];
     std::list<FontLayer> mLayers;                  // creation order

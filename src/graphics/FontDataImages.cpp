@@ -1,7 +1,7 @@
 // What a font data needs of the application: shared images and the popup.
 #include "graphics/FontData.h"
 
-#include "app/VrimAppBase.h"
+#include "graphics/ImageRegistry.h"
 #include "graphics/ImageLib.h"
 #include "graphics/MemoryImage.h"
 

@@ -84,7 +84,7 @@ ActiveFontLayer::~ActiveFontLayer()
         delete mImage;
 }
 
-ImageFont::ImageFont(VrimAppBase* app, const std::string& descriptorPath)
+ImageFont::ImageFont(ImageRegistry* app, const std::string& descriptorPath)
 {
     mFontData = new FontData();
     mFontData->AddRef();

@@ -13,7 +13,7 @@ namespace Vrim {
 class FontData;
 class Image;
 struct FontLayer;
-class VrimAppBase;
+class ImageRegistry;
 
 // Serialises all layered drawing (the glyph pool is shared by every image
 // font) and the preparation of active layers, which the loading thread and
@@ -39,7 +39,7 @@ public:
 // The layered bitmap font built from a font descriptor.
 class ImageFont : public Font {
 public:
-    ImageFont(VrimAppBase* app, const std::string& descriptorPath);
+    ImageFont(ImageRegistry* app, const std::string& descriptorPath);
     ImageFont(Image* image, const std::string& widthsPath);
     ImageFont(const ImageFont& other);
     ImageFont& operator=(const ImageFont&) = delete;

@@ -1,6 +1,6 @@
 #include "graphics/SysFont.h"
 
-#include "app/VrimAppBase.h"
+#include "graphics/ImageRegistry.h"
 
 #include "graphics/Color.h"
 #include "graphics/Graphics.h"
@@ -31,10 +31,10 @@ int MulDiv(int a, int b, int c)
 
 SysFont::SysFont(const std::string& face, int pointSize, bool bold, bool italic, bool underline)
 {
-    CreateGdiFont(gVrimApp, face, pointSize, 0, bold, italic, underline, false);
+    CreateGdiFont(gImageRegistry, face, pointSize, 0, bold, italic, underline, false);
 }
 
-SysFont::SysFont(VrimAppBase* application, const std::string& face, int pointSize, int script, bool bold,
+SysFont::SysFont(ImageRegistry* application, const std::string& face, int pointSize, int script, bool bold,
                  bool italic, bool underline)
 {
     CreateGdiFont(application, face, pointSize, script, bold, italic, underline, true);
@@ -53,7 +53,7 @@ SysFont::SysFont(const SysFont& other) : Font()
 
 SysFont::~SysFont() = default;
 
-void SysFont::CreateGdiFont(VrimAppBase* application, const std::string& face, int pointSize, int script,
+void SysFont::CreateGdiFont(ImageRegistry* application, const std::string& face, int pointSize, int script,
                             bool bold, bool italic, bool underline, bool deviceDpi)
 {
     (void)deviceDpi;

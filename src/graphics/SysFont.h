@@ -12,7 +12,7 @@ class SystemFont;
 
 namespace Vrim {
 
-class VrimAppBase;
+class ImageRegistry;
 
 // A font of the system (FreeType and fontconfig through the platform layer),
 // used by the framework's own dialogs and by "!sys:" resources.
@@ -20,7 +20,7 @@ class SysFont : public Font {
 public:
     SysFont(const std::string& face, int pointSize, bool bold = false, bool italic = false,
             bool underline = false);
-    SysFont(VrimAppBase* mApp, const std::string& face, int pointSize, int script, bool bold = false,
+    SysFont(ImageRegistry* mApp, const std::string& face, int pointSize, int script, bool bold = false,
             bool italic = false, bool underline = false);
     // Keeps the style: face, size, weight, slant and underline, and also the
     // shadow and simulated-bold flags, since widgets draw with clones.
@@ -33,7 +33,7 @@ public:
                     const Rect& clip) override;
     Font* Clone() override;
 
-    void CreateGdiFont(VrimAppBase* application, const std::string& face, int pointSize, int script,
+    void CreateGdiFont(ImageRegistry* application, const std::string& face, int pointSize, int script,
                        bool bold, bool italic, bool underline, bool deviceDpi);
 
     // One pixel from the text rendered over a white and over a black backing
@@ -41,7 +41,7 @@ public:
     static uint32_t PixelFromBackings(uint32_t onWhite, uint32_t onBlack);
 
     std::unique_ptr<plat::SystemFont> mHFont;
-    VrimAppBase* mApp = nullptr;
+    ImageRegistry* mApp = nullptr;
     bool mDrawShadow = false;
     bool mSimulateBold = false;
 };

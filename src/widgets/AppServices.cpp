@@ -1,28 +1,32 @@
 #include "widgets/AppServices.h"
 
-#include "app/VrimAppBase.h"
+#include "graphics/ImageRegistry.h"
 #include "graphics/SysFont.h"
 
-namespace Vrim::WidgetApp {
+namespace Vrim {
 
-void SetCursorKind(VrimAppBase* app, int kind)
+WidgetHost* gWidgetHost = nullptr;
+
+namespace WidgetApp {
+
+void SetCursorKind(WidgetHost* app, int kind)
 {
     if (app != nullptr)
         app->SetCursorKind(kind);
 }
 
-void CopyToClipboard(VrimAppBase* app, const std::string& text)
+void CopyToClipboard(WidgetHost* app, const std::string& text)
 {
     if (app != nullptr)
         app->CopyTextToClipboard(text);
 }
 
-std::string PasteFromClipboard(VrimAppBase* app)
+std::string PasteFromClipboard(WidgetHost* app)
 {
     return app != nullptr ? app->PasteTextFromClipboard() : std::string();
 }
 
-bool StepLoop(VrimAppBase* app)
+bool StepLoop(WidgetHost* app)
 {
     if (app == nullptr)
         return false;
@@ -30,21 +34,23 @@ bool StepLoop(VrimAppBase* app)
     return app->StepMessagesAndUpdate(updated);
 }
 
-void CloseDialogById(VrimAppBase* app, int id)
+void CloseDialogById(WidgetHost* app, int id)
 {
     if (app != nullptr)
         app->CloseDialogById(id);
 }
 
-bool AllowsExtendedChars(VrimAppBase* /*app*/) { return true; }
+bool AllowsExtendedChars(WidgetHost* /*app*/) { return true; }
 
-DialogListener* GetDialogListener() { return gVrimApp; }
+DialogListener* GetDialogListener() { return gWidgetHost != nullptr ? gWidgetHost->WidgetDialogListener() : nullptr; }
 
-VrimAppBase* GetApp() { return gVrimApp; }
+WidgetHost* GetApp() { return gWidgetHost; }
 
-Font* CreateSystemFont(VrimAppBase* app, int pointSize, int script)
+Font* CreateSystemFont(WidgetHost* app, int pointSize, int script)
 {
-    return new SysFont(app, "Arial Unicode MS", pointSize, script, false, false, false);
+    // The application is also the fonts' image registry.
+    return new SysFont(dynamic_cast<ImageRegistry*>(app), "Arial Unicode MS", pointSize, script, false, false, false);
 }
 
-} // namespace Vrim::WidgetApp
+} // namespace WidgetApp
+} // namespace Vrim

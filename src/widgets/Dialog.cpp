@@ -93,7 +93,7 @@ void Dialog::SetBodyFont(Font* font)
 
 void Dialog::EnsureFonts()
 {
-    VrimAppBase* app = mManager != nullptr ? mManager->mApp : WidgetApp::GetApp();
+    WidgetHost* app = mManager != nullptr ? mManager->mApp : WidgetApp::GetApp();
     if (mHeaderFont == nullptr)
         mHeaderFont = WidgetApp::CreateSystemFont(app, 14, 0);
     if (mBodyFont == nullptr)
@@ -267,7 +267,7 @@ int Dialog::AwaitResult(bool closeWhenDone)
 {
     // The dialog may be closed and deleted by the loop it waits in: watch it from outside.
     std::shared_ptr<Watch> watch = mWatch;
-    VrimAppBase* app = WidgetApp::GetApp();
+    WidgetHost* app = WidgetApp::GetApp();
     const int id = mId;
     for (;;) {
         const bool running = WidgetApp::StepLoop(app);

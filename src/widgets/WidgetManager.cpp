@@ -17,7 +17,7 @@ int ButtonBit(int clickCode)
 }
 } // namespace
 
-WidgetManager::WidgetManager(VrimAppBase* app) : mApp(app) { mManager = this; }
+WidgetManager::WidgetManager(WidgetHost* app) : mApp(app) { mManager = this; }
 
 WidgetManager::~WidgetManager()
 {

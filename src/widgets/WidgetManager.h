@@ -11,7 +11,7 @@ namespace Vrim {
 
 class Graphics;
 class Image;
-class VrimAppBase;
+class WidgetHost;
 
 struct ModalStackEntry {
     Widget* mWidget = nullptr;
@@ -33,7 +33,7 @@ public:
     static constexpr int32_t kNoLayer = std::numeric_limits<int32_t>::max();
     static constexpr int kDefaultFlags = 61;
 
-    explicit WidgetManager(VrimAppBase* app);
+    explicit WidgetManager(WidgetHost* app);
     ~WidgetManager() override;
 
     void ForgetWidget(Widget* widget) override;
@@ -75,7 +75,7 @@ public:
     void ForgetInModalStack(Widget* node);
 
     Graphics* mCurrentGraphics = nullptr;
-    VrimAppBase* mApp;
+    WidgetHost* mApp;
     Image* mScreenImage = nullptr;
     Widget* mPopupWidget = nullptr;
     std::vector<DeferredDraw> mDeferredDraws;

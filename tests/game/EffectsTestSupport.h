@@ -263,7 +263,7 @@ public:
     // The fixture font, DejaVu Sans at 12 pixels, registered under the id.
     Vrim::ImageFont* AddFixtureFont(const std::string& id)
     {
-        auto font = std::make_unique<Vrim::ImageFont>(static_cast<Vrim::VrimAppBase*>(nullptr), KELVARRA_FIXTURES "/fonts/sans12.txt");
+        auto font = std::make_unique<Vrim::ImageFont>(static_cast<Vrim::ImageRegistry*>(nullptr), KELVARRA_FIXTURES "/fonts/sans12.txt");
         Vrim::ImageFont* raw = font.get();
         mFonts[id] = std::move(font);
         return raw;

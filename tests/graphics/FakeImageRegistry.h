@@ -1,5 +1,7 @@
 #pragma once
 #include <set>
+#include <string>
+#include <vector>
 
 #include "graphics/ImageRegistry.h"
 #include "graphics/NativeDisplay.h"
@@ -22,8 +24,16 @@ public:
         return false;
     }
     void SetSharedImagesToClean() override { cleanRequested = true; }
+    Vrim::SharedImageHandle AcquireSharedImage(const std::string&, const std::string&, bool* isNew,
+                                               uint32_t) override
+    {
+        *isNew = false;
+        return {};
+    }
+    void ShowPopup(const std::string& text) override { popups.push_back(text); }
 
     std::set<Vrim::MemoryImage*> live;
+    std::vector<std::string> popups;
     int unregistered = 0;
     int texturesDropped = 0;
     int textureCopies = 0;

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-VrimAppBase* const kNoApp = nullptr;
+ImageRegistry* const kNoApp = nullptr;
 
 // Records the blits a Graphics hands it.
 class RecordingImage : public Image {

@@ -95,7 +95,7 @@ int BaseWindow::AwaitResult(bool removeWhenDone)
 {
     // The loop may close and delete this window: watch it from outside.
     std::shared_ptr<Watch> watch = mWindowWatch;
-    Vrim::VrimAppBase* app = Vrim::WidgetApp::GetApp();
+    Vrim::WidgetHost* app = Vrim::WidgetApp::GetApp();
     const int id = mId;
     for (;;) {
         const bool running = Vrim::WidgetApp::StepLoop(app);
@@ -172,7 +172,7 @@ void BaseWindow::DrawScreenShade(Vrim::Graphics* g)
 void BaseWindow::Draw(Vrim::Graphics* g)
 {
     g->PushState();
-    Vrim::VrimAppBase* app = mManager != nullptr ? mManager->mApp : Vrim::WidgetApp::GetApp();
+    Vrim::WidgetHost* app = mManager != nullptr ? mManager->mApp : Vrim::WidgetApp::GetApp();
     if (mHeaderFont == nullptr)
         mHeaderFont = Vrim::WidgetApp::CreateSystemFont(app, 14, 0);
     if (mBodyFont == nullptr)
