@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "app/VrimAppBase.h"
-#include "diagnostics/DebugPrintf.h"
+#include "files/DebugPrintf.h"
 #include "display/D3DTester.h"
 #include "display/DDImage.h"
 #include "display/DirectXErrors.h"

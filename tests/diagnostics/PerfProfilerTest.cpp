@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "diagnostics/DebugPrintf.h"
+#include "files/DebugPrintf.h"
 #include "diagnostics/PerfProfiler.h"
 #include "platform/Debug.h"
 

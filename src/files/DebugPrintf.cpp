@@ -1,4 +1,4 @@
-#include "diagnostics/DebugPrintf.h"
+#include "files/DebugPrintf.h"
 
 #include <cstdarg>
 #include <cstdio>
