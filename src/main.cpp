@@ -1,13 +1,24 @@
-#include "KelvarraConfig.h"
+// The program: the game's application, started and run to its end.
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+#include "game/GameApp.h"
 
 int main(int argc, char** argv)
 {
     Vrim::VrimAppBase::SetCommandLine(argc, argv);
-    auto* app = new Vrim::VrimAppBase();
-    ConfigureKelvarra(*app);
-    app->mProductVersion = KELVARRA_VERSION;
-    app->Init();
-    app->Start();
-    delete app;
-    return 0;
+    try {
+        auto app = std::make_unique<GameApp>();
+        app->Init();
+        // Init ends early (without exiting) only when the start-up could not go on.
+        if (!app->mInitialized)
+            return 1;
+        app->Start();
+        // The loading thread failed: the title screen stayed up until the window was closed.
+        return app->mLoadingFailed ? 1 : 0;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "kelvarra: %s\n", error.what());
+        return 1;
+    }
 }

@@ -4,6 +4,7 @@
 #include "app/VrimAppBase.h"
 #include "files/Buffer.h"
 #include "files/PakInterface.h"
+#include "files/PropertiesParser.h"
 
 namespace Vrim {
 
@@ -35,6 +36,26 @@ bool VrimAppBase::ReadFileToBuffer(const std::string& fileName, Buffer& buffer)
     buffer.SetData(bytes.data(), bytes.size());
     RecordDemoFileRead(true, buffer);
     return true;
+}
+
+bool VrimAppBase::LoadPropertiesFile(const std::string& fileName, bool required, bool checkSignature)
+{
+    Buffer buffer;
+    if (!ReadFileToBuffer(fileName, buffer)) {
+        if (!required)
+            return true;
+        ShowPopup(GetStringPropertyOr("UNABLE_OPEN_PROPERTIES", "Unable to open properties file ") + fileName);
+        return false;
+    }
+    if (checkSignature && !CheckFileSignature(buffer, fileName)) {
+        ShowPopup(GetStringPropertyOr("PROPERTIES_SIG_FAILED", "Signature check failed on ") + fileName + "'");
+        return false;
+    }
+    PropertiesParser parser(mProperties);
+    if (parser.ParseBuffer(buffer))
+        return true;
+    ShowPopup(parser.GetErrorText());
+    return false;
 }
 
 } // namespace Vrim

@@ -227,6 +227,7 @@ bool VrimAppBase::AdvanceOneUpdate()
 
 void VrimAppBase::PerformUpdate()
 {
+    AddPendingWidgets();
     ++mUpdateCount;
     if (!mMinimized && mWidgetManager->UpdateFrame())
         ++mFPSChangedUpdates;
@@ -390,6 +391,38 @@ void VrimAppBase::FlushDeferredDeletes()
             ++it;
         }
     }
+}
+
+bool VrimAppBase::IsMainThread() const
+{
+    return mMainThreadId == 0 || plat::CurrentThreadId() == mMainThreadId;
+}
+
+void VrimAppBase::AddWidgetFromAnyThread(Widget* widget)
+{
+    if (IsMainThread()) {
+        mWidgetManager->AddWidget(widget);
+        return;
+    }
+    std::lock_guard lock(mPendingWidgetsLock);
+    mPendingWidgets.push_back(widget);
+}
+
+void VrimAppBase::CancelPendingWidget(Widget* widget)
+{
+    std::lock_guard lock(mPendingWidgetsLock);
+    std::erase(mPendingWidgets, widget);
+}
+
+void VrimAppBase::AddPendingWidgets()
+{
+    std::vector<Widget*> widgets;
+    {
+        std::lock_guard lock(mPendingWidgetsLock);
+        widgets.swap(mPendingWidgets);
+    }
+    for (Widget* widget : widgets)
+        mWidgetManager->AddWidget(widget);
 }
 
 void VrimAppBase::LaunchLoadingThread()

@@ -158,6 +158,8 @@ public:
     }
     virtual void OnCloseRequested() {}
     virtual std::string GetCrashReportExtra() { return ""; }
+    // Whether the file's bytes carry a valid signature; the base refuses every file.
+    virtual bool CheckFileSignature(const Buffer& /*buffer*/, const std::string& /*fileName*/) { return false; }
     virtual bool DrawIfDirty();
     virtual void PresentFrame(const Rect* rect);
     virtual void OnInitBegin() {}
@@ -232,6 +234,14 @@ public:
     // Scheduler helpers.
     void AccumulateElapsedTime();
     void FlushDeferredDeletes();
+    // On the main thread the widget joins the widget manager at once; from another thread it
+    // joins at the main thread's next update.
+    void AddWidgetFromAnyThread(Widget* widget);
+    // A widget still waiting to join is forgotten (it is being deleted).
+    void CancelPendingWidget(Widget* widget);
+    // Main thread: the waiting widgets join the widget manager.
+    void AddPendingWidgets();
+    bool IsMainThread() const;
     void LaunchLoadingThread();
     void AwaitLoadingThread();
     void ScreenSaverIdleCheck(uint32_t now);
@@ -297,6 +307,10 @@ public:
 
     // False when the file cannot be opened or read whole.
     bool ReadFileToBuffer(const std::string& fileName, Buffer& buffer);
+    // Reads a properties file into the property tables. A file that cannot be read is true for
+    // an optional one; otherwise it, a refused signature or a parse error shows a popup and gives
+    // false (values stored before a parse error stay).
+    bool LoadPropertiesFile(const std::string& fileName, bool required, bool checkSignature);
     [[noreturn]] void ExitProcessNow(int code);
 
     // Demo recording and playback.
@@ -490,6 +504,8 @@ public:
     int32_t mCursorKind = 0;
     SoundManager* mSoundManager = nullptr;
     std::list<std::pair<int32_t, Widget*>> mDeferredDeletes;
+    std::mutex mPendingWidgetsLock;
+    std::vector<Widget*> mPendingWidgets;  // made on another thread, to join on the main thread
 
     // Window state.
     bool mMouseInside = false;

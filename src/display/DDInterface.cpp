@@ -71,9 +71,17 @@ DDInterface::~DDInterface()
     delete[] mGreenSaturate;
     delete[] mBlueSaturate;
     mRedSaturate = mGreenSaturate = mBlueSaturate = nullptr;
+    {
+        // Images that outlive the display keep their pixels and forget it.
+        std::lock_guard lock(mCritSect);
+        const std::set<DDImage*> images = mImages;
+        for (DDImage* image : images) {
+            image->ReleaseSurface();
+            image->mDDInterface = nullptr;
+        }
+        mImages.clear();
+    }
     ReleaseAll();
-    std::lock_guard lock(mCritSect);
-    mImages.clear();
 }
 
 bool DDInterface::CheckResult(HRESULT result, const char* context)

@@ -61,10 +61,12 @@ int32_t Level::GetTotalLevels()
     return total < 1 ? 1 : total;
 }
 
-int32_t Level::GetLevelNumber()
+int32_t Level::GetLevelNumber() { return LevelNumberOf(GetProfileLevel()); }
+
+int32_t Level::LevelNumberOf(int32_t profileLevel)
 {
     const int32_t total = GetTotalLevels();
-    const int32_t index = (GetProfileLevel() - 1) % total;
+    const int32_t index = (profileLevel - 1) % total;
     return (index < 0 ? index + total : index) + 1;
 }
 
@@ -301,9 +303,14 @@ bool Level::ReadKindsFile(const std::string& path)
 
 bool Level::ReadLevelFiles(FieldBase& field, const std::string& name)
 {
+    return ReadLevelPair(field, name, GetProfileLevel());
+}
+
+bool Level::ReadLevelPair(FieldBase& field, const std::string& name, int32_t profileLevel)
+{
     const std::string base = std::string("levels\\") + name;
     ReadKindsFile(base + ".xml");
-    return ReadCellFile(field, base + ".level", GetProfileLevel() > GetTotalLevels());
+    return ReadCellFile(field, base + ".level", profileLevel > GetTotalLevels());
 }
 
 bool Level::ReadLevelByNumber(FieldBase& field, int32_t number)
@@ -317,12 +324,20 @@ bool Level::Load(FieldBase& field, bool afterFailure)
     mAllowed = 0;
     FieldTimerReset();
 
+    // The levels after one that does not read are tried in turn; the profile moves on to the
+    // one that reads, and stays where it was when none does.
     bool read = false;
+    int32_t skipped = 0;
+    const int32_t profileLevel = GetProfileLevel();
     for (int attempt = 0; attempt < kReadAttempts && !read; ++attempt) {
-        read = ReadLevelByNumber(field, GetLevelNumber());
+        const int32_t candidate = profileLevel + attempt;
+        read = ReadLevelPair(field, FormatText("level%03d", LevelNumberOf(candidate)), candidate);
         if (!read)
-            AdvanceProfileLevel();
+            ++skipped;
     }
+    if (read)
+        for (int32_t i = 0; i < skipped; ++i)
+            AdvanceProfileLevel();
 
     mLockCount = 0;
     mLocksCleared = 0;

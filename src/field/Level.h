@@ -50,6 +50,7 @@ public:
 
     // ((profile level - 1) mod "set_total_levels") + 1.
     static int32_t GetLevelNumber();
+    static int32_t LevelNumberOf(int32_t profileLevel);
     static int32_t GetTotalLevels();
 
     void BuildKindPool();
@@ -77,6 +78,8 @@ public:
 
 private:
     Level();
+    // The pair of files of that name, locked as for that profile level.
+    bool ReadLevelPair(FieldBase& field, const std::string& name, int32_t profileLevel);
     bool PoolHasRange(int lo, int hi) const;
     bool AllowsRange(int lo, int hi) const;
     // The random half of the range add: up to 50 draws of a pool kind not yet allowed, the

@@ -3,9 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "files/Buffer.h"
 #include "files/PakInterface.h"
-#include "files/PropertiesParser.h"
 #include "field/panels/TopPanel.h"
 #include "files/ResourceManager.h"
 #include "game/FrameClock.h"
@@ -82,22 +80,6 @@ GameApp::~GameApp()
         gGameApp = nullptr;
 }
 
-bool GameApp::LoadPropertiesFile(const std::string& fileName)
-{
-    Vrim::Buffer buffer;
-    std::string error;
-    if (!ReadFileToBuffer(fileName, buffer)) {
-        error = "Couldn't read file " + fileName;
-    } else {
-        Vrim::PropertiesParser parser(mProperties);
-        if (parser.ParseBuffer(buffer))
-            return true;
-        error = parser.GetErrorText();
-    }
-    ShowPopup(error);
-    return false;
-}
-
 void GameApp::Init()
 {
     if (!HandleChangeDirectory(mProgramFolder))
@@ -120,9 +102,10 @@ void GameApp::Init()
     std::snprintf(translation, sizeof translation, "properties\\trans_%02d.xml",
                   int(GetIntPropertyOr("language_id", 0)));
     LoadPropertiesFile(FileExistsReplayable(translation) ? std::string(translation)
-                                                         : std::string("properties\\trans.xml"));
-    LoadPropertiesFile(GetStringPropertyOr("language_file", "properties\\language.xml"));
-    LoadPropertiesFile("properties\\game_sets.xml");
+                                                         : std::string("properties\\trans.xml"),
+                       true, false);
+    LoadPropertiesFile(GetStringPropertyOr("language_file", "properties\\language.xml"), true, false);
+    LoadPropertiesFile("properties\\game_sets.xml", true, false);
 
     // After the property files, so that a pair on the command line overrides them.
     ProcessCommandLine();

@@ -24,9 +24,6 @@ public:
     bool LoadResourceGroup(const std::string& group);
     // The title screen has left (it removed itself and queued its own deletion).
     void EnterMainMenu();
-    // Reads a properties file into the property tables; a failure is shown with the parser's
-    // text, and false.
-    bool LoadPropertiesFile(const std::string& fileName);
 
     TitleScreen* mTitleScreen = nullptr;  // owned while the start-up shows it
     GameStateManager* mStateManager = nullptr;

@@ -7,13 +7,19 @@
 #include "field/panels/FieldPanels.h"
 #include "game/GameApp.h"
 #include "game/ScreenFactories.h"
+#include "game/UserProfile.h"
+#include "game/ui/ProfileWindows.h"
 #include "game/MusicManager.h"
 #include "game/effects/EffectsShell.h"
 #include "game/particles/ParticleConfig.h"
 #include "game/screens/ScreenShell.h"
 #include "game/ui/LevelCompleteWindow.h"
 #include "game/ui/OptionsWindows.h"
+#include "game/ui/SmallWindows.h"
 #include "game/ui/UiShell.h"
+#include "town/Town.h"
+#include "town/TownBuildings.h"
+#include "town/TownFactories.h"
 #include "town/TownShell.h"
 #include "town/screens/TownScreen.h"
 #include "town/screens/HintWindowLogic.h"
@@ -42,9 +48,23 @@ void BindLevelCompleteWindow()
         LevelCompleteWindow::GetInstance()->SetValues(gold, food, supplies, score, float(lockClearRatio));
     };
     play.deleteLevelCompleteWindow = [] { LevelCompleteWindow::DeleteInstance(); };
+    play.showDelay = ShowDelay;
+}
+
+int BuildingBonusKind(int buildingId)
+{
+    const BaseTownBuilding* building = BuildingsFactory::GetInstance()->GetById(buildingId);
+    return building ? building->mBonusKind : 0;
 }
 
 } // namespace
+
+void ResetProfileProgress()
+{
+    UserProfile::GetInstance()->ResetProgress();
+    if (Town* town = Town::PeekInstance())
+        town->SyncWithProfile();
+}
 
 void BindGameShell()
 {
@@ -67,6 +87,10 @@ void BindGameShell()
     gFieldShell.getImageById = GetImageById;
     gFieldShell.getText = GetText;
     gFieldShell.playSound = PlaySoundById;
+
+    GetScreenShell().resetProfileProgress = ResetProfileProgress;
+    gFieldShell.buildingBonusKind = BuildingBonusKind;
+    BindProfileWindows();
 
     GetScreenShell().makeHintLogic = []() -> MenuHintLogic* {
         return gGameApp ? new HintWindowLogic(gGameApp->mWidgetManager) : nullptr;

@@ -308,16 +308,32 @@ bool UserProfile::DeleteSlot(int slot)
 {
     if (!IsSlot(slot))
         return false;
+    // The file goes first: one that stays keeps its record and its name.
+    const std::string path = ResolveDiskName(GetSlotPath(slot));
+    const bool deleted = ::unlink(path.c_str()) == 0;
+    if (!deleted && errno != ENOENT) {
+        Report(FormatText("Profile slot %d could not be deleted: %s (%s)", slot, path.c_str(),
+                          ErrnoText().c_str()));
+        return false;
+    }
+    // Deleted, or there was no file to lose: the slot is free.
+    mBlockedSlots &= ~(1u << slot);
     mSlotNames[size_t(slot)].clear();
     if (slot == mCurrentSlot) {
         MakeFreshPlayer("");
         mCurrentSlot = -1;
         mUnsavedNewPlayer = false;
     }
-    const bool deleted = ::unlink(ResolveDiskName(GetSlotPath(slot)).c_str()) == 0;
-    if (deleted)
-        mBlockedSlots &= ~(1u << slot);
     return deleted;
+}
+
+int UserProfile::FindFreeSlot() const
+{
+    for (int slot = 0; slot < kProfileSlotCount; ++slot)
+        if (mSlotNames[size_t(slot)].empty() && !(mBlockedSlots & (1u << slot)) &&
+            !PathExists(GetSlotPath(slot)))
+            return slot;
+    return -1;
 }
 
 bool UserProfile::SelectSlot(int slot)

@@ -75,7 +75,11 @@ public:
     int FindSlotByName(const std::string& name) const;
     bool SaveSlot(int slot);
     bool LoadSlot(int slot);
+    // The file is removed first; when it cannot be, the slot and the record stay as they were,
+    // the failure is reported and the result is false.
     bool DeleteSlot(int slot);
+    // The first slot that holds no profile and no file; -1 when every slot is taken.
+    int FindFreeSlot() const;
     bool SelectSlot(int slot);
     bool LoadFirstSlot();
     bool CreateProfile(const std::string& name);

@@ -253,3 +253,28 @@ TEST_F(FirstPixelKey, TheFirstPixelIsTheKeyAndEveryPixelIsWrittenUnchanged)
 }
 
 } // namespace
+
+namespace {
+
+class DisplayGone : public displaytest::DisplayTest {};
+
+// An image that outlives its display keeps its pixels, draws in software and is freed without
+// reaching the display.
+TEST_F(DisplayGone, AnImageThatOutlivesItsDisplayKeepsItsPixels)
+{
+    ASSERT_EQ(InitWindowed(plat::ddformat::X8R8G8B8), Vrim::RESULT_OK);
+    auto image = std::make_unique<Vrim::DDImage>(mDisplay);
+    const uint32_t pixels[4] = {0xFF112233, 0xFF445566, 0xFF778899, 0xFFAABBCC};
+    image->SetPixels(pixels, 2, 2, true);
+    ASSERT_TRUE(image->CreateSurfaceFromPixels());
+    mApp->mDDInterface = nullptr;
+    delete mDisplay;
+    mDisplay = nullptr;
+    EXPECT_EQ(image->mDDInterface, nullptr);
+    EXPECT_EQ(image->mSurface, nullptr);
+    EXPECT_FALSE(image->CreateSurfaceFromPixels());
+    EXPECT_EQ(image->GetPixels()[3], 0xFFAABBCCu);
+    image.reset();
+}
+
+} // namespace

@@ -505,4 +505,22 @@ TEST_F(LiveLevels, FailingTwiceSkipsTheLevel)
     EXPECT_EQ(GetProfileLevel(), 2);
 }
 
+// A level that does not read is passed over to the next one that does; the profile only moves
+// to a level that was read.
+TEST_F(LiveLevels, AnUnreadableLevelMovesTheProfileOnlyToALevelThatReads)
+{
+    FieldLive* field = FieldLive::GetInstance();
+    std::filesystem::remove(dir / "levels" / "level002.level");
+    UserProfile::GetInstance()->mLevel = 2;
+    field->StartLevel(false, false);
+    EXPECT_EQ(GetProfileLevel(), 3);
+    EXPECT_EQ(PlayableRows(), 3);
+
+    for (int n : {1, 3})
+        std::filesystem::remove(dir / "levels" / ("level00" + std::to_string(n) + ".level"));
+    UserProfile::GetInstance()->mLevel = 2;
+    EXPECT_FALSE(Level::GetInstance()->Load(*field, false));
+    EXPECT_EQ(GetProfileLevel(), 2);
+}
+
 }  // namespace

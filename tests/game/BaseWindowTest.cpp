@@ -181,3 +181,22 @@ TEST_F(BaseWindows, DrawingShowsTheBackgroundTheCaptionAndTheLightRays)
     window.Draw(&hidden);
     EXPECT_GT(PixelAt(*target, 10, 10) & 0xFF, 200u);
 }
+
+// A window made for one showing is freed however the showing ends: with no widget manager to
+// show it in, and with a manager but no application to delete it when it closes.
+TEST(BaseWindowOnce, IsFreedWithoutAnApplicationOrAManager)
+{
+    ASSERT_EQ(Vrim::gVrimApp, nullptr);
+    int deleted = 0;
+    EXPECT_EQ((new TestWindow(nullptr, &deleted))->ShowModalOnce(), -1);
+    EXPECT_EQ(deleted, 1);
+
+    static Vrim::WidgetManager* manager = nullptr;
+    Vrim::WidgetManager own(nullptr);
+    manager = &own;
+    gUiShell.widgetManager = [] { return manager; };
+    (new TestWindow(nullptr, &deleted))->ShowModalOnce();
+    EXPECT_EQ(deleted, 2);
+    EXPECT_TRUE(own.mChildren.empty());
+    gUiShell = UiShellServices();
+}

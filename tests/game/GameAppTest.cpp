@@ -3,9 +3,14 @@
 // hand-over to the menu, a missing resource, the command line, the debug keys and shutdown.
 #include <gtest/gtest.h>
 
+#include "field/FieldShell.h"
 #include "field/screen/PlayScreenShell.h"
 
 #include <filesystem>
+#include <functional>
+#include <list>
+#include <set>
+#include <thread>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -20,6 +25,8 @@
 #include "game/MusicManager.h"
 #include "game/ScreenFactories.h"
 #include "game/UserProfile.h"
+#include "game/effects/EffectsShell.h"
+#include "game/particles/ParticleConfig.h"
 #include "game/screens/GameStateManager.h"
 #include "game/screens/MenuScreen.h"
 #include "game/screens/ScreenShell.h"
@@ -33,7 +40,9 @@
 #include "platform/Paths.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "sound/MusicInterface.h"
+#include "town/TownShell.h"
 #include "town/screens/TownScreen.h"
+#include "town/screens/UpgradeScreenShell.h"
 #include "town/screens/TownUpgradeScreen.h"
 #include "widgets/WidgetManager.h"
 
@@ -193,6 +202,149 @@ TEST_F(GameAppTest, InitReadsTheSettingsAndPropertyFilesAndPreparesTheLoading)
     EXPECT_TRUE(bool(GetScreenShell().makeHintLogic));
 }
 
+// Every hook of the screens' shells, with whether it is bound. A hook added to a shell changes
+// the shell's size and stops this from compiling until it is listed here.
+struct Hook {
+    const char* name;
+    bool bound;
+};
+#define HOOK(shell, name) Hook{#shell "." #name, static_cast<bool>(shell.name)}
+using AnyFunction = std::function<void()>;
+using AnyPointer = void (*)();
+
+std::vector<Hook> AllHooks()
+{
+    static_assert(sizeof(FieldShellServices) == 41 * sizeof(AnyPointer), "list the new field hook");
+    static_assert(sizeof(PlayScreenServices) == 27 * sizeof(AnyPointer), "list the new play screen hook");
+    static_assert(sizeof(UiShellServices) == 7 * sizeof(AnyPointer), "list the new window hook");
+    static_assert(sizeof(ParticleShellServices) == 1 * sizeof(AnyPointer), "list the new particle hook");
+    static_assert(sizeof(EffectsShell) == 9 * sizeof(AnyFunction), "list the new effects hook");
+    static_assert(sizeof(ScreenShell) == 6 * sizeof(AnyFunction), "list the new screen hook");
+    static_assert(sizeof(TownShell) == 6 * sizeof(AnyFunction), "list the new town hook");
+    static_assert(sizeof(UpgradeScreenShell) == 14 * sizeof(AnyFunction), "list the new upgrade hook");
+    static_assert(sizeof(ScreenFactories) == 3 * sizeof(AnyPointer), "list the new screen builder");
+    const FieldShellServices& f = gFieldShell;
+    const PlayScreenServices& p = gPlayScreenShell;
+    const UiShellServices& u = gUiShell;
+    const ParticleShellServices& pa = gParticleShell;
+    const EffectsShell& e = GetEffectsShell();
+    const ScreenShell& s = GetScreenShell();
+    const TownShell& t = GetTownShell();
+    const UpgradeScreenShell& up = GetUpgradeScreenShell();
+    const ScreenFactories& sf = gScreenFactories;
+    return {
+        HOOK(f, randomInt), HOOK(f, randomBelow), HOOK(f, randomFloat), HOOK(f, getImageById),
+        HOOK(f, getText), HOOK(f, playSound), HOOK(f, buildingBonusKind), HOOK(f, isLeftButtonDown),
+        HOOK(f, isRightButtonDown), HOOK(f, cheatKeys), HOOK(f, timerReset), HOOK(f, timerSetGoal),
+        HOOK(f, timerSetProgress), HOOK(f, timerAddProgress), HOOK(f, timerGetProgress),
+        HOOK(f, timerIsNotFullyHidden), HOOK(f, topAddGold), HOOK(f, topAddFood), HOOK(f, topAddSupplies),
+        HOOK(f, topAddScore), HOOK(f, topResetFromProfile), HOOK(f, topIsNotFullyHidden),
+        HOOK(f, bonusIsBombSelected), HOOK(f, bonusIsHamerSelected), HOOK(f, bonusIsDestroySelected),
+        HOOK(f, bonusApplySelectedAt), HOOK(f, bonusDeselect), HOOK(f, bonusAnyReady),
+        HOOK(f, bonusAddChargeByKind), HOOK(f, bonusDebugCharge), HOOK(f, bonusSetEnabled),
+        HOOK(f, peopleReset), HOOK(f, peopleAddGold), HOOK(f, peopleAddFood), HOOK(f, peopleAddSupplies),
+        HOOK(f, peopleAddChain), HOOK(f, peopleAddCombo), HOOK(f, showHint), HOOK(f, gfxFlyScore),
+        HOOK(f, gfxFlyText), HOOK(f, gfxSwirlText),
+        HOOK(p, bonusPanel), HOOK(p, topPanel), HOOK(p, timerPanel), HOOK(p, deleteBonusPanel),
+        HOOK(p, deleteTimerPanel), HOOK(p, bonusResetButtons), HOOK(p, bonusSetCharges),
+        HOOK(p, bonusGetCharges), HOOK(p, topSetShown), HOOK(p, timerSetShown), HOOK(p, topGold),
+        HOOK(p, topFood), HOOK(p, topSupplies), HOOK(p, topScore), HOOK(p, timerShownProgress),
+        HOOK(p, timerSyncFillToProgress), HOOK(p, levelCompleteSetValues), HOOK(p, deleteLevelCompleteWindow),
+        HOOK(p, openWindow), HOOK(p, showDelay), HOOK(p, hintsCanShowNow), HOOK(p, hintIsShown),
+        HOOK(p, hintSetShown), HOOK(p, peopleWindowOpen), HOOK(p, bonusManUpdate), HOOK(p, deleteHints),
+        HOOK(p, deleteBonusMan),
+        HOOK(u, getText), HOOK(u, getImageById), HOOK(u, getFontById), HOOK(u, playSoundById),
+        HOOK(u, is3DModeOn), HOOK(u, widgetManager), HOOK(u, deleteWidgetLater),
+        HOOK(pa, getImageById),
+        HOOK(e, getImageById), HOOK(e, getFontById), HOOK(e, isParticleConfigKnown), HOOK(e, newParticles),
+        HOOK(e, newEmitter), HOOK(e, timerFluidTargetX), HOOK(e, timerFluidTargetY), HOOK(e, timerAddToFill),
+        HOOK(e, timerSyncFillToProgress),
+        HOOK(s, enterMainMenu), HOOK(s, openMenuWindow), HOOK(s, deleteMenuWindows),
+        HOOK(s, resetProfileProgress), HOOK(s, makeProfileListener), HOOK(s, makeHintLogic),
+        HOOK(t, getImageById), HOOK(t, isBuildingBought), HOOK(t, isPeopleBonusGiven), HOOK(t, randomInt),
+        HOOK(t, randomBelow), HOOK(t, spawnFlare),
+        HOOK(up, makeUpgradePanel), HOOK(up, makeSidePanel), HOOK(up, slideUpgradePanel),
+        HOOK(up, isUpgradePanelHidden), HOOK(up, refreshSlots), HOOK(up, reloadSlotInfo),
+        HOOK(up, showSlotInfo), HOOK(up, hideSlotInfo), HOOK(up, slideSidePanel), HOOK(up, topPanel),
+        HOOK(up, setTopPanelShown), HOOK(up, isTopPanelNotFullyHidden), HOOK(up, startBuildGfx),
+        HOOK(up, startPostBuildGfx),
+        HOOK(sf, gameScreen), HOOK(sf, townScreen), HOOK(sf, townUpgradeScreen),
+    };
+}
+#undef HOOK
+
+TEST_F(GameAppTest, EveryHookAScreenCallsIsBoundByTheStartUp)
+{
+    // Unbound on purpose: their fallback is the game's own service (its random numbers, the
+    // application's buttons, settings, 3D mode and widget manager, the game's effects and
+    // particles); tests bind them to observe.
+    const std::set<std::string> fallbacks = {
+        "f.randomInt", "f.randomBelow", "f.randomFloat", "f.isLeftButtonDown", "f.isRightButtonDown",
+        "f.cheatKeys", "f.gfxFlyScore", "f.gfxFlyText", "f.gfxSwirlText",
+        "u.is3DModeOn", "u.widgetManager", "u.deleteWidgetLater",
+        "e.isParticleConfigKnown", "e.newParticles", "e.newEmitter",
+        "t.isBuildingBought", "t.isPeopleBonusGiven", "t.randomInt", "t.randomBelow",
+    };
+    TestGameApp& app = InitApp();
+    app.LoadingThreadWork();
+    for (const Hook& hook : AllHooks()) {
+        if (fallbacks.count(hook.name))
+            continue;
+        EXPECT_TRUE(hook.bound) << hook.name << " is left unbound";
+    }
+}
+
+// The loading thread builds the screens; whatever widget they hand to the widget manager joins
+// it on the main thread only, at its next update.
+TEST_F(GameAppTest, WidgetsMadeOnTheLoadingThreadJoinTheManagerOnTheMainThread)
+{
+    TestGameApp& app = InitApp();
+    const std::list<Vrim::Widget*> before(app.mWidgetManager->mChildren.begin(),
+                                          app.mWidgetManager->mChildren.end());
+    std::thread loading([&] { app.LoadingThreadWork(); });
+    loading.join();
+    const std::list<Vrim::Widget*> after(app.mWidgetManager->mChildren.begin(),
+                                         app.mWidgetManager->mChildren.end());
+    EXPECT_EQ(after, before);
+    auto* menu = dynamic_cast<MenuScreen*>(app.mStateManager->FindState("MenuScreen"));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(menu->mProfileListener, nullptr);
+    EXPECT_EQ(menu->mProfileListener->mManager, nullptr);
+    app.AddPendingWidgets();
+    EXPECT_EQ(menu->mProfileListener->mManager, app.mWidgetManager);
+}
+
+// A new game from the menu: everything the player gained starts over, and the town shows it.
+TEST_F(GameAppTest, ResettingTheProfileStartsOver)
+{
+    InitApp();
+    UserProfile* profile = UserProfile::GetInstance();
+    ASSERT_TRUE(profile->CreateProfile("ANN"));
+    ASSERT_TRUE(profile->SaveSlot(0));
+    profile->mLevel = 7;
+    profile->mScore = 900;
+    profile->mGold = 50;
+    profile->mFood = 40;
+    profile->mSupplies = 30;
+    SetBuildingBought(0);
+    SetBuildingBought(4);
+    SetPeopleBonusGiven(2);
+    SetSavedLevelFlag(true);
+    SetSavedCell(5, 0x01000300);
+    SetShownHintsLow(0x11);
+    ASSERT_TRUE(bool(GetScreenShell().resetProfileProgress));
+    GetScreenShell().resetProfileProgress();
+    EXPECT_EQ(GetProfileLevel(), 1);
+    EXPECT_EQ(GetProfileScore(), 0);
+    EXPECT_EQ(GetProfileGold() + GetProfileFood() + GetProfileSupplies(), 0);
+    EXPECT_EQ(GetHighestBoughtBuilding(), -1);
+    EXPECT_FALSE(IsPeopleBonusGiven(2));
+    EXPECT_FALSE(HasSavedLevel());
+    EXPECT_EQ(GetSavedCell(5), 0u);
+    EXPECT_EQ(GetShownHintsLow(), 0x11u);  // hints already seen stay seen
+    EXPECT_EQ(GetProfileName(), "ANN");
+}
+
 TEST_F(GameAppTest, ANumberedTranslationIsLoadedInPlaceOfThePlainOneWhenItExists)
 {
     mFolder.Write("properties/trans_03.xml",
@@ -247,6 +399,9 @@ TEST_F(GameAppTest, TheGamesBuildersRegisterTheFourScreensByName)
 TEST_F(GameAppTest, TheTitleScreenHandsOverToTheMenuOnlyOnceLoadingHasFinished)
 {
     TestGameApp& app = InitApp();
+    // A player exists: the menu does not ask for a first profile.
+    ASSERT_TRUE(UserProfile::GetInstance()->CreateProfile("ANN"));
+    ASSERT_TRUE(UserProfile::GetInstance()->SaveSlot(0));
     app.LoadingThreadWork();
     RunTitle(5);
     ASSERT_NE(app.mTitleScreen, nullptr);  // no splash, but loading has not been handed over

@@ -177,6 +177,34 @@ TEST_F(ProfileWindows, ListenerAsksForAFirstProfileOnceAndWritesItToSlotZero)
     EXPECT_EQ(NewProfileWindow::PeekInstance(), nullptr);
 }
 
+// With no profile current but one stored (a remembered slot failed to load), the first
+// profile goes to the first free slot and the stored one is left as it was.
+TEST_F(ProfileWindows, ListenerNeverWritesOverAStoredProfile)
+{
+    MakeSlots({{0, "BOB"}, {1, "CARL"}});
+    Profile()->MakeFreshPlayer("");
+    Profile()->mCurrentSlot = -1;
+    BindProfileWindows();
+    std::unique_ptr<Vrim::Widget> listener(GetScreenShell().makeProfileListener(nullptr));
+    App().mScript = [&](int) {
+        NewProfileWindow* window = NewProfileWindow::PeekInstance();
+        if (Shown(window) && window->mNameBox->mHasFocus && window->mNameBox->mText.empty()) {
+            Type("anna");
+            App().ClickOn(window->mOkButton);
+        }
+    };
+    RunFor(200);
+    App().mScript = nullptr;
+    EXPECT_EQ(Profile()->GetCurrentSlot(), 2);
+    EXPECT_EQ(Profile()->GetCurrentName(), "ANNA");
+    const char* names[] = {"BOB", "CARL", "ANNA"};
+    for (int slot = 0; slot < 3; ++slot) {
+        UserInfo stored;
+        ASSERT_TRUE(stored.LoadFromFile(Profile()->GetSlotPath(slot))) << slot;
+        EXPECT_STREQ(stored.mName, names[slot]);
+    }
+}
+
 TEST_F(ProfileWindows, SlotLinesFromTheFolderAndSelecting)
 {
     MakeSlots({{0, "BOB"}, {3, "CARL"}});

@@ -403,6 +403,43 @@ TEST_F(UserProfileTest, DeletingAndRescanningSlots)
     EXPECT_TRUE(profile->GetReports().empty());
 }
 
+// A slot file that cannot be removed keeps its slot, its name and the current record.
+TEST_F(UserProfileTest, ASlotWhoseFileStaysIsNotClearedAndTheFailureIsReported)
+{
+    WriteSlot(1, "Ann", 6);
+    UserProfile* profile = Make();
+    ASSERT_EQ(profile->GetCurrentSlot(), 1);
+    AddProfileGold(5);
+    // A folder with something in it in place of the file: unlink refuses it.
+    fs::remove(Slot(1));
+    fs::create_directories(Slot(1) + "/inside");
+    EXPECT_FALSE(profile->DeleteSlot(1));
+    EXPECT_EQ(profile->GetCurrentSlot(), 1);
+    EXPECT_EQ(profile->GetCurrentName(), "Ann");
+    EXPECT_EQ(GetProfileLevel(), 6);
+    EXPECT_EQ(GetProfileGold(), 123456 + 5);
+    ASSERT_EQ(profile->GetReports().size(), 1u);
+    EXPECT_NE(profile->GetReports()[0].find("slot 1 could not be deleted"), std::string::npos);
+    EXPECT_TRUE(fs::exists(Slot(1) + "/inside"));
+}
+
+// The first free slot: no name, no file of any kind in its place.
+TEST_F(UserProfileTest, TheFirstFreeSlotSkipsStoredAndBlockedSlots)
+{
+    WriteSlot(0, "Ann");
+    WriteSlot(2, "Bo");
+    UserProfile* profile = Make();
+    EXPECT_EQ(profile->FindFreeSlot(), 1);
+    fs::create_directory(Slot(1));  // taken by something else than a profile
+    EXPECT_EQ(profile->FindFreeSlot(), 3);
+    fs::remove(Slot(1));
+    WriteSlot(1, "Ed");
+    WriteSlot(3, "Cy");
+    WriteSlot(4, "Di");
+    profile->ScanSlots();
+    EXPECT_EQ(profile->FindFreeSlot(), -1);
+}
+
 TEST_F(UserProfileTest, TownAndSavedLevelAccessors)
 {
     Make();

@@ -1,11 +1,12 @@
-// The game's application as the program configures it: its 800 by 600 window shows frames drawn
-// by the widget manager through the display and the presenter, windowed, after Alt+Enter in full
-// screen, and after Alt+Enter once more in a window again.
+// The game's application class as the program makes it, its data start-up left to the tests of
+// the game: its 800 by 600 window shows frames drawn by the widget manager through the display
+// and the presenter, windowed (as a stored screen mode asks), after Alt+Enter in full screen,
+// and after Alt+Enter once more in a window again.
 #include "integration/IntegrationSupport.h"
 
 #include <vector>
 
-#include "KelvarraConfig.h"
+#include "game/GameApp.h"
 #include "graphics/Graphics.h"
 #include "platform/Messages.h"
 #include "platform/Window.h"
@@ -47,10 +48,14 @@ struct Phase {
 
 // The program's application; each update, a script waits for the frame of the current mode to
 // reach the presenter, notes it, and presses Alt+Enter, three modes in all.
-class ScriptedKelvarra : public Vrim::VrimAppBase {
+class ScriptedKelvarra : public GameApp {
 public:
-    ScriptedKelvarra() { ConfigureKelvarra(*this); }
+    ScriptedKelvarra() { mIsWindowed = true; }
     ~ScriptedKelvarra() override { mWidgetManager->RemoveWidget(&mProbe); }
+
+    // The application layer's start-up without the game's data.
+    void Init() override { CustomVrimAppBase::Init(); }
+    void LoadingThreadWork() override {}
 
     void OnInitFinished() override
     {
@@ -60,7 +65,7 @@ public:
 
     void PerformUpdate() override
     {
-        VrimAppBase::PerformUpdate();
+        GameApp::PerformUpdate();
         if (++mUpdates > 1500) { // a guard: the script never finished
             Shutdown();
             return;
@@ -185,7 +190,7 @@ TEST_P(KelvarraTest, ShowsFramesWindowedAndFullScreenThroughAltEnter)
     auto app = std::make_unique<ScriptedKelvarra>();
     Isolate(*app);
     app->mXInput = mXInput.get();
-    EXPECT_EQ(app->mTitle, "Kelvarra");
+    EXPECT_EQ(app->mTitle, "Kelvarra v. 1.10");
     app->Init();
     ASSERT_TRUE(app->mDDInterface->mInitialized) << app->mDDInterface->mErrorString;
     EXPECT_EQ(app->mMainWindow->Width(), 800);
@@ -204,10 +209,10 @@ TEST_P(KelvarraTest, ShowsFramesWindowedAndFullScreenThroughAltEnter)
         EXPECT_EQ(p.displayWindowed, windowed[i]);
         EXPECT_EQ(p.windowFullScreen, !windowed[i]);
         EXPECT_TRUE(p.presenterShowsWindow) << "the presenter is not the current window's";
-        // Full screen sets the game's mode of 800 by 600 in 16 bits; the window has the desktop.
+        // Full screen sets the game's mode of 800 by 600 in 32 bits; the window has the desktop.
         EXPECT_EQ(p.modeWidth, windowed[i] ? uint32_t(desktop.width) : 800u);
         EXPECT_EQ(p.modeHeight, windowed[i] ? uint32_t(desktop.height) : 600u);
-        EXPECT_EQ(p.modeBits, windowed[i] ? 32u : 16u);
+        EXPECT_EQ(p.modeBits, 32u);
         EXPECT_GE(p.framesShown, 1u);
         EXPECT_EQ(p.viewWidth, 800);
         EXPECT_EQ(p.viewHeight, 600);

@@ -91,6 +91,21 @@ int BaseWindow::ShowModal()
     return AwaitResult(true);
 }
 
+int BaseWindow::ShowModalOnce()
+{
+    if (UiWidgetManager() == nullptr) {
+        delete this;
+        return -1;
+    }
+    std::shared_ptr<Watch> watch = mWindowWatch;
+    // With an application the closing deletes the window; without one it is only removed.
+    const bool closingDeletes = Vrim::gVrimApp != nullptr;
+    const int result = ShowModal();
+    if (!closingDeletes && watch->mAlive)
+        delete this;
+    return result;
+}
+
 int BaseWindow::AwaitResult(bool removeWhenDone)
 {
     // The loop may close and delete this window: watch it from outside.

@@ -20,6 +20,9 @@ public:
     void AddGlint(int x, int y);
     // The dialog result, or -1 when the window is already shown.
     int ShowModal();
+    // ShowModal for a window made for this one showing: it is freed however the showing ends,
+    // also when there is no widget manager to show it in (then -1).
+    int ShowModalOnce();
     void SetCloseEffect(int8_t type) { mDisappearType = type; }
     // Draws the window's tree through g for an effect, also while it is out of the tree.
     void DrawForEffect(Vrim::Graphics* g);

@@ -334,7 +334,11 @@ void ProfileUIElement::Draw(Graphics* g)
 ProfileListener::ProfileListener(baseCallback* callback) : mCallback(callback)
 {
     Resize(-1, -1, 0, 0);
-    if (Vrim::WidgetManager* manager = UiWidgetManager())
+    // The menu makes it on the loading thread: the application's manager takes it on the main one.
+    Vrim::WidgetManager* manager = UiWidgetManager();
+    if (Vrim::gVrimApp != nullptr && manager == Vrim::gVrimApp->mWidgetManager)
+        Vrim::gVrimApp->AddWidgetFromAnyThread(this);
+    else if (manager != nullptr)
         manager->AddWidget(this);
 }
 
@@ -342,6 +346,8 @@ ProfileListener::~ProfileListener()
 {
     if (mManager != nullptr)
         mManager->RemoveWidget(this);
+    else if (Vrim::gVrimApp != nullptr)
+        Vrim::gVrimApp->CancelPendingWidget(this);
     delete mCallback;
 }
 
@@ -356,8 +362,13 @@ void ProfileListener::Update()
     NewProfileWindow* window = NewProfileWindow::GetInstance();
     window->mId = 190;
     window->ShowBackButton(false);
-    if (OpenWindow(window, 1, 2) == 1 && UserProfile::GetInstance()->SaveSlot(0))
-        SyncTown();
+    if (OpenWindow(window, 1, 2) == 1) {
+        // Never over a stored profile: the first free slot, or, with none, the first that loads.
+        UserProfile* profile = UserProfile::GetInstance();
+        const int slot = profile->FindFreeSlot();
+        if (slot >= 0 ? profile->SaveSlot(slot) : profile->LoadFirstSlot())
+            SyncTown();
+    }
     window->ShowBackButton(true);
     if (manager != nullptr)
         manager->AddWidget(this);

@@ -146,7 +146,7 @@ void InformWindow::ButtonClicked(int id)
         mResult = 0;
 }
 
-void ShowInformWindow(const std::string& text) { (new InformWindow(text))->ShowModal(); }
+void ShowInformWindow(const std::string& text) { (new InformWindow(text))->ShowModalOnce(); }
 
 ContinueWindow::ContinueWindow() : BaseWindow(UiImage("UI_WINDOW_CONTINUE"), 202, false, "", "", "")
 {
@@ -392,4 +392,4 @@ void DelayWidget::Update()
         mResult = 0;
 }
 
-int ShowDelay(int ticks) { return (new DelayWidget(ticks))->ShowModal(); }
+int ShowDelay(int ticks) { return (new DelayWidget(ticks))->ShowModalOnce(); }

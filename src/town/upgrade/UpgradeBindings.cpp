@@ -47,6 +47,10 @@ void BindUpgradePanels()
         if (UpgradePanel* panel = AsPanel(widget))
             panel->ShowSlotInfo(slot);
     };
+    shell.reloadSlotInfo = [](Vrim::Widget* widget) {
+        if (UpgradePanel* panel = AsPanel(widget))
+            panel->ReloadSlotInfo();
+    };
     shell.hideSlotInfo = [](Vrim::Widget* widget, bool fade) {
         if (UpgradePanel* panel = AsPanel(widget))
             panel->HideSlotInfo(fade);

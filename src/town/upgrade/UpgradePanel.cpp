@@ -205,6 +205,12 @@ void UpgradePanel::ShowSlotInfo(int slot)
 
 void UpgradePanel::HideSlotInfo(bool /*fade*/) { mInfoShown = false; }
 
+void UpgradePanel::ReloadSlotInfo()
+{
+    if (mSelectedBuilding >= 0 && IsBuildingBought(mSelectedBuilding))
+        mInfoShown = false;
+}
+
 void UpgradePanel::RefreshSlots()
 {
     const int stage = GetTownStage();

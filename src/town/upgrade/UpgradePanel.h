@@ -80,6 +80,8 @@ public:
     // The building information over the panel: none for a bought slot.
     void ShowSlotInfo(int slot);
     void HideSlotInfo(bool fade);
+    // The information reads its building again: once bought, none shows.
+    void ReloadSlotInfo();
 
     Vrim::Image* mBackgroundImage = nullptr;
     Vrim::Image* mForegroundImage = nullptr;
