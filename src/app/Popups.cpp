@@ -47,6 +47,20 @@ int VrimAppBase::ShowMessageBox(const std::string& text, const std::string& capt
     return result;
 }
 
+void VrimAppBase::TellNotSaved(const std::string& what, const std::string& message)
+{
+    if (mPlayingDemo || !mToldNotSaved.insert(what).second)
+        return;
+    ShowNotSaved(message);
+}
+
+void VrimAppBase::NoteSaved(const std::string& what) { mToldNotSaved.erase(what); }
+
+void VrimAppBase::ShowNotSaved(const std::string& message)
+{
+    ShowMessageBox(message, "Not Saved", plat::MB_OK | plat::MB_ICONWARNING);
+}
+
 int VrimAppBase::ShowMessageBoxW(const std::wstring& text, const std::wstring& caption, int flags)
 {
     return ShowMessageBox(NarrowText(text), NarrowText(caption), flags);

@@ -29,7 +29,20 @@ void SplitValueName(const std::string& keyPath, const std::string& name, std::st
     }
 }
 
+constexpr const char* kSettingsNotice = "settings";
+
 } // namespace
+
+void VrimAppBase::SettingsWritten(plat::SettingsStore* store, bool ok)
+{
+    if (ok) {
+        mSettingsWriteError.clear();
+        NoteSaved(kSettingsNotice);
+        return;
+    }
+    mSettingsWriteError = store->LastError();
+    TellNotSaved(kSettingsNotice, "Your settings could not be saved (" + store->LastReason() + ").");
+}
 
 std::string VrimAppBase::RegistryKeyPath() const
 {
@@ -47,8 +60,7 @@ plat::SettingsStore* VrimAppBase::SettingsStoreForRegistry()
         std::string file =
             mSettingsFile.empty() ? plat::SettingsStore::DefaultFile(mProductName) : mSettingsFile;
         mSettings = std::make_unique<plat::SettingsStore>(file);
-        if (mSettings->Load() == plat::SettingsStore::LoadResult::Damaged)
-            plat::DebugOutput(mSettings->LastError() + "\n");
+        mSettings->Load();  // what goes wrong there is written to the debug output by the store
     }
     return mSettings.get();
 }
@@ -66,8 +78,8 @@ bool VrimAppBase::PutRegistryValue(const std::string& name, uint32_t type, const
         std::string valueName;
         SplitValueName(RegistryKeyPath(), name, key, valueName);
         ok = store->Put(key, valueName, type, data, size);
-        if (!ok)
-            mSettingsWriteError = store->LastError();
+        if (mSettingsWriteBatch == 0)
+            SettingsWritten(store, ok);
     }
     RecordDemoResult(DEMO_REGISTRY_WRITE, ok);
     return ok;
@@ -190,6 +202,7 @@ void VrimAppBase::SaveRegistrySettings()
     plat::SettingsStore* store = mPlayingDemo ? nullptr : SettingsStoreForRegistry();
     if (store)
         store->SetAutoSave(false); // one write of the file for all of them
+    ++mSettingsWriteBatch;
     PutRegistryInt("MusicVolume", int32_t(mMusicVolume * 100));
     PutRegistryInt("SfxVolume", int32_t(mSfxVolume * 100));
     PutRegistryInt("Muted", mMuteCount - mAutoMuteCount > 0 ? 1 : 0);
@@ -200,14 +213,13 @@ void VrimAppBase::SaveRegistrySettings()
     PutRegistryInt("InProgress", 0);
     PutRegistryInt("WaitForVSync", mWaitForVSyncInWindow ? 1 : 0);
     PutRegistryInt("MouseSensitivity", int32_t(mMouseSensitivity * 100.0));
+    --mSettingsWriteBatch;
     if (!store)
         return;
-    if (store->Save()) {
-        mSettingsWriteError.clear();
-    } else {
-        mSettingsWriteError = store->LastError();
-        plat::DebugOutput("Settings not saved: " + mSettingsWriteError + "\n");
-    }
+    const bool saved = store->Save();
+    if (!saved)
+        plat::DebugOutput(store->LastError() + "\n");
+    SettingsWritten(store, saved);
     store->SetAutoSave(true);
 }
 

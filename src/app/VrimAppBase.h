@@ -112,6 +112,12 @@ public:
     virtual void FinishSystemPopup();
     virtual int ShowMessageBox(const std::string& text, const std::string& caption, int flags);
     virtual void ShowPopup(const std::string& text);
+    // A failed save of the player's data (what: "settings", a profile slot), told to the player
+    // once: until what saves again (NoteSaved), its later failures are not told again.
+    void TellNotSaved(const std::string& what, const std::string& message);
+    void NoteSaved(const std::string& what);
+    // How the player is told: a message box, unless the game has a window of its own for it.
+    virtual void ShowNotSaved(const std::string& message);
     // Parses "properties\resources.xml"; a failure is shown and ends the process.
     virtual void LoadDefaultResourceManifest();
     virtual void ReportResourceError(bool exit);
@@ -463,6 +469,9 @@ public:
     bool mErrorFileStarted = false;
     // Where the last settings write failed; empty after a good one.
     std::string mSettingsWriteError;
+    // Failed saves already told to the player (TellNotSaved).
+    std::set<std::string> mToldNotSaved;
+    int mSettingsWriteBatch = 0;  // inside SaveRegistrySettings: one outcome for all its writes
     int32_t mMuteCount = 0;
     int32_t mAutoMuteCount = 0;
     bool mMuteOnLostFocus = true;
@@ -605,6 +614,8 @@ private:
     void DeleteSoundManager();
     std::string RegistryKeyPath() const;
     plat::SettingsStore* SettingsStoreForRegistry();
+    // Keeps the last write error and tells the player of a failed one.
+    void SettingsWritten(plat::SettingsStore* store, bool ok);
 
     plat::Thread mCursorThread;
     plat::Thread mLoadingThread;

@@ -17,6 +17,8 @@
 #include "game/screens/MenuScreen.h"
 #include "game/screens/TitleScreen.h"
 #include "game/ui/Cursors.h"
+#include "game/ui/SmallWindows.h"
+#include "game/ui/UiShell.h"
 #include "platform/Debug.h"
 #include "platform/Paths.h"
 #include "town/Town.h"
@@ -199,6 +201,16 @@ void GameApp::EnterMainMenu()
     CustomCursor::GetInstance()->SetCursor(CursorPointer::GetInstance());
     if (mStateManager)
         mStateManager->ChangeState(mStateManager->FindState("MenuScreen"));
+}
+
+void GameApp::ShowNotSaved(const std::string& message)
+{
+    const bool windowsRun = !mShutdown && mStateManager != nullptr && mTitleScreen == nullptr &&
+                            UiWidgetManager() != nullptr && plat::CurrentThreadId() == mMainThreadId;
+    if (windowsRun)
+        ShowInformWindow(message);
+    else
+        CustomVrimAppBase::ShowNotSaved(message);
 }
 
 void GameApp::HandleCommandLineOption(const std::string& name, const std::string& value)

@@ -18,6 +18,8 @@ public:
     void LoadingThreadWork() override;
     void OnLoadingFinished() override;
     void HandleCommandLineOption(const std::string& name, const std::string& value) override;
+    // In the game's own message window while the menu and the screens run; else a message box.
+    void ShowNotSaved(const std::string& message) override;
 
     // Loads the group one resource at a time, counting each as a loading step; false when the
     // application is shutting down or the group failed (reported, loading marked failed).

@@ -5,8 +5,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/VrimAppBase.h"
@@ -27,36 +25,6 @@ namespace {
 // hide the file from casual editing; the checksum is what detects damage.
 constexpr uint8_t kScrambleMultiplier = 0x3B;
 constexpr uint8_t kScrambleKey = 0xA5;
-
-std::string ErrnoText() { return std::strerror(errno); }
-
-bool WriteAll(int fd, const uint8_t* data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        size -= size_t(written);
-    }
-    return true;
-}
-
-size_t ReadUpTo(int fd, uint8_t* data, size_t size)
-{
-    size_t total = 0;
-    while (total < size) {
-        const ssize_t got = ::read(fd, data + total, size - total);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        total += size_t(got);
-    }
-    return total;
-}
 
 bool Terminated(const char* text, size_t size) { return std::memchr(text, 0, size) != nullptr; }
 
@@ -130,39 +98,43 @@ bool UserInfo::FromFileBytes(const uint8_t* data, size_t size, std::string* reas
     return true;
 }
 
-bool UserInfo::SaveToFile(const std::string& path)
+bool UserInfo::SaveToFile(const std::string& path, std::string* error, std::string* cause)
 {
     uint8_t bytes[kProfileRecordSize];
     ToFileBytes(bytes);
-    const std::string target = ResolveDiskName(path);
-    const std::string temporary = target + ".tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    bool ok = WriteAll(fd, bytes, sizeof bytes) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        errno = error;
-    }
-    return ok;
+    std::string why;
+    int code = 0;
+    const bool saved = plat::ReplaceFileContents(
+        ResolveDiskName(path), std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes), why, &code);
+    if (error)
+        *error = why;
+    if (cause)
+        *cause = saved ? std::string() : code ? std::strerror(code) : "the file was changed while it was written";
+    return saved;
 }
 
 bool UserInfo::LoadFromFile(const std::string& path, std::string* reason)
 {
-    const int fd = ::open(ResolveDiskName(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
+    return ReadFromFile(path, reason) == ProfileRead::Loaded;
+}
+
+ProfileRead UserInfo::ReadFromFile(const std::string& path, std::string* reason, plat::FileIdentity* identity)
+{
+    std::string bytes, why;
+    switch (plat::ReadFileContents(ResolveDiskName(path), kProfileRecordSize, bytes, why, identity)) {
+    case plat::ReadOutcome::Missing:
         if (reason)
-            *reason = "it cannot be opened: " + ErrnoText();
-        return false;
+            *reason = "there is no file";
+        return ProfileRead::Missing;
+    case plat::ReadOutcome::Failed:
+        if (reason)
+            *reason = why;
+        return ProfileRead::Unreadable;
+    case plat::ReadOutcome::Read:
+        break;
     }
-    // One byte more than a record, to tell a longer file.
-    uint8_t bytes[kProfileRecordSize + 1];
-    const size_t size = ReadUpTo(fd, bytes, sizeof bytes);
-    ::close(fd);
-    return FromFileBytes(bytes, size, reason);
+    return FromFileBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), reason) ? ProfileRead::Loaded
+                                                                                               : ProfileRead::Damaged;
 }
 
 void UserInfo::ClearSavedLevel()
@@ -204,6 +176,7 @@ UserProfile::UserProfile()
     RegisterInstance(this);
     mProfilesFolder = GetDataFolder() + "profiles";
     CreateDirectoryPath(mProfilesFolder);
+    RemoveStaleFiles();
     ScanSlots();
     MakeFreshPlayer("");
     mCurrentSlot = -1;
@@ -229,18 +202,31 @@ std::string UserProfile::GetSlotPath(int slot) const
 
 void UserProfile::ScanSlots()
 {
+    const std::vector<std::string> known = std::move(mSlotNames);
     mSlotNames.clear();
     for (int slot = 0; slot < kProfileSlotCount; ++slot) {
-        const std::string path = GetSlotPath(slot);
         std::string name;
         // Into a record of its own: the current player stays as it is.
         UserInfo record;
         std::string reason;
-        if (PathExists(path)) {
-            if (record.LoadFromFile(path, &reason))
-                name = record.mName;
-            else
-                KeepDamagedFile(slot, reason);
+        plat::FileIdentity identity;
+        switch (record.ReadFromFile(GetSlotPath(slot), &reason, &identity)) {
+        case ProfileRead::Loaded:
+            name = record.mName;
+            mBlockedSlots &= ~(1u << slot);
+            break;
+        case ProfileRead::Missing:
+            mBlockedSlots &= ~(1u << slot);
+            break;
+        case ProfileRead::Unreadable:
+            // A player known before keeps the name through a brief error.
+            if (size_t(slot) < known.size())
+                name = known[size_t(slot)];
+            KeepUnreadFile(slot, reason);
+            break;
+        case ProfileRead::Damaged:
+            KeepDamagedFile(slot, reason, identity);
+            break;
         }
         mSlotNames.push_back(name);
     }
@@ -261,18 +247,23 @@ bool UserProfile::SaveSlot(int slot)
 {
     if (!IsSlot(slot))
         return false;
-    bool ok = true;
-    if (mBlockedSlots & (1u << slot)) {
-        ok = KeepDamagedFile(slot, "it still holds a damaged profile");
-        if (!ok)
-            Report(FormatText("Profile slot %d was not written: its damaged file could not be moved aside",
-                              slot));
+    const std::string player = mName;
+    std::string why, cause;
+    bool ok = SettleSlot(slot, why);
+    if (!ok) {
+        Report(FormatText("Profile slot %d could not be written: %s", slot, why.c_str()));
+        cause = "its old file is kept";
+    } else if (!(ok = SaveToFile(GetSlotPath(slot), &why, &cause))) {
+        Report(FormatText("Profile slot %d could not be written: %s", slot, why.c_str()));
     }
+    const std::string notice = FormatText("profile slot %d", slot);
     if (ok) {
-        ok = SaveToFile(GetSlotPath(slot));
-        if (!ok)
-            Report(FormatText("Profile slot %d could not be written to %s (%s)", slot,
-                              GetSlotPath(slot).c_str(), ErrnoText().c_str()));
+        if (Vrim::gVrimApp)
+            Vrim::gVrimApp->NoteSaved(notice);
+    } else if (Vrim::gVrimApp) {
+        Vrim::gVrimApp->TellNotSaved(
+            notice, player.empty() ? FormatText("The profile in slot %d could not be saved (%s).", slot + 1, cause.c_str())
+                                   : FormatText("The profile of %s could not be saved (%s).", player.c_str(), cause.c_str()));
     }
     mCurrentSlot = slot;
     mSlotNames[size_t(slot)] = mName;
@@ -284,17 +275,26 @@ bool UserProfile::LoadSlot(int slot)
 {
     if (!IsSlot(slot))
         return false;
-    const std::string path = GetSlotPath(slot);
     std::string reason;
-    if (LoadFromFile(path, &reason)) {
+    plat::FileIdentity identity;
+    switch (ReadFromFile(GetSlotPath(slot), &reason, &identity)) {
+    case ProfileRead::Loaded:
         mCurrentSlot = slot;
         mSlotNames[size_t(slot)] = mName;
         mUnsavedNewPlayer = false;
+        mBlockedSlots &= ~(1u << slot);
         return true;
+    case ProfileRead::Unreadable:
+        // Perhaps a good file: it stays, its name too, and the record is unchanged.
+        KeepUnreadFile(slot, reason);
+        return false;
+    case ProfileRead::Damaged:
+        // A damaged file is kept, never deleted; the slot becomes free.
+        KeepDamagedFile(slot, reason, identity);
+        break;
+    case ProfileRead::Missing:
+        break;
     }
-    // A damaged file is kept, never deleted; the slot becomes free.
-    if (PathExists(path))
-        KeepDamagedFile(slot, reason);
     mSlotNames[size_t(slot)].clear();
     if (slot == mCurrentSlot) {
         MakeFreshPlayer("");
@@ -385,23 +385,65 @@ void UserProfile::SaveCurrentSlot()
         SaveSlot(mCurrentSlot);
 }
 
-bool UserProfile::KeepDamagedFile(int slot, const std::string& reason)
+bool UserProfile::KeepDamagedFile(int slot, const std::string& reason, const plat::FileIdentity& identity)
 {
-    const std::string path = ResolveDiskName(GetSlotPath(slot));
-    std::string kept = path + ".damaged";
-    struct stat info;
-    for (int n = 1; ::lstat(kept.c_str(), &info) == 0; ++n)
-        kept = path + ".damaged." + std::to_string(n);
-    if (::rename(path.c_str(), kept.c_str()) == 0) {
+    std::string kept, why;
+    if (plat::MoveFileAside(ResolveDiskName(GetSlotPath(slot)), identity, kept, why)) {
         mBlockedSlots &= ~(1u << slot);
-        Report(FormatText("Profile slot %d could not be read (%s); the file was kept as %s", slot,
-                          reason.c_str(), kept.c_str()));
+        Report(FormatText("Profile slot %d could not be read (%s); the file was kept as %s", slot, reason.c_str(),
+                          kept.c_str()));
         return true;
     }
     mBlockedSlots |= 1u << slot;
-    Report(FormatText("Profile slot %d could not be read (%s) and its file could not be moved aside: %s",
-                      slot, reason.c_str(), ErrnoText().c_str()));
+    Report(FormatText("Profile slot %d could not be read (%s) and its file could not be moved aside: %s", slot,
+                      reason.c_str(), why.c_str()));
     return false;
+}
+
+void UserProfile::KeepUnreadFile(int slot, const std::string& reason)
+{
+    // The current slot's player is in memory: writing it back loses nothing.
+    if (slot != mCurrentSlot)
+        mBlockedSlots |= 1u << slot;
+    Report(FormatText("Profile slot %d could not be read (%s); its file is kept where it is and nothing was "
+                      "loaded from it",
+                      slot, reason.c_str()));
+}
+
+bool UserProfile::SettleSlot(int slot, std::string& why)
+{
+    if (!(mBlockedSlots & (1u << slot)))
+        return true;
+    UserInfo record;
+    std::string reason;
+    plat::FileIdentity identity;
+    switch (record.ReadFromFile(GetSlotPath(slot), &reason, &identity)) {
+    case ProfileRead::Missing:
+        mBlockedSlots &= ~(1u << slot);
+        return true;
+    case ProfileRead::Damaged:
+        if (KeepDamagedFile(slot, reason, identity))
+            return true;
+        why = "its damaged file could not be moved aside";
+        return false;
+    case ProfileRead::Unreadable:
+        why = "its file still cannot be read (" + reason + ") and is kept";
+        return false;
+    case ProfileRead::Loaded:
+        // Another player, unseen so far: it stays blocked.
+        why = FormatText("it holds the profile of %s, which could not be read before", record.mName);
+        return false;
+    }
+    return false;
+}
+
+void UserProfile::RemoveStaleFiles()
+{
+    std::string error;
+    for (int slot = 0; slot < kProfileSlotCount; ++slot)
+        plat::RemoveStaleTemporaryFiles(ResolveDiskName(GetSlotPath(slot)), error);
+    if (!error.empty())
+        Report("Profile folder: " + error);
 }
 
 void UserProfile::Report(const std::string& text)

@@ -6,12 +6,16 @@
 #include <vector>
 
 #include "game/Singleton.h"
+#include "platform/SafeFile.h"
 
 constexpr int kProfileSlotCount = 5;
 constexpr size_t kProfileRecordSize = 944;
 constexpr size_t kProfileChecksumOffset = 940;
 constexpr int kSavedCellCount = 192;  // 16 columns x 12 rows, index row x 16 + column
 constexpr int kSavedKindsLength = 64;
+
+// What reading a slot file found. Unreadable is no proof of damage: such a file may be good.
+enum class ProfileRead { Loaded, Missing, Unreadable, Damaged };
 
 // The record, byte for byte the content of a slot file before scrambling (little-endian).
 struct UserInfo {
@@ -39,11 +43,14 @@ struct UserInfo {
     uint8_t mPadding2[3] = {};
     int32_t mChecksum = 0;
 
-    // Writes through a temporary file renamed over the slot file; false when any step fails,
-    // and then the old file stands.
-    bool SaveToFile(const std::string& path);
+    // Replaces the slot file whole (SafeFile.h); false when any step fails, and then the old file
+    // stands. error names the step and its cause; cause is its errno text alone.
+    bool SaveToFile(const std::string& path, std::string* error = nullptr, std::string* cause = nullptr);
     // False, with the record unchanged, when the file cannot be read or its content is refused.
     bool LoadFromFile(const std::string& path, std::string* reason = nullptr);
+    // As LoadFromFile, telling what was found; identity is the file that was read.
+    ProfileRead ReadFromFile(const std::string& path, std::string* reason = nullptr,
+                             plat::FileIdentity* identity = nullptr);
 
     // The scrambled file content with its checksum (also stored into the record).
     void ToFileBytes(uint8_t* out);
@@ -88,8 +95,12 @@ public:
     int GetCurrentSlot() const;
 
     // Slot files that could not be read or written, in the order it happened; each was also
-    // written to the debugger output. A damaged slot file is kept beside the slot as
-    // "slot%d.profile.damaged" (numbered when that exists) and the slot shows as free.
+    // written to the debugger output, and a failed save was told to the player. A damaged slot
+    // file is kept beside the slot as "slot%d.profile.damaged" (numbered when that exists) and
+    // the slot shows as free. A slot file that cannot be read now is left where it is and nothing
+    // is loaded from it; like a damaged file that could not be moved, it is never written over
+    // until a new look finds it gone, damaged (then moved aside) or readable (then the save is
+    // refused, since it holds a player).
     const std::vector<std::string>& GetReports() const { return mReports; }
     void ClearReports() { mReports.clear(); }
 
@@ -101,12 +112,17 @@ private:
     bool IsSlot(int slot) const { return slot >= 0 && slot < kProfileSlotCount; }
     // Writes the current slot, unless the record is a new player not yet given a slot.
     void SaveCurrentSlot();
-    // Moves a slot file that does not load out of the slot's way; false when it stays.
-    bool KeepDamagedFile(int slot, const std::string& reason);
+    // Moves a damaged slot file out of the slot's way; false when it stays.
+    bool KeepDamagedFile(int slot, const std::string& reason, const plat::FileIdentity& identity);
+    // A slot file that could not be read: it stays, nothing is loaded, the slot is not written.
+    void KeepUnreadFile(int slot, const std::string& reason);
+    // True when the slot's file may be written over; otherwise why not.
+    bool SettleSlot(int slot, std::string& why);
     void Report(const std::string& text);
+    void RemoveStaleFiles();
 
     std::vector<std::string> mReports;
-    uint32_t mBlockedSlots = 0;  // damaged files that could not be moved: never written over
+    uint32_t mBlockedSlots = 0;  // files neither loaded nor moved aside: never written over
     bool mUnsavedNewPlayer = false;
 };
 

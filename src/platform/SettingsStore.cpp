@@ -1,9 +1,6 @@
 #include "platform/SettingsStore.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -18,8 +15,38 @@ namespace plat {
 
 namespace {
 
-constexpr std::string_view kHeader = "kelvarra-settings 1";
+constexpr std::string_view kFirstHeader = "kelvarra-settings 1";  // no check
+constexpr std::string_view kHeader = "kelvarra-settings 2";
 constexpr std::string_view kEnd = "end";
+constexpr std::string_view kCheck = "check ";
+constexpr size_t kCheckDigits = 8;
+// Far more than the game ever writes; a longer file is not one of ours.
+constexpr size_t kMaxFileSize = 16u << 20;
+
+uint32_t Crc32(std::string_view bytes)
+{
+    static const auto table = [] {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t c = i;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char b : bytes)
+        crc = table[(crc ^ b) & 0xFF] ^ (crc >> 8);
+    return crc ^ 0xFFFFFFFFu;
+}
+
+std::string CheckLine(std::string_view checked)
+{
+    char digits[kCheckDigits + 1];
+    std::snprintf(digits, sizeof digits, "%08x", static_cast<unsigned>(Crc32(checked)));
+    return std::string(kCheck) + digits + "\n";
+}
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -154,21 +181,6 @@ bool IsPrefixKey(const std::string& key, const std::string& prefix)
     return true;
 }
 
-bool WriteAll(int fd, const char* data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 }  // namespace
 
 bool NoCaseLess::operator()(const std::string& a, const std::string& b) const
@@ -229,12 +241,29 @@ std::string FormatSettingsText(const SettingsData& data)
     }
     out += kEnd;
     out += '\n';
+    out += CheckLine(out);
     return out;
 }
 
 bool ParseSettingsText(std::string_view text, SettingsData& out, std::string& error)
 {
     out = SettingsData();
+    const bool checked = text.substr(0, kHeader.size()) == kHeader;
+    if (checked) {
+        // The last line checks every byte before it.
+        const size_t start = text.size() < 2 ? std::string_view::npos : text.rfind('\n', text.size() - 2);
+        if (text.empty() || text.back() != '\n' || start == std::string_view::npos) {
+            error = "missing check (cut short?)";
+            return false;
+        }
+        const std::string_view body = text.substr(0, start + 1);
+        if (text.substr(start + 1) != CheckLine(body)) {
+            error = text.substr(start + 1, kCheck.size()) == kCheck ? "the check does not match the content"
+                                                                     : "missing check (cut short?)";
+            return false;
+        }
+        text = body;
+    }
     int lineNumber = 0;
     bool header = false, ended = false;
     SettingsData::Values* current = nullptr;
@@ -258,7 +287,7 @@ bool ParseSettingsText(std::string_view text, SettingsData& out, std::string& er
         if (ended)
             return fail("text after the end");
         if (!header) {
-            if (line != kHeader)
+            if (line != (checked ? kHeader : kFirstHeader))
                 return fail("not a settings file");
             header = true;
             continue;
@@ -329,55 +358,92 @@ SettingsStore::LoadResult SettingsStore::Load()
     std::lock_guard lock(mMutex);
     mData = SettingsData();
     mError.clear();
+    mReason.clear();
     mDamagedCopy.clear();
-    mSaveRefused = false;
+    mUnsettled = false;
 
-    FILE* f = std::fopen(mPath.c_str(), "rb");
-    if (!f) {
-        if (errno == ENOENT)
-            return LoadResult::Missing;
-        mError = "Settings file " + mPath + " cannot be read: " + Errno();
-    } else {
-        std::string text;
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-            text.append(buffer, n);
-        const bool readError = std::ferror(f) != 0;
-        std::fclose(f);
-        std::string why;
-        if (readError)
-            mError = "Settings file " + mPath + " cannot be read";
-        else if (ParseSettingsText(text, mData, why))
-            return LoadResult::Loaded;
-        else
-            mError = "Settings file " + mPath + " is damaged: " + why;
+    std::string swept;
+    RemoveStaleTemporaryFiles(mPath, swept);
+    if (!swept.empty()) {
+        mError = "Settings folder: " + swept;
+        DebugOutput(mError + "\n");
     }
-    if (MoveDamagedAside()) {
-        mError += "; kept as " + mDamagedCopy;
-    } else {
-        mSaveRefused = true;
-        mError += "; it could not be kept aside, so it will not be overwritten";
+
+    std::string text, why;
+    FileIdentity identity;
+    switch (ReadFileContents(mPath, kMaxFileSize, text, why, &identity)) {
+    case ReadOutcome::Missing:
+        return LoadResult::Missing;
+    case ReadOutcome::Failed:
+        mUnsettled = true;
+        mError = "Settings file cannot be read now, so nothing was loaded from it and it is kept where it is: " + why;
+        DebugOutput(mError + "\n");
+        return LoadResult::Unreadable;
+    case ReadOutcome::Read:
+        break;
     }
-    DebugOutput(mError + "\n");
+    if (text.size() > kMaxFileSize)
+        why = "far too long for a settings file";
+    else if (ParseSettingsText(text, mData, why))
+        return LoadResult::Loaded;
+    KeepDamaged(why, identity);
     return LoadResult::Damaged;
 }
 
-bool SettingsStore::MoveDamagedAside()
+bool SettingsStore::KeepDamaged(const std::string& why, const FileIdentity& identity)
 {
-    for (int i = 0; i < 1000; ++i) {
-        std::string aside = mPath + ".damaged";
-        if (i > 0)
-            aside += "." + std::to_string(i);
-        struct stat st;
-        if (lstat(aside.c_str(), &st) == 0)
-            continue;
-        if (rename(mPath.c_str(), aside.c_str()) == 0) {
-            mDamagedCopy = aside;
-            return true;
-        }
-        return false;
+    std::string kept, error;
+    const bool moved = MoveFileAside(mPath, identity, kept, error);
+    mError = "Settings file " + mPath + " is damaged: " + why;
+    if (moved) {
+        mDamagedCopy = kept;
+        mError += "; kept as " + kept;
+    } else {
+        mUnsettled = true;
+        mError += "; it could not be kept aside (" + error + "), so it will not be overwritten";
     }
+    DebugOutput(mError + "\n");
+    return moved;
+}
+
+void SettingsStore::Fail(std::string error, std::string reason)
+{
+    mError = std::move(error);
+    mReason = std::move(reason);
+}
+
+bool SettingsStore::SettleFile()
+{
+    std::string text, why;
+    FileIdentity identity;
+    switch (ReadFileContents(mPath, kMaxFileSize, text, why, &identity)) {
+    case ReadOutcome::Missing:
+        mUnsettled = false;
+        return true;
+    case ReadOutcome::Failed:
+        Fail("Settings not saved: the file that could not be read is kept (" + why + ")",
+             "the settings file could not be read and is kept");
+        return false;
+    case ReadOutcome::Read:
+        break;
+    }
+    SettingsData found;
+    if (text.size() <= kMaxFileSize && ParseSettingsText(text, found, why)) {
+        // Readable now: what it holds, under what this run changed.
+        for (const auto& [key, values] : mData.keys) {
+            auto& into = found.keys[key];
+            for (const auto& [name, value] : values)
+                into[name] = value;
+        }
+        mData = std::move(found);
+        mUnsettled = false;
+        return true;
+    }
+    if (KeepDamaged(why, identity)) {
+        mUnsettled = false;
+        return true;
+    }
+    Fail("Settings not saved: " + mError, "the damaged settings file could not be moved aside");
     return false;
 }
 
@@ -391,53 +457,38 @@ bool SettingsStore::SaveLocked()
 {
     const Fault fault = mFault;
     mFault = Fault::None;
-    if (mSaveRefused) {
-        mError = "Settings not saved: the damaged file " + mPath + " could not be kept aside";
+    bool wrote = false;
+    ScopedFileFaultHook injected([fault, &wrote](FileCall call, const std::string&) {
+        switch (fault) {
+        case Fault::None:
+            return 0;
+        case Fault::WriteFails:
+            return call == FileCall::Write ? ENOSPC : 0;
+        case Fault::RenameFails:
+            return call == FileCall::Rename ? EIO : 0;
+        case Fault::CrashDuringWrite:
+            // Nothing after the first write happens, the removal of the temporary file included.
+            if (call == FileCall::Write && !wrote) {
+                wrote = true;
+                return EIO;
+            }
+            return wrote ? EIO : 0;
+        }
+        return 0;
+    });
+    if (mUnsettled && !SettleFile())
         return false;
-    }
     const size_t slash = mPath.rfind('/');
     if (slash != std::string::npos && slash > 0 && !CreateFolderPath(mPath.substr(0, slash))) {
-        mError = "Settings folder for " + mPath + " cannot be made: " + Errno();
+        const std::string reason = Errno();
+        Fail("Settings folder for " + mPath + " cannot be made: " + reason, reason);
         return false;
     }
-    const std::string text = FormatSettingsText(mData);
-    const std::string temp = mPath + ".tmp";
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        mError = "Settings file " + temp + " cannot be created: " + Errno();
+    std::string error;
+    int cause = 0;
+    if (!ReplaceFileContents(mPath, FormatSettingsText(mData), error, &cause)) {
+        Fail("Settings not saved: " + error, cause ? std::strerror(cause) : "the file was changed while it was written");
         return false;
-    }
-    if (fault == Fault::CrashDuringWrite) {
-        // As if the process died here: half a file is left behind, nothing is renamed.
-        WriteAll(fd, text.data(), text.size() / 2);
-        close(fd);
-        mError = "Settings write interrupted";
-        return false;
-    }
-    bool ok = fault != Fault::WriteFails && WriteAll(fd, text.data(), text.size());
-    if (!ok && fault == Fault::WriteFails)
-        errno = ENOSPC;
-    ok = ok && fsync(fd) == 0;
-    const int savedErrno = errno;
-    ok = (close(fd) == 0) && ok;
-    if (!ok) {
-        errno = savedErrno;
-        mError = "Settings file " + temp + " cannot be written: " + Errno();
-        unlink(temp.c_str());
-        return false;
-    }
-    if (fault == Fault::RenameFails || rename(temp.c_str(), mPath.c_str()) != 0) {
-        if (fault == Fault::RenameFails)
-            errno = EIO;
-        mError = "Settings file " + mPath + " cannot be replaced: " + Errno();
-        unlink(temp.c_str());
-        return false;
-    }
-    // The rename itself reaches the disk with the folder.
-    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : mPath.substr(0, slash));
-    if (const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-        fsync(dir);
-        close(dir);
     }
     return true;
 }

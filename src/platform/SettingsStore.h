@@ -8,10 +8,12 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/SafeFile.h"
+
 // The user's settings in place of the registry: keys under a path ("SOFTWARE\Kelvarra\Test3D"),
 // each holding named, typed values. Key paths and value names are compared without regard to ASCII
-// case, as the registry does. The whole store lives in one text file, rewritten through a
-// temporary file and a rename, so a crash during a write leaves the previous file in place.
+// case, as the registry does. The whole store lives in one text file with a check of its content,
+// replaced whole (SafeFile.h), so a crash during a write leaves the previous file in place.
 namespace plat {
 
 // Value types, with the registry's type numbers. Any other number is kept as it comes.
@@ -37,7 +39,8 @@ struct SettingsData {
     bool operator==(const SettingsData&) const = default;
 };
 
-// The file format; exposed for the fuzzer and the tests.
+// The file format; exposed for the fuzzer and the tests. Files are written with a check (a CRC-32
+// of everything before its last line); files of the first format, without one, still read.
 bool ParseSettingsText(std::string_view text, SettingsData& out, std::string& error);
 std::string FormatSettingsText(const SettingsData& data);
 // "a\\b\\\\c/" -> "a\b\c": separators '\' or '/', empty levels dropped.
@@ -45,9 +48,9 @@ std::string NormaliseKeyPath(std::string_view path);
 
 class SettingsStore {
 public:
-    enum class LoadResult { Loaded, Missing, Damaged };
+    enum class LoadResult { Loaded, Missing, Damaged, Unreadable };
     // Test-only faults for the next Save: the write fails, the rename fails, or the process "dies"
-    // halfway through writing the temporary file (it is left behind, nothing is renamed).
+    // while writing the temporary file (it is left behind, nothing is renamed).
     enum class Fault { None, WriteFails, RenameFails, CrashDuringWrite };
 
     // With autoSave every change is written at once, as a registry write would be.
@@ -56,8 +59,11 @@ public:
     // ConfigHome()/product/settings.cfg
     static std::string DefaultFile(std::string_view product);
 
-    // A damaged or unreadable file is reported (LastError), moved aside (DamagedCopy) and the
-    // store starts empty. When it cannot be moved aside, saving is refused so it is never lost.
+    // First removes temporary files that killed saves left. A damaged file is reported (LastError),
+    // moved aside (DamagedCopy) and the store starts empty. A file that cannot be read (it may be
+    // good) is reported and kept where it is, and nothing is loaded from it. Either file, while it
+    // stands, is looked at again before a save: read then, it is taken in under this run's changes;
+    // damaged, it is moved aside; else the save is refused, so that it is never lost.
     LoadResult Load();
     bool Save();
 
@@ -87,20 +93,26 @@ public:
 
     const std::string& FilePath() const { return mPath; }
     const std::string& LastError() const { return mError; }
+    // The cause of the last failure in a few words, for the player: an errno text or a phrase.
+    const std::string& LastReason() const { return mReason; }
     const std::string& DamagedCopy() const { return mDamagedCopy; }
 
 private:
     bool Changed();
     bool SaveLocked();
-    bool MoveDamagedAside();
+    // True when the file at the path may be written over (see Load).
+    bool SettleFile();
+    bool KeepDamaged(const std::string& why, const FileIdentity& identity);
+    void Fail(std::string error, std::string reason);
 
     mutable std::recursive_mutex mMutex;
     std::string mPath;
     bool mAutoSave;
-    bool mSaveRefused = false;
+    bool mUnsettled = false;  // the file at the path was neither loaded nor moved aside
     Fault mFault = Fault::None;
     SettingsData mData;
     std::string mError;
+    std::string mReason;
     std::string mDamagedCopy;
 };
 
