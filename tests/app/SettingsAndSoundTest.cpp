@@ -1,5 +1,8 @@
 // The user's settings under the product's key, volumes and muting, debug keys, screenshots,
 // browser opens and the crash-report header.
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -12,6 +15,7 @@
 #include "diagnostics/PerfProfiler.h"
 #include "files/ResourceManager.h"
 #include "platform/Debug.h"
+#include "platform/SafeFile.h"
 #include "platform/SettingsStore.h"
 
 using namespace apptest;
@@ -155,6 +159,36 @@ TEST_F(SettingsAndSoundTest, AFailedWriteIsReportedAndKeepsTheLastFile)
         EXPECT_EQ(Stored(kKey, "MusicVolume"), 60);
         mApp.reset();
     }
+}
+
+TEST_F(SettingsAndSoundTest, AFailedSaveOfTheSettingsIsToldToThePlayerOnce)
+{
+    TestApp& app = MakeKeyedApp();
+    app.LoadRegistrySettings();
+    auto told = [&] {
+        return std::count_if(mBackend->ShownBoxes().begin(), mBackend->ShownBoxes().end(),
+                             [](const plat::HeadlessBackend::ShownBox& box) { return box.text.find("settings") != std::string::npos; });
+    };
+    {
+        // Every call in the settings folder fails: each write, each save at the end.
+        plat::ScopedFileFaultHook full([&](plat::FileCall, const std::string& path) {
+            return path.rfind(mFolder, 0) == 0 ? ENOSPC : 0;
+        });
+        EXPECT_FALSE(app.PutRegistryInt("MusicVolume", 10));
+        EXPECT_FALSE(app.PutRegistryInt("SfxVolume", 10));
+        app.SaveRegistrySettings();
+    }
+    ASSERT_EQ(told(), 1);
+    const plat::HeadlessBackend::ShownBox& box = mBackend->ShownBoxes().back();
+    EXPECT_NE(box.text.find(std::strerror(ENOSPC)), std::string::npos) << box.text;
+    EXPECT_EQ(box.flags & plat::MB_ICONMASK, plat::MB_ICONWARNING);
+
+    // Saved again, then failing again: told again.
+    app.SaveRegistrySettings();
+    EXPECT_TRUE(app.mSettingsWriteError.empty());
+    app.mSettings->InjectFault(plat::SettingsStore::Fault::RenameFails);
+    app.SaveRegistrySettings();
+    EXPECT_EQ(told(), 2);
 }
 
 TEST_F(SettingsAndSoundTest, MutingAndVolumes)

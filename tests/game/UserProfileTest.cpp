@@ -3,6 +3,9 @@
 // slot bookkeeping and the accessors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +18,7 @@
 #include "game/GameTempFolder.h"
 #include "game/UserProfile.h"
 #include "platform/Debug.h"
+#include "support/FileFaults.h"
 
 namespace {
 
@@ -183,19 +187,31 @@ TEST(ProfileRecord, FailedWritesKeepTheOldFile)
     ASSERT_TRUE(record.SaveToFile(path));
     const Bytes before = ReadFile(path);
 
-    fs::create_directory(path + ".tmp");  // the temporary file cannot be made
     record.SetName("New");
-    EXPECT_FALSE(record.SaveToFile(path));
+    {
+        filefaults::FailAll fault(folder.Path(), EACCES);  // the temporary file cannot be made
+        std::string error, cause;
+        EXPECT_FALSE(record.SaveToFile(path, &error, &cause));
+        EXPECT_NE(error.find(std::strerror(EACCES)), std::string::npos) << error;
+        EXPECT_EQ(cause, std::strerror(EACCES));
+    }
     EXPECT_EQ(ReadFile(path), before);
     EXPECT_FALSE(record.SaveToFile(folder / "missing/slot0.profile"));
 }
+
+// Keeps what the player would be told of failed saves.
+class TellingApp : public Vrim::VrimAppBase {
+public:
+    void ShowNotSaved(const std::string& message) override { mTold.push_back(message); }
+    std::vector<std::string> mTold;
+};
 
 // A profile over a private data folder and settings store.
 class UserProfileTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        mApp = std::make_unique<Vrim::VrimAppBase>();
+        mApp = std::make_unique<TellingApp>();
         mApp->mRegKey = "Test\\Kelvarra";
         mApp->mSettingsFile = mFolder / "settings.cfg";
         SetDataFolder(mFolder.Path() + "/");
@@ -232,7 +248,7 @@ protected:
 
     GameTempFolder mFolder;
     std::string mProfiles;
-    std::unique_ptr<Vrim::VrimAppBase> mApp;
+    std::unique_ptr<TellingApp> mApp;
 };
 
 TEST_F(UserProfileTest, NoSlotsGiveANamelessFreshPlayer)
@@ -498,6 +514,217 @@ TEST_F(UserProfileTest, TownAndSavedLevelAccessors)
     AddProfileScore(INT32_MAX);
     AddProfileScore(1);  // wraps
     EXPECT_EQ(GetProfileScore(), INT32_MIN);
+}
+
+bool Holds(const std::vector<std::string>& texts, const std::string& part)
+{
+    return std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return t.find(part) != std::string::npos; });
+}
+
+constexpr int32_t kSampleGold = 123456;
+
+TEST_F(UserProfileTest, AFaultAtAnyCallOfASlotSaveKeepsTheOldOrTheNewFileAndIsToldOnce)
+{
+    for (const int injected : {EIO, ENOSPC}) {
+        int at = 0;
+        for (;; ++at) {
+            SCOPED_TRACE(testing::Message() << "call " << at << ", " << std::strerror(injected));
+            UserProfile::DeleteInstance();
+            WriteSlot(0, "Ann");
+            UserProfile* profile = UserProfile::GetInstance();
+            ASSERT_EQ(profile->GetCurrentName(), "Ann");
+            mApp->mTold.clear();
+            AddProfileGold(1);
+            bool saved, hit;
+            std::string failedPath;
+            {
+                filefaults::FailAt fault(mProfiles, at, injected);
+                saved = profile->SaveSlot(0);
+                hit = fault.Hit();
+                failedPath = fault.Path();
+            }
+            if (!hit) {
+                EXPECT_TRUE(saved);
+                EXPECT_TRUE(mApp->mTold.empty());
+                break;
+            }
+            EXPECT_FALSE(saved);
+            ASSERT_EQ(profile->GetReports().size(), 1u);
+            EXPECT_NE(profile->GetReports()[0].find(std::strerror(injected)), std::string::npos)
+                << profile->GetReports()[0];
+            ASSERT_EQ(mApp->mTold.size(), 1u);
+            EXPECT_NE(mApp->mTold[0].find("Ann"), std::string::npos) << mApp->mTold[0];
+            EXPECT_NE(mApp->mTold[0].find(std::strerror(injected)), std::string::npos) << mApp->mTold[0];
+            UserInfo onDisk;
+            ASSERT_TRUE(onDisk.LoadFromFile(Slot(0)));
+            EXPECT_EQ(onDisk.mGold, failedPath == mProfiles ? kSampleGold + 1 : kSampleGold);
+            EXPECT_TRUE(filefaults::DamagedFiles(mProfiles).empty());
+            EXPECT_TRUE(filefaults::TemporaryFiles(mProfiles).empty());
+        }
+        EXPECT_GE(at, 10);
+    }
+}
+
+TEST_F(UserProfileTest, ASlotSaveKilledAtAnyCallLeavesTheOldOrTheNewPlayer)
+{
+    int at = 0;
+    for (;; ++at) {
+        SCOPED_TRACE(testing::Message() << "killed at call " << at);
+        UserProfile::DeleteInstance();
+        WriteSlot(0, "Ann");
+        const bool killed = filefaults::KilledAt(
+            mProfiles, at,
+            [] {
+                UserProfile::GetInstance();
+                AddProfileGold(1);
+            },
+            [] { UserProfile::GetInstance()->SaveSlot(0); });
+        UserProfile* profile = UserProfile::GetInstance();
+        EXPECT_EQ(profile->GetCurrentName(), "Ann");
+        EXPECT_TRUE(GetProfileGold() == kSampleGold || GetProfileGold() == kSampleGold + 1);
+        EXPECT_TRUE(profile->GetReports().empty());
+        EXPECT_TRUE(filefaults::TemporaryFiles(mProfiles).empty()) << "swept by the fresh start";
+        EXPECT_TRUE(filefaults::DamagedFiles(mProfiles).empty());
+        if (!killed) {
+            EXPECT_EQ(GetProfileGold(), kSampleGold + 1);
+            break;
+        }
+    }
+    EXPECT_GE(at, 10);
+}
+
+TEST_F(UserProfileTest, AReadErrorAtAnyCallOfTheStartKeepsEverySlotFile)
+{
+    WriteSlot(0, "Ann");
+    WriteSlot(2, "Bo");
+    const Bytes ann = ReadFile(Slot(0)), bo = ReadFile(Slot(2));
+    int at = 0;
+    for (;; ++at) {
+        SCOPED_TRACE(testing::Message() << "call " << at);
+        UserProfile::DeleteInstance();
+        mApp->PutRegistryInt("UserProfile", -1);
+        WriteFile(Slot(1) + ".tmp", {1});  // left by an earlier build, so the sweep makes its calls
+        UserProfile* profile;
+        bool hit;
+        {
+            filefaults::FailAt fault(mProfiles, at, EIO);
+            profile = UserProfile::GetInstance();
+            hit = fault.Hit();
+        }
+        if (!hit) {
+            EXPECT_EQ(profile->GetCurrentName(), "Ann");
+            EXPECT_EQ(profile->GetSlotName(2), "Bo");
+            break;
+        }
+        EXPECT_TRUE(Holds(profile->GetReports(), std::strerror(EIO)));
+        EXPECT_EQ(ReadFile(Slot(0)), ann);
+        EXPECT_EQ(ReadFile(Slot(2)), bo);
+        EXPECT_TRUE(filefaults::DamagedFiles(mProfiles).empty());
+        const std::string current = profile->GetCurrentName();
+        EXPECT_TRUE(current == "" || current == "Ann" || current == "Bo") << current;
+    }
+    EXPECT_GE(at, 12);
+}
+
+TEST_F(UserProfileTest, ASlotThatCannotBeReadIsNeverWrittenOver)
+{
+    WriteSlot(1, "Ann");
+    const Bytes ann = ReadFile(Slot(1));
+    mApp->PutRegistryInt("UserProfile", 1);
+    UserProfile* profile;
+    {
+        filefaults::FailAll fault(Slot(1), EIO);
+        profile = Make();
+        EXPECT_EQ(profile->GetCurrentSlot(), -1) << "nothing loaded";
+        ASSERT_TRUE(Holds(profile->GetReports(), "kept where it is"));
+        ASSERT_TRUE(profile->CreateProfile("Cy"));
+        EXPECT_FALSE(profile->SaveSlot(1));
+        EXPECT_FALSE(profile->SaveSlot(1));
+        EXPECT_EQ(ReadFile(Slot(1)), ann);
+    }
+    ASSERT_EQ(mApp->mTold.size(), 1u) << "told once";
+    EXPECT_NE(mApp->mTold[0].find("Cy"), std::string::npos) << mApp->mTold[0];
+
+    // Readable again, it holds another player: still not written over.
+    EXPECT_FALSE(profile->SaveSlot(1));
+    EXPECT_EQ(ReadFile(Slot(1)), ann);
+    EXPECT_TRUE(Holds(profile->GetReports(), "profile of Ann"));
+    EXPECT_EQ(mApp->mTold.size(), 1u);
+
+    // A free slot takes the new player; a failure after a good save is told again, once.
+    EXPECT_TRUE(profile->SaveSlot(3));
+    {
+        filefaults::FailAll fault(mProfiles, ENOSPC);
+        EXPECT_FALSE(profile->SaveSlot(3));
+        EXPECT_FALSE(profile->SaveSlot(3));
+    }
+    EXPECT_EQ(mApp->mTold.size(), 2u);
+    EXPECT_NE(mApp->mTold[1].find(std::strerror(ENOSPC)), std::string::npos) << mApp->mTold[1];
+    UserInfo cy;
+    ASSERT_TRUE(cy.LoadFromFile(Slot(3)));
+    EXPECT_STREQ(cy.mName, "Cy");
+}
+
+TEST_F(UserProfileTest, TwoProcessesSavingASlotAtOnceNeverLeaveAnEmptyOrBrokenFile)
+{
+    WriteSlot(0, "Ann");
+    UserProfile::DeleteInstance();
+    constexpr int kSaves = 100;
+    auto saver = [&](int id) {
+        return std::make_unique<filefaults::Child>([id] {
+            UserProfile* profile = UserProfile::GetInstance();
+            if (profile->GetCurrentSlot() != 0)
+                return false;
+            for (int i = 0; i < kSaves; ++i) {
+                profile->mGold = id * 1000 + i;
+                if (!profile->SaveSlot(0)) {
+                    std::fprintf(stderr, "%s\n", profile->GetReports().back().c_str());
+                    return false;
+                }
+            }
+            return true;
+        });
+    };
+    auto first = saver(1), second = saver(2);
+    while (first->Runs() || second->Runs()) {
+        UserInfo snapshot;
+        std::string reason;
+        ASSERT_EQ(snapshot.ReadFromFile(Slot(0), &reason), ProfileRead::Loaded) << reason;
+        ASSERT_STREQ(snapshot.mName, "Ann");
+    }
+    EXPECT_TRUE(first->Succeeded());
+    EXPECT_TRUE(second->Succeeded());
+    UserProfile* profile = UserProfile::GetInstance();
+    EXPECT_TRUE(GetProfileGold() == 1000 + kSaves - 1 || GetProfileGold() == 2000 + kSaves - 1) << GetProfileGold();
+    EXPECT_TRUE(profile->GetReports().empty());
+    EXPECT_TRUE(filefaults::TemporaryFiles(mProfiles).empty());
+}
+
+TEST_F(UserProfileTest, ALinkAtTheTemporaryNameIsNeverFollowed)
+{
+    WriteSlot(0, "Ann");
+    const std::string victim = mFolder / "victim";
+    WriteFile(victim, {'k', 'e', 'e', 'p'});
+    fs::create_symlink(victim, Slot(0) + ".tmp");
+    UserProfile* profile = Make();
+    EXPECT_FALSE(fs::is_symlink(Slot(0) + ".tmp")) << "the fixed name of earlier builds is swept at the start";
+    fs::create_symlink(victim, Slot(0) + ".tmp");
+    AddProfileGold(1);
+    {
+        bool planted = false;
+        plat::ScopedFileFaultHook plant([&](plat::FileCall call, const std::string& path) {
+            if (call == plat::FileCall::Open && path.find(".tmp.") != std::string::npos && !planted) {
+                planted = true;
+                fs::create_symlink(victim, path);
+            }
+            return 0;
+        });
+        EXPECT_TRUE(profile->SaveSlot(0));
+    }
+    EXPECT_EQ(ReadFile(victim), (Bytes{'k', 'e', 'e', 'p'}));
+    UserInfo onDisk;
+    ASSERT_TRUE(onDisk.LoadFromFile(Slot(0)));
+    EXPECT_EQ(onDisk.mGold, kSampleGold + 1);
 }
 
 }  // namespace
