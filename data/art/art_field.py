@@ -365,23 +365,28 @@ def cell_line(svg, cel):
 
 
 def cell_explode(colour):
+    """A lock breaking: a flash, a ring and the lock's pieces flying out."""
     def draw(svg, cel):
         n = 8
         t = (cel + 1) / float(n)
         w = svg.width
         c = w / 2
-        ring = svg.radial([(0, WHITE, 0), (0.6, lighten(colour, 0.5), 0.0), (0.85, lighten(colour, 0.5), 0.9 * (1 - t)),
+        ring = svg.radial([(0, WHITE, 0), (0.55, lighten(colour, 0.6), 0.0), (0.8, lighten(colour, 0.5), 1 - t),
                            (1, colour, 0)])
-        svg.add(circle(c, c, 10 + t * 25, fill=ring))
+        svg.add(circle(c, c, 12 + t * 23, fill=ring))
+        if cel < 4:
+            flash = svg.radial([(0, WHITE, 0.95 - cel * 0.2), (1, lighten(colour, 0.6), 0)])
+            svg.add(circle(c, c, 16 - cel * 2, fill=flash))
         for i in range(8):
             a = math.radians(i * 45 + 20)
-            d = 8 + t * 24
-            s = 5 * (1 - t) + 1.5
+            d = 6 + t * 26
+            s = 4.5 * (1 - t * 0.6)
             px, py = c + math.cos(a) * d, c + math.sin(a) * d
-            svg.add(group(rect(px - s, py - s, 2 * s, 2 * s, 1, fill=lighten(colour, 0.2), stroke=OUTLINE, width=0.8),
-                          transform="rotate(%s %s %s)" % (f(i * 30 + t * 180), f(px), f(py)), opacity=1 - t * 0.7))
-        if cel < 3:
-            svg.add(circle(c, c, 14 - cel * 3, fill=WHITE, opacity=0.7 - cel * 0.2))
+            svg.add(group(path("M%s %s L%s %s L%s %s" % (f(px - s), f(py + s), f(px - s), f(py - s), f(px + s), f(py - s)),
+                               stroke=OUTLINE, width=3.6) +
+                          path("M%s %s L%s %s L%s %s" % (f(px - s), f(py + s), f(px - s), f(py - s), f(px + s), f(py - s)),
+                               stroke=colour, width=2),
+                          transform="rotate(%s %s %s)" % (f(i * 45 + t * 200), f(px), f(py)), opacity=1 - t * 0.75))
     return draw
 
 
@@ -421,22 +426,29 @@ def field_background(svg, cel):
         y = 20 + i * 38
         svg.add(leaf(-6, y, 70 + (i % 3) * 12, -15 + (i % 4) * 12, lighten("#3fa050", (i % 3) * 0.08)))
         svg.add(leaf(w + 6, y + 14, 70 + (i % 2) * 14, 180 + 15 - (i % 4) * 12, lighten("#3fa050", (i % 2) * 0.1)))
-    # the sockets of the bonus tools (seen through the panel's front)
+    # the bonus board's foot below the panel (which clips its front at 590), and the tools' sockets
+    svg.add(rect(50, 560, 650, 40, 0, fill="#142a48"))
+    svg.add(line([(50, 560), (50, 600)], stroke=OUTLINE, width=6))
+    svg.add(line([(50, 560), (50, 600)], stroke=FRAME, width=3.5))
+    svg.add(line([(700, 560), (700, 600)], stroke=OUTLINE, width=6))
+    svg.add(line([(700, 560), (700, 600)], stroke=FRAME, width=3.5))
     for x in (212, 296, 375, 454, 542):
         svg.add(circle(x + 22, 555, 24, fill="#0c1c24", stroke="#051015", width=1))
 
 
 def bottom_liana(svg, cel):
+    """A vine over the left end of the bonus board. Drawn at (41, 479) by the board's front, which
+    is clipped to the panel from (50, 510): the vine stays right of x 9 and below y 31."""
     w, h = svg.width, svg.height
-    vine = "M0 %s C%s %s %s %s %s %s" % (f(h - 6), f(w * 0.3), f(h - 60), f(w * 0.55), f(10), f(w), f(24))
+    vine = "M10 %s C%s %s %s %s %s %s" % (f(h - 12), f(w * 0.3), f(h - 40), f(w * 0.55), f(40), f(w - 2), f(38))
     svg.add(path(vine, stroke=OUTLINE, width=7))
     svg.add(path(vine, stroke="#5aa83c", width=4.5))
-    for i, t in enumerate((0.12, 0.3, 0.45, 0.62, 0.8, 0.93)):
-        x = w * t
-        y = h - 6 - (h - 30) * (t ** 0.8)
-        svg.add(leaf(x, y, 26 + (i % 2) * 8, -60 + (i % 3) * 50, "#6cc04a"))
-    svg.add(circle(w * 0.38, h * 0.55, 5, fill="#ff7aa8", stroke=OUTLINE, width=1.2))
-    svg.add(circle(w * 0.7, h * 0.22, 4, fill="#ffe066", stroke=OUTLINE, width=1.2))
+    for i, t in enumerate((0.15, 0.32, 0.48, 0.64, 0.8, 0.94)):
+        x = 10 + (w - 12) * t
+        y = (h - 12) - (h - 50) * (t ** 0.8)
+        svg.add(leaf(x, y, 20 + (i % 2) * 6, -50 + (i % 3) * 45, "#6cc04a"))
+    svg.add(circle(w * 0.4, h * 0.62, 5, fill="#ff7aa8", stroke=OUTLINE, width=1.2))
+    svg.add(circle(w * 0.72, h * 0.42, 4, fill="#ffe066", stroke=OUTLINE, width=1.2))
 
 
 def field_button_part(part, sign):
@@ -590,21 +602,28 @@ def tool_glow(tool):
 
 
 def bonus_front(svg, cel):
+    """The bezel over the tool buttons. It is a child of the bonus panel, which clips it to the
+    panel's rectangle (50, 510, 650, 80): everything is drawn inside that."""
     w, h = svg.width, svg.height
     y0 = 600 - h
-    holes = "".join(circle(x + 22 , 555 - y0, 23.5, fill="black") for x in (212, 296, 375, 454, 542))
+    left, right, top, bottom = 50, 700, 510 - y0, 590 - y0
+    holes = "".join(circle(x + 22, 555 - y0, 23.5, fill="black") for x in (212, 296, 375, 454, 542))
     mid = svg.uid("m")
     svg.defs.append('<mask id="%s"><rect x="0" y="0" width="%d" height="%d" fill="white"/>%s</mask>' % (mid, w, h, holes))
-    board = path("M0 %s Q%s %s %s %s L%s %s Q%s %s %s %s L%s %s L0 %s Z" % (
-        f(h), f(60), f(14), f(170), f(10), f(630), f(10), f(740), f(14), f(w), f(h), f(w), f(h), f(h)),
-        fill=svg.linear([(0, "#2e6096"), (1, "#142a48")]), stroke=FRAME, width=5)
-    svg.add('<g mask="url(#%s)">%s%s</g>' % (mid, board, path("M0 %s Q%s %s %s %s L%s %s Q%s %s %s %s" % (
-        f(h), f(60), f(14), f(170), f(10), f(630), f(10), f(740), f(14), f(w), f(h)), stroke=OUTLINE, width=1.5)))
+    outline = "M%s %s L%s %s Q%s %s %s %s L%s %s Q%s %s %s %s L%s %s" % (
+        f(left), f(bottom + 2), f(left), f(top + 30), f(left + 4), f(top + 4), f(left + 40), f(top + 3), f(right - 40),
+        f(top + 3), f(right - 4), f(top + 4), f(right), f(top + 30), f(right), f(bottom + 2))
+    board = path(outline + " Z", fill=svg.linear([(0, "#2e6096"), (1, "#142a48")]))
+    rim = path(outline, stroke=OUTLINE, width=6) + path(outline, stroke=FRAME, width=3.5)
+    svg.add('<g mask="url(#%s)">%s%s</g>' % (mid, board, rim))
+    svg.add(rect(left + 40, top + 6, right - left - 80, 3, 1.5, fill=WHITE, opacity=0.3))
     for x in (212, 296, 375, 454, 542):
         svg.add(circle(x + 22, 555 - y0, 24, stroke=OUTLINE, width=3.5))
         svg.add(circle(x + 22, 555 - y0, 24, stroke=FRAME, width=2))
         g = svg.linear([(0, WHITE, 0.55), (0.5, WHITE, 0), (1, WHITE, 0)], 0, 0, 1, 1)
         svg.add(circle(x + 22, 555 - y0, 22, fill=g))
+    for x in (80, 150, 640, 670):
+        svg.add(circle(x, top + 30, 4, fill=lighten(FRAME, 0.4), stroke=OUTLINE, width=1.2))
 
 
 def bonus_light(level):

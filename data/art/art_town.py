@@ -117,7 +117,9 @@ def ground(svg, cel):
         g = svg.linear([(0, lighten(col, 0.25)), (1, lighten(col, -0.12))])
         svg.add(path(d, fill=g, stroke=lighten(col, -0.35), width=1.5))
     # rocky cliff at the left for the mine, and meadow texture
-    svg.add(path("M0 240 Q40 220 90 250 Q110 290 100 330 L0 340 Z", fill=ROCK, stroke=lighten(ROCK, -0.4), width=1.5))
+    rock = svg.linear([(0, lighten(ROCK, 0.3)), (1, lighten(ROCK, -0.25))], 0, 0, 1, 1)
+    svg.add(path("M0 240 Q40 220 90 250 Q110 290 100 330 L0 340 Z", fill=rock, stroke=lighten(ROCK, -0.4), width=1.5))
+    svg.add(path("M20 252 l10 14 l-4 12 M60 246 l6 18 M84 290 l-12 10", stroke=lighten(ROCK, -0.35), width=1.4))
     for i in range(90):
         x = (i * 97) % 800
         y = 230 + (i * 53) % 270
@@ -130,6 +132,13 @@ def ground(svg, cel):
     road = "M330 500 Q340 440 400 410 Q460 380 520 300 M400 410 Q300 380 200 330 M400 410 Q450 450 520 470"
     svg.add(path(road, stroke="#c9a46a", width=16, opacity=0.9))
     svg.add(path(road, stroke="#e6c88c", width=11))
+    # trees and bushes where no building stands
+    for tx, ty, th in ((772, 236, 34), (246, 476, 24), (128, 452, 28), (708, 444, 26), (474, 196, 26),
+                       (22, 446, 30), (612, 200, 22), (350, 300, 20), (180, 120, 22), (760, 330, 24)):
+        svg.add(group(ellipse(tx + 2, ty, th * 0.45, th * 0.12, fill=SHADOW), opacity=0.25))
+        svg.add(rect(tx - 2.5, ty - th * 0.4, 5, th * 0.4, 2, fill=TIMBER, stroke=OUTLINE, width=1.2))
+        crown = svg.radial([(0, "#a8e878"), (1, "#3f8f3c")], 0.35, 0.3, 0.75)
+        svg.add(circle(tx, ty - th * 0.62, th * 0.36, fill=crown, stroke=OUTLINE, width=1.3))
     # the shore and the sea's base colour (the waves are drawn over it)
     svg.add(path("M0 470 Q200 455 400 480 Q600 500 800 470 L800 600 L0 600 Z", fill="#f3dca0",
                  stroke=lighten("#f3dca0", -0.3), width=1.5))
@@ -946,9 +955,11 @@ def upgrade_slot(highlight):
         g = svg.linear([(0, "#163050"), (1, "#24507e")])
         svg.add(rect(2, 2, w - 4, h - 4, 14, fill=g, stroke=OUTLINE, width=1.5))
         svg.add(rect(4, 4, w - 44, h - 8, 10, fill="#cfe8ff", opacity=0.18))
-        for i in range(3):
-            svg.add(circle(w - 20, 20 + i * 22, 6, fill=["#f7c531", "#e8463f", "#b87a44"][i], stroke=OUTLINE,
-                           width=1, opacity=0.55))
+        # a little pennant on the slot's right side
+        svg.add(line([(w - 20, 12), (w - 20, h - 14)], stroke="#e6c88c", width=2))
+        svg.add(path("M%s 14 L%s 22 L%s 30 Z" % (f(w - 19), f(w - 6), f(w - 19)), fill="#f7cd3c", stroke=OUTLINE,
+                     width=1))
+        svg.add(poly(lib.star_points(w - 20, h - 22, 6, 2.6), fill="#fff0b0", stroke=OUTLINE, width=0.8, opacity=0.8))
     return draw
 
 
@@ -969,15 +980,34 @@ def rounded_mask(radius):
 
 
 def side_back(svg, cel):
+    """A wooden sign on two ropes for the back button; clear below it (the hit test reads the alpha,
+    and the continue button lies under its lower part)."""
     w, h = svg.width, svg.height
-    # a wooden sign hanging on two ropes; the rest is clear (the hit test reads the alpha)
     for x in (30, w - 30):
         svg.add(line([(x, 0), (x, 12)], stroke=OUTLINE, width=3))
+        svg.add(line([(x, 0), (x, 12)], stroke="#e6c88c", width=1.5))
     g = svg.linear([(0, "#d89a50"), (1, "#8a5222")])
+    svg.add(group(rect(6, 8, w - 8, 54, 12, fill=SHADOW), opacity=0.35, filt=svg.blur(2)))
     svg.add(rect(4, 4, w - 8, 54, 12, fill=g, stroke=OUTLINE, width=2))
     svg.add(rect(9, 8, w - 18, 5, 2.5, fill=WHITE, opacity=0.35))
-    svg.add(line([(24, 58), (24, h - 4)], stroke=OUTLINE, width=6))
-    svg.add(line([(24, 58), (24, h - 4)], stroke="#a86a34", width=4))
+    for x in (14, w - 14):
+        svg.add(circle(x, 31, 3, fill="#fff0b0", stroke=OUTLINE, width=1))
+
+
+def side_button(pressed):
+    def draw(svg, cel):
+        w, h = svg.width, svg.height
+        from art_ui import button_face
+        button_face(svg, w, h, "#3f8fe0", pressed, radius=10)
+        dy = 1 if pressed else 0
+        # a curved arrow back to the menu
+        arrow = "M%s %s Q%s %s %s %s" % (f(w / 2 + 14), f(h / 2 + 6 + dy), f(w / 2 + 14), f(h / 2 - 9 + dy),
+                                         f(w / 2 - 6), f(h / 2 - 9 + dy))
+        svg.add(path(arrow, stroke=OUTLINE, width=6))
+        svg.add(path(arrow, stroke=WHITE, width=3.5))
+        svg.add(poly([(w / 2 - 6, h / 2 - 16 + dy), (w / 2 - 16, h / 2 - 9 + dy), (w / 2 - 6, h / 2 - 2 + dy)], fill=WHITE,
+                     stroke=OUTLINE, width=1.4))
+    return draw
 
 
 def register(gfx_ids):
@@ -1012,8 +1042,8 @@ def register(gfx_ids):
     image(Bd, "UPGRADE_BUTTON_CONTINUE_DOWN", "upgrade/button_continue_down", 126, 56, upgrade_button("#f5942c", True))
     image(Bd, "UPGRADE_BUTTON_CONTINUE_MASK", "upgrade/button_continue_mask", 126, 56, rounded_mask(10))
     image(Bd, "UPGRADE_SIDE_BUTTON_BACK", "upgrade/side_back", 150, 190, side_back, note="hit")
-    image(Bd, "UPGRADE_SIDE_BUTTON", "upgrade/side_button", 90, 40, upgrade_button("#3f8fe0"))
-    image(Bd, "UPGRADE_SIDE_BUTTON_DOWN", "upgrade/side_button_down", 90, 40, upgrade_button("#3f8fe0", True))
+    image(Bd, "UPGRADE_SIDE_BUTTON", "upgrade/side_button", 90, 40, side_button(False))
+    image(Bd, "UPGRADE_SIDE_BUTTON_DOWN", "upgrade/side_button_down", 90, 40, side_button(True))
     image(Bd, "UPGRADE_SIDE_BUTTON_MASK", "upgrade/side_button_mask", 90, 40, rounded_mask(10))
 
     T = "TownAnimation"

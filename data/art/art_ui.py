@@ -24,7 +24,7 @@ LOGO_FONT = "Lobster Two"
 
 # --- shared pieces ---
 
-def window_board(svg, w, h, wells=(), light_wells=(), caption=True):
+def window_board(svg, w, h, wells=(), light_wells=(), caption=True, caption_top=29):
     svg.add(lib.panel_frame(svg, 4, 4, w - 10, h - 12, 26, NAVY, WOOD, WOOD_DARK, width=3))
     # a soft pattern of diagonal light on the board
     pat = svg.linear([(0, WHITE, 0.10), (0.5, WHITE, 0), (1, WHITE, 0.05)], 0, 0, 1, 1)
@@ -33,11 +33,12 @@ def window_board(svg, w, h, wells=(), light_wells=(), caption=True):
         cw = min(w - 70, 320)
         cx = (w - cw) / 2
         grad = svg.linear([(0, lighten(ORANGE, 0.35)), (1, lighten(ORANGE, -0.2))])
-        svg.add(group(rect(cx + 2, 28, cw, 46, 23, fill=SHADOW), opacity=0.35, filt=svg.blur(2)))
-        svg.add(rect(cx, 24, cw, 46, 23, fill=grad, stroke=OUTLINE, width=2))
-        svg.add(rect(cx + 10, 27, cw - 20, 9, 4.5, fill=WHITE, opacity=0.35))
+        ct = caption_top
+        svg.add(group(rect(cx + 2, ct + 4, cw, 46, 23, fill=SHADOW), opacity=0.35, filt=svg.blur(2)))
+        svg.add(rect(cx, ct, cw, 46, 23, fill=grad, stroke=OUTLINE, width=2))
+        svg.add(rect(cx + 10, ct + 3, cw - 20, 9, 4.5, fill=WHITE, opacity=0.35))
         for sx in (cx + 14, cx + cw - 14):
-            svg.add(circle(sx, 47, 4, fill=lighten(WOOD, 0.4), stroke=OUTLINE, width=1.2))
+            svg.add(circle(sx, ct + 23, 4, fill=lighten(WOOD, 0.4), stroke=OUTLINE, width=1.2))
     for (x, y, ww, hh) in wells:
         grad = svg.linear([(0, lighten(WELL, -0.2)), (1, lighten(WELL, 0.1))])
         svg.add(rect(x, y, ww, hh, 14, fill=grad, stroke=lighten(NAVY, 0.25), width=1.5))
@@ -56,8 +57,10 @@ def pill(x, y, w, h):
     return shape
 
 
-def button_face(svg, w, h, colour, pressed, rim=GOLD, radius=None):
-    """A glossy pill button; pressed: darker, sunk by a pixel, without the drop shadow."""
+def button_face(svg, w, h, colour, pressed, rim=GOLD, radius=None, face=None):
+    """A glossy pill button; pressed: darker, sunk by a pixel, without the drop shadow. face: the
+    height of the face (less than the image where the label sits high), h - 5 by default."""
+    h = (h - 5 if face is None else face) + 5
     r = h / 2 if radius is None else radius
     dy = 1 if pressed else 0
     if not pressed:
@@ -104,10 +107,17 @@ def splash_brand1(svg, cel):
     w, h = svg.width, svg.height
     glow = svg.radial([(0, "#ffe9a0", 0.55), (0.6, "#ff9d3c", 0.15), (1, "#ff9d3c", 0)])
     svg.add(ellipse(w / 2, h / 2, w / 2, h / 2, fill=glow))
+    # rays that fade out before the picture's edge (it is drawn on black)
+    fade = svg.radial([(0, WHITE, 1), (0.7, WHITE, 0.5), (1, WHITE, 0)])
+    mid = svg.uid("m")
+    svg.defs.append('<mask id="%s"><ellipse cx="%s" cy="%s" rx="%s" ry="%s" fill="%s"/></mask>'
+                    % (mid, f(w / 2), f(h / 2), f(w / 2), f(h / 2), fade))
+    rays = ""
     for i in range(16):
         a = math.radians(i * 22.5)
-        svg.add(poly([(w / 2, h / 2), (w / 2 + math.cos(a - 0.06) * w, h / 2 + math.sin(a - 0.06) * w),
-                      (w / 2 + math.cos(a + 0.06) * w, h / 2 + math.sin(a + 0.06) * w)], fill="#ffe6a0", opacity=0.08))
+        rays += poly([(w / 2, h / 2), (w / 2 + math.cos(a - 0.06) * w, h / 2 + math.sin(a - 0.06) * w),
+                      (w / 2 + math.cos(a + 0.06) * w, h / 2 + math.sin(a + 0.06) * w)], fill="#ffe6a0", opacity=0.12)
+    svg.add('<g mask="url(#%s)">%s</g>' % (mid, rays))
     logo(svg, w / 2, h / 2 + 30, 120)
     little_bricks(svg, w / 2 - 118, h / 2 + 70, 34,
                   [lib.HUES["red"], lib.HUES["yellow"], lib.HUES["green"], lib.HUES["sky"], lib.HUES["purple"]])
@@ -232,8 +242,9 @@ def menu_pill(colour):
     return draw
 
 
-def pill_mask(svg, cel):
-    svg.add(rect(1, 1, svg.width - 4, svg.height - 5, (svg.height - 5) / 2, fill=WHITE))
+def pill_mask(svg, cel, face=None):
+    fh = svg.height - 5 if face is None else face
+    svg.add(rect(1, 1, svg.width - 4, fh, fh / 2, fill=WHITE))
 
 
 def change_profile(svg, cel):
@@ -272,12 +283,18 @@ def menu_title(svg, cel):
 
 # --- window buttons, controls ---
 
+# The window buttons' labels sit above the image's middle (their baseline is worked out from the
+# button's height): the faces are shorter than the images, centred on the label.
+WINDOW_FACE = 34
+SMALL_FACE = 31
+
+
 def window_button(svg, cel):
-    button_face(svg, svg.width, svg.height, ORANGE, cel == 1)
+    button_face(svg, svg.width, svg.height, ORANGE, cel == 1, face=WINDOW_FACE)
 
 
 def small_button(svg, cel):
-    button_face(svg, svg.width, svg.height, BLUE, cel == 1)
+    button_face(svg, svg.width, svg.height, BLUE, cel == 1, face=SMALL_FACE)
 
 
 def gate(svg, cel):
@@ -300,12 +317,14 @@ def gate(svg, cel):
         inner1 = (c + math.cos(a + math.radians(75)) * hole, c + math.sin(a + math.radians(75)) * hole)
         inner0 = (c + math.cos(a + math.radians(15)) * hole, c + math.sin(a + math.radians(15)) * hole)
         p += [inner1, inner0]
-        shade = lighten("#7f8fa8", 0.15 - 0.06 * (i % 3))
-        blades.append(poly(p, fill=shade, stroke=OUTLINE, width=1.2))
+        steel = svg.linear([(0, lighten("#8ea4c8", 0.35 - 0.1 * (i % 3))), (1, lighten("#4e6288", -0.05 * (i % 2)))],
+                           0, 0, 1, 1)
+        blades.append(poly(p, fill=steel, stroke=OUTLINE, width=1.2))
     alpha = 1.0 - max(0.0, openness - 0.55) * 1.6
     svg.add(group(blades, clip=clip, opacity=max(alpha, 0.15)))
     svg.add(circle(c, c, r - 0.5, stroke=OUTLINE, width=1.5, opacity=max(alpha, 0.15)))
     if cel == 0:
+        svg.add(circle(c, c, 4, fill="#c8d4ea", stroke=OUTLINE, width=1.2))
         svg.add(shine_ellipse(svg, c - 6, c - 9, c * 0.45, c * 0.2, 0.45))
 
 
@@ -394,9 +413,9 @@ def profile_arrow(svg, cel):
 
 # --- windows ---
 
-def window(w, h, wells=(), light_wells=(), extra=None):
+def window(w, h, wells=(), light_wells=(), extra=None, caption_top=29):
     def draw(svg, cel):
-        window_board(svg, w, h, wells, light_wells)
+        window_board(svg, w, h, wells, light_wells, caption_top=caption_top)
         if extra:
             extra(svg)
     return draw
@@ -640,10 +659,11 @@ def register():
 
     image(C, "UI_WINDOW_BUTTON", "ui/window_button", 240, 44, lambda s, c: window_button(s, 0))
     image(C, "UI_WINDOW_BUTTON_DOWN", "ui/window_button_down", 240, 44, lambda s, c: window_button(s, 1))
-    image(C, "UI_WINDOW_BUTTON_MASK", "ui/window_button_mask", 240, 44, pill_mask)
+    image(C, "UI_WINDOW_BUTTON_MASK", "ui/window_button_mask", 240, 44, lambda s, c: pill_mask(s, c, WINDOW_FACE))
     image(C, "UI_WINDOW_SMALL_BUTTON", "ui/window_small_button", 120, 40, lambda s, c: small_button(s, 0))
     image(C, "UI_WINDOW_SMALL_BUTTON_DOWN", "ui/window_small_button_down", 120, 40, lambda s, c: small_button(s, 1))
-    image(C, "UI_WINDOW_SMALL_BUTTON_MASK", "ui/window_small_button_mask", 120, 40, pill_mask)
+    image(C, "UI_WINDOW_SMALL_BUTTON_MASK", "ui/window_small_button_mask", 120, 40,
+          lambda s, c: pill_mask(s, c, SMALL_FACE))
     image(C, "UI_BUTTON_GATE", "ui/button_gate", 48, 48, gate, cels=8, cols=8, anim="once", framedelay=1)
     image(C, "UI_CHECKBOX", "ui/checkbox", 34, 34, checkbox(False))
     image(C, "UI_CHECKBOX_CHECKED", "ui/checkbox_checked", 34, 34, checkbox(True))
@@ -662,7 +682,7 @@ def register():
           window(400, 430, light_wells=[(40, 92, 320, 80)]))
     image(C, "UI_WINDOW_OPTIONS", "ui/window_options", 400, 490, window(400, 490, extra=options_extra))
     image(C, "UI_WINDOW_PAUSE", "ui/window_pause", 400, 450, window(400, 450))
-    image(C, "UI_WINDOW_HELP", "ui/window_help", 720, 540, window(720, 540, wells=[(36, 86, 648, 374)]))
+    image(C, "UI_WINDOW_HELP", "ui/window_help", 720, 540, window(720, 540, wells=[(36, 98, 648, 362)], caption_top=39))
     image(C, "UI_WINDOW_PROFILE", "ui/window_profile", 400, 450, window(400, 450, extra=profile_extra))
     image(C, "UI_WINDOW_NEW_PROFILE", "ui/window_new_profile", 400, 370, window(400, 370))
     image(C, "UI_WINDOW_COMPLETE", "ui/window_complete", 400, 430, window(400, 430, wells=[(40, 100, 320, 236)]))
