@@ -26,6 +26,8 @@ namespace {
 constexpr uint8_t kScrambleMultiplier = 0x3B;
 constexpr uint8_t kScrambleKey = 0xA5;
 
+std::string ErrnoText() { return std::strerror(errno); }
+
 bool Terminated(const char* text, size_t size) { return std::memchr(text, 0, size) != nullptr; }
 
 UserProfile* Profile() { return UserProfile::GetInstance(); }
