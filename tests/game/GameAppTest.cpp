@@ -6,7 +6,11 @@
 #include "field/FieldShell.h"
 #include "field/screen/PlayScreenShell.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <functional>
 #include <list>
 #include <set>
@@ -17,6 +21,8 @@
 #include <vector>
 
 #include "GameTempFolder.h"
+#include "support/FileFaults.h"
+#include "files/PakInterface.h"
 #include "files/ResourceManager.h"
 #include "field/screen/GameScreen.h"
 #include "files/Utilities.h"
@@ -32,6 +38,7 @@
 #include "game/screens/ScreenShell.h"
 #include "game/screens/TitleScreen.h"
 #include "game/ui/Cursors.h"
+#include "game/ui/SmallWindows.h"
 #include "game/ui/UiShell.h"
 #include "platform/Backend.h"
 #include "platform/Clock.h"
@@ -69,6 +76,12 @@ public:
         for (const auto& [name, value] : mCommandLine)
             HandleCommandLineOption(name, value);
     }
+    void PerformUpdate() override
+    {
+        GameApp::PerformUpdate();
+        if (mOnUpdate)
+            mOnUpdate();
+    }
     void ProcessCommandLine() override
     {
         mCommandLineRan = true;
@@ -80,6 +93,7 @@ public:
     std::vector<std::string> mBoxes;
     std::vector<std::pair<std::string, std::string>> mCommandLine;
     bool mCommandLineRan = false;
+    std::function<void()> mOnUpdate;
 };
 
 class Probe : public GameState {
@@ -572,6 +586,49 @@ TEST_F(GameAppTest, DestructionWritesTheProfileAndFreesTheSingletons)
     std::string reason;
     ASSERT_TRUE(saved.LoadFromFile(path, &reason)) << reason;
     EXPECT_EQ(saved.mGold, 4321);
+}
+
+TEST_F(GameAppTest, AFailedSaveIsToldInABoxBeforeTheMenuAndInTheGamesMessageWindowOnceItRuns)
+{
+    TestGameApp& app = InitApp();
+    app.LoadingThreadWork();
+    UserProfile* profile = UserProfile::GetInstance();
+    ASSERT_TRUE(profile->CreateProfile("Ann"));
+    const std::string folder = fs::path(ResolveDiskName(profile->GetSlotPath(0))).parent_path().string();
+    {
+        filefaults::FailAll full(folder, ENOSPC);
+        EXPECT_FALSE(profile->SaveSlot(0));
+    }
+    ASSERT_EQ(app.mBoxes.size(), 1u);
+    EXPECT_EQ(app.mBoxes[0].rfind("Not Saved: ", 0), 0u) << app.mBoxes[0];
+    EXPECT_NE(app.mBoxes[0].find("Ann"), std::string::npos) << app.mBoxes[0];
+    EXPECT_NE(app.mBoxes[0].find(std::strerror(ENOSPC)), std::string::npos) << app.mBoxes[0];
+    EXPECT_TRUE(profile->SaveSlot(0));  // saved: a later failure is told again
+
+    app.OnLoadingFinished();
+    RunTitle(5);
+    ASSERT_EQ(app.mTitleScreen, nullptr);
+    std::string shown;
+    int updates = 0;
+    app.mOnUpdate = [&] {
+        if (auto* window = dynamic_cast<InformWindow*>(app.FindDialog(300)); window && shown.empty()) {
+            shown = window->mText;
+            window->mResult = 0;
+        }
+        if (++updates == 5000)
+            app.Shutdown();  // a window that never shows must not hang the test
+    };
+    {
+        filefaults::FailAll full(folder, ENOSPC);
+        EXPECT_FALSE(profile->SaveSlot(0));
+    }
+    app.mOnUpdate = nullptr;
+    EXPECT_NE(shown.find("Ann"), std::string::npos) << shown;
+    EXPECT_EQ(std::count_if(app.mBoxes.begin(), app.mBoxes.end(),
+                            [](const std::string& box) { return box.rfind("Not Saved: ", 0) == 0; }),
+              1)
+        << "the window, not a box, once the menu runs";
+    EXPECT_LT(updates, 5000);
 }
 
 }  // namespace
