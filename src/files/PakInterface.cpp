@@ -334,6 +334,13 @@ std::string NormalizeFileName(const std::string& name) {
                 out += '\\';
             continue;
         }
+        // A "." part names the folder it stands in: it and its separator are dropped.
+        bool here = c == '.' && (i + 1 == n || IsSeparator(name[i + 1]));
+        if (here && (out.empty() || out.back() == '\\')) {
+            while (i + 1 < n && IsSeparator(name[i + 1]))
+                ++i;
+            continue;
+        }
         bool parent = c == '.' && i + 1 < n && name[i + 1] == '.' && (i + 2 == n || IsSeparator(name[i + 2]));
         if (parent && !out.empty() && out.back() == '\\') {
             size_t sep = out.size() - 1;
@@ -387,23 +394,32 @@ bool PakInterface::MountPakFile(const std::string& name) {
     // The archive is itself an entry, so that its table is read through the unscrambling path.
     // Keyed by the normalised name so that names with folders find it again.
     const std::string ownKey = NormalizeFileName(name);
+    auto before = mPakEntryMap.find(ownKey);
+    const bool hadEntry = before != mPakEntryMap.end();
+    const PakEntry previous = hadEntry ? before->second : PakEntry{};
     PakEntry& own = mPakEntryMap[ownKey];
     own = PakEntry{pak, name, pak->mMapping.WriteTime(), 0, static_cast<uint32_t>(fileSize)};
 
+    // A refused archive leaves nothing behind: an entry of its own would read the file unscrambled.
+    auto refuse = [&](PakFile* file) {
+        if (file)
+            Close(file);
+        if (hadEntry)
+            mPakEntryMap[ownKey] = previous;
+        else
+            mPakEntryMap.erase(ownKey);
+        mPakCollection.pop_back();
+        return false;
+    };
+
     PakFile* file = Open(name, "rb");
-    if (!file)
-        return false;
-    if (file->mEntry != &own) {
-        Close(file);
-        return false;
-    }
+    if (!file || file->mEntry != &own)
+        return refuse(file);
 
     uint32_t magic = 0, version = 0;
     if (Read(&magic, 4, 1, file) != 1 || magic != PakFormat::kMagic || Read(&version, 4, 1, file) != 1 ||
-        version > PakFormat::kVersion) {
-        Close(file);
-        return false;
-    }
+        version > PakFormat::kVersion)
+        return refuse(file);
 
     // The whole table is read and checked before any entry is entered: a truncated record, or an
     // entry reaching past the end of the file, fails the mount and leaves the table as it was.
@@ -416,18 +432,16 @@ bool PakInterface::MountPakFile(const std::string& name) {
         uint32_t size = 0;
         uint64_t fileTime = 0;
         if (Read(&length, 1, 1, file) != 1 || Read(nameBytes, 1, length, file) != length ||
-            Read(&size, 4, 1, file) != 1 || Read(&fileTime, 8, 1, file) != 1) {
-            Close(file);
-            return false;
-        }
+            Read(&size, 4, 1, file) != 1 || Read(&fileTime, 8, 1, file) != 1)
+            return refuse(file);
         entries.push_back(PakEntry{pak, std::string(nameBytes, length), fileTime,
                                    static_cast<uint32_t>(std::min<uint64_t>(running, UINT32_MAX)), size});
         running += size;
     }
     const uint64_t dataOffset = static_cast<uint64_t>(Tell(file));
-    Close(file);
     if (dataOffset + running > fileSize)
-        return false;
+        return refuse(file);
+    Close(file);
 
     for (PakEntry& entry : entries) {
         entry.mStart = static_cast<uint32_t>(entry.mStart + dataOffset);

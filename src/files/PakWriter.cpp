@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <system_error>
 
 #include <sys/stat.h>
 
 #include "files/PakFormat.h"
+#include "files/PakInterface.h"
 #include "platform/FileMapping.h"
 
 namespace {
@@ -23,7 +25,15 @@ bool BuildPakImage(const std::vector<PakSourceEntry>& entries, std::vector<uint8
     PutLittleEndian(image, PakFormat::kMagic, 4);
     PutLittleEndian(image, PakFormat::kVersion, 4);
     uint64_t total = 0;
+    // The reader finds entries by a key without case, so two names of one key would leave one unreachable.
+    std::map<std::string, const std::string*> keys;
     for (const PakSourceEntry& entry : entries) {
+        auto [it, added] = keys.emplace(NormalizeFileName(entry.mName), &entry.mName);
+        if (!added) {
+            error = "two entries would be found by one name: " + *it->second + " and " + entry.mName +
+                    " (names are matched without regard to case)";
+            return false;
+        }
         if (entry.mName.size() > 255) {
             error = "name longer than 255 bytes: " + entry.mName;
             return false;
@@ -67,7 +77,8 @@ bool CollectPakFolder(const std::string& folder, std::vector<PakSourceEntry>& en
         if (!it->is_regular_file(ec))
             continue;
         PakSourceEntry entry;
-        entry.mName = fs::relative(it->path(), root, ec).generic_string();
+        // Named by where it stands in the folder: a symbolic link under its own name, not its target's.
+        entry.mName = it->path().lexically_relative(root).generic_string();
         std::replace(entry.mName.begin(), entry.mName.end(), '/', '\\');
         std::ifstream in(it->path(), std::ios::binary);
         entry.mData.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -451,14 +451,33 @@ void ResourceManager::UnloadGroupInTable(ResMap& table, const std::string& group
             res->ReleaseData();
 }
 
+namespace {
+
+// The failure text of a load, with what the loader found and refused when it found a file.
+std::string LoadFailureText(const char* what, const std::string& path, const std::string& found)
+{
+    std::string text = std::string("Failed to load ") + what + ": " + path;
+    if (!found.empty())
+        text += " (" + found + ")";
+    return text;
+}
+
+} // namespace
+
 bool ResourceManager::LoadImageEntry(ImageRes* res)
 {
     bool isNew = false;
+    ImageLib::ClearLoadFailure();
     SharedImageHandle handle = mApp->AcquireSharedImage(res->mPath, res->mVariant, &isNew,
                                                         res->mAlphaColor);
     MemoryImage* image = AsMemoryImage(handle.GetImage());
-    if (!image)
-        return RecordFailure("Failed to load image: " + res->mPath);
+    if (!image) {
+        // An image that failed before is kept as failed and not read again: read it once more
+        // for the reason.
+        if (!isNew)
+            delete ImageLib::LoadImageFile(res->mPath, true, res->mAlphaColor);
+        return RecordFailure(LoadFailureText("image", res->mPath, ImageLib::GetLoadFailure()));
+    }
 
     if (isNew) {
         if ((!res->mAlphaImagePath.empty() && !ApplyAlphaImage(res, image)) ||
@@ -511,7 +530,7 @@ bool ResourceManager::ApplyAlphaImage(ImageRes* res, MemoryImage* image)
 {
     std::unique_ptr<ImageLib::Image> alpha(ImageLib::LoadImageFile(res->mAlphaImagePath, true));
     if (!alpha)
-        return RecordFailure("Failed to load image: " + res->mAlphaImagePath);
+        return RecordFailure(LoadFailureText("image", res->mAlphaImagePath, ImageLib::GetLoadFailure()));
     if (alpha->mWidth != image->mWidth || alpha->mHeight != image->mHeight)
         return RecordFailure(FormatText("AlphaImage size mismatch between %s and %s",
                                         res->mPath.c_str(), res->mAlphaImagePath.c_str()));
@@ -529,7 +548,7 @@ bool ResourceManager::ApplyAlphaGrid(ImageRes* res, MemoryImage* image)
 {
     std::unique_ptr<ImageLib::Image> grid(ImageLib::LoadImageFile(res->mAlphaGridPath, true));
     if (!grid)
-        return RecordFailure("Failed to load image: " + res->mAlphaGridPath);
+        return RecordFailure(LoadFailureText("image", res->mAlphaGridPath, ImageLib::GetLoadFailure()));
     const int celWidth = image->mWidth / res->mCols;
     const int celHeight = image->mHeight / res->mRows;
     if (grid->mWidth != celWidth || grid->mHeight != celHeight)
@@ -558,7 +577,7 @@ bool ResourceManager::LoadSoundEntry(SoundRes* res)
     if (id < 0)
         return RecordFailure("Out of free sound ids");
     if (!sounds->LoadSoundAt(id, res->mPath))
-        return RecordFailure("Failed to load sound: " + res->mPath);
+        return RecordFailure(LoadFailureText("sound", res->mPath, sounds->GetLoadFailure()));
     if (res->mVolume >= 0.0)
         sounds->SetSoundDefaultVolume(id, res->mVolume);
     if (res->mPan != 0)
@@ -583,7 +602,7 @@ bool ResourceManager::LoadFontEntry(FontRes* res)
     } else if (!res->mImagePath.empty()) {
         DDImage* image = mApp->LoadDeviceImage(res->mImagePath, true);
         if (!image)
-            return RecordFailure("Failed to load image: " + res->mImagePath);
+            return RecordFailure(LoadFailureText("image", res->mImagePath, ImageLib::GetLoadFailure()));
         delete res->mImage;
         res->mImage = image;
         font = imageFont = new ImageFont(image, res->mPath);

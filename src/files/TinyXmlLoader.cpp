@@ -17,6 +17,11 @@ bool LoadXmlDocument(TiXmlDocument& document, const std::string& fileName, TiXml
     return ok;
 }
 
+namespace {
+// More than the longest step of four bytes, and the steps that a parser may take from there.
+constexpr size_t kPadding = 8;
+}  // namespace
+
 bool LoadXmlFromDataFile(TiXmlDocument& document, PakFile* file, TiXmlEncoding encoding) {
     document.Clear();
     document.ClearError();
@@ -34,7 +39,7 @@ bool LoadXmlFromDataFile(TiXmlDocument& document, PakFile* file, TiXmlEncoding e
     }
     // CR LF and a lone CR each become one LF.
     std::string text;
-    text.reserve(bytes.size());
+    text.reserve(bytes.size() + kPadding);
     for (size_t i = 0; i < bytes.size(); ++i) {
         if (bytes[i] == '\r') {
             text += '\n';
@@ -44,6 +49,10 @@ bool LoadXmlFromDataFile(TiXmlDocument& document, PakFile* file, TiXmlEncoding e
             text += bytes[i];
         }
     }
+    // TinyXML steps over a UTF-8 sequence by the length its first byte announces, also past a
+    // terminator that cuts the sequence short; the zeros after the text keep every such step inside
+    // the buffer, whatever encoding the parser settles on.
+    text.append(kPadding, '\0');
     document.Parse(text.c_str(), nullptr, encoding);
     return !document.Error();
 }

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace Vrim::ImageLib {
 
 namespace {
 
 constexpr int kTableSize = 4096;
+// Pixels of a logical screen larger than its frame: 4096 x 4096.
+constexpr int64_t kMaxGifScreenPixels = int64_t(1) << 24;
 
 int ReadByte(ImageSource& src)
 {
@@ -80,27 +83,31 @@ private:
     bool mEnded = false;
 };
 
-// Places decoded indices in row order, or in the four passes of an interlaced image.
+// Places decoded indices in row order, or in the four passes of an interlaced image, into the
+// frame's rectangle of the picture.
 class RowWriter {
 public:
-    RowWriter(Image& image, bool interlaced) : mImage(image), mInterlaced(interlaced) {}
+    RowWriter(Image& image, int left, int top, int width, int height, bool interlaced)
+        : mImage(image), mLeft(left), mTop(top), mWidth(width), mHeight(height), mInterlaced(interlaced)
+    {
+    }
 
     bool Done() const { return mDone; }
 
     void Put(uint32_t pixel)
     {
-        mImage.mPixels[size_t(mRow) * mImage.mWidth + mX] = pixel;
-        if (++mX < mImage.mWidth)
+        mImage.mPixels[size_t(mTop + mRow) * mImage.mWidth + size_t(mLeft + mX)] = pixel;
+        if (++mX < mWidth)
             return;
         mX = 0;
         if (!mInterlaced) {
-            mDone = ++mRow >= mImage.mHeight;
+            mDone = ++mRow >= mHeight;
             return;
         }
         static const int kStart[4] = {0, 4, 2, 1};
         static const int kStep[4] = {8, 8, 4, 2};
         mRow += kStep[mPass];
-        while (mRow >= mImage.mHeight) {
+        while (mRow >= mHeight) {
             if (++mPass == 4) {
                 mDone = true;
                 return;
@@ -111,6 +118,7 @@ public:
 
 private:
     Image& mImage;
+    int mLeft, mTop, mWidth, mHeight;
     bool mInterlaced;
     int mX = 0, mRow = 0, mPass = 0;
     bool mDone = false;
@@ -197,11 +205,13 @@ Image* DecodeGif(ImageSource& src)
 {
     uint8_t sig[6];
     if (!src.ReadExact(sig, 6) || (std::memcmp(sig, "GIF87", 5) != 0 && std::memcmp(sig, "GIF89", 5) != 0))
-        return nullptr;
+        return Refuse("no GIF signature");
 
     uint8_t screen[7];
     if (!src.ReadExact(screen, 7))
-        return nullptr;
+        return Refuse("GIF file cut short");
+    const int screenWidth = screen[0] | (screen[1] << 8);
+    const int screenHeight = screen[2] | (screen[3] << 8);
     // Indices past the colour table, or with no table at all, come out opaque black.
     uint32_t globalPalette[256];
     std::fill(globalPalette, globalPalette + 256, 0xFF000000u);
@@ -213,7 +223,7 @@ Image* DecodeGif(ImageSource& src)
     for (;;) {
         int b = ReadByte(src);
         if (b < 0 || b == 0x3B)
-            return nullptr;
+            return Refuse("GIF file without an image");
         if (b == 0x21) {
             int label = ReadByte(src);
             if (label == 0xF9) {
@@ -237,12 +247,14 @@ Image* DecodeGif(ImageSource& src)
 
     uint8_t desc[9];
     if (!src.ReadExact(desc, 9))
-        return nullptr;
+        return Refuse("GIF file cut short");
+    int left = desc[0] | (desc[1] << 8);
+    int top = desc[2] | (desc[3] << 8);
     int width = desc[4] | (desc[5] << 8);
     int height = desc[6] | (desc[7] << 8);
     int flags = desc[8];
     if (width == 0 || height == 0)
-        return nullptr;
+        return Refuse("GIF frame of no pixels");
     uint32_t localPalette[256];
     const uint32_t* palette = globalPalette;
     if (flags & 0x80) {
@@ -254,17 +266,25 @@ Image* DecodeGif(ImageSource& src)
 
     int minCodeSize = ReadByte(src);
     if (minCodeSize < 1 || minCodeSize > 11) // a clear code of 4096 or more leaves no room for strings
-        return nullptr;
+        return Refuse("GIF code size " + std::to_string(minCodeSize) + " is not valid");
     if (int64_t(width) * height > MaxDecodedIndices(src.Remaining(), minCodeSize))
-        return nullptr;
+        return Refuse("GIF data too short for a frame of " + std::to_string(width) + " x " + std::to_string(height));
 
-    auto image = std::make_unique<Image>(width, height);
+    // The picture is the logical screen with the frame at its offset; a frame reaching past the
+    // screen widens it. The screen beyond the frame costs no data, so its size has its own bound.
+    const int64_t canvasWidth = std::max<int64_t>(screenWidth, int64_t(left) + width);
+    const int64_t canvasHeight = std::max<int64_t>(screenHeight, int64_t(top) + height);
+    if (canvasWidth * canvasHeight > std::max<int64_t>(int64_t(width) * height, kMaxGifScreenPixels))
+        return Refuse("GIF screen of " + std::to_string(canvasWidth) + " x " + std::to_string(canvasHeight) +
+                      " is too large for its frame");
+    auto image = std::make_unique<Image>(int(canvasWidth), int(canvasHeight));
     if (!image->mPixels)
-        return nullptr;
+        return Refuse("GIF picture of " + std::to_string(canvasWidth) + " x " + std::to_string(canvasHeight) +
+                      " is too large");
     // Roots of code sizes above 8 are taken modulo 256 (the suffix is a byte); pixels that the
-    // data never reach stay transparent black.
+    // data never reach, and the screen outside the frame, stay transparent black.
     CodeReader codes(src);
-    RowWriter out(*image, (flags & 0x40) != 0);
+    RowWriter out(*image, left, top, width, height, (flags & 0x40) != 0);
     DecodeLzw(codes, minCodeSize, palette, transparent, out);
     return image.release();
 }

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdint>
+#include <string>
 
 // The decoders behind ImageLib's loaders, over any byte source, so that they can be fed from a
 // data file or straight from memory.
@@ -38,6 +39,14 @@ private:
 // Pictures beyond this many pixels are refused: pixel counts and byte counts stay inside int32.
 constexpr int64_t kMaxImagePixels = int64_t(1) << 28;
 bool ImageSizeAllowed(int64_t width, int64_t height);
+
+// Why the last decode on this thread refused its input, for the loader's failure text. A decoder
+// that gives no reason leaves it empty.
+std::nullptr_t Refuse(std::string reason);
+const std::string& DecodeRefusal();
+void ClearDecodeRefusal();
+// Adds "path: reason" to the thread's load failure text.
+void NoteLoadFailure(const std::string& path, const std::string& reason);
 
 Image* DecodeTga(ImageSource& src);
 Image* DecodeGif(ImageSource& src);

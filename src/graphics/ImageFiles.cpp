@@ -36,19 +36,27 @@ private:
     int64_t mSize = -1;
 };
 
-Image* LoadWith(const std::string& path, Image* (*decode)(ImageSource&))
+// A file that is there but gives no image is noted with the decoder's reason.
+Image* LoadWith(const std::string& path, Image* (*decode)(ImageSource&), const char* format)
 {
     DataFileSource src(path);
-    return src.IsOpen() ? decode(src) : nullptr;
+    if (!src.IsOpen())
+        return nullptr;
+    ClearDecodeRefusal();
+    Image* image = decode(src);
+    if (!image)
+        NoteLoadFailure(path, DecodeRefusal().empty() ? std::string("not a readable ") + format + " file"
+                                                      : DecodeRefusal());
+    return image;
 }
 
 } // namespace
 
-Image* LoadTga(const std::string& path) { return LoadWith(path, DecodeTga); }
-Image* LoadJpeg(const std::string& path) { return LoadWith(path, DecodeJpeg); }
-Image* LoadPng(const std::string& path) { return LoadWith(path, DecodePng); }
-Image* LoadGif(const std::string& path) { return LoadWith(path, DecodeGif); }
-Image* LoadJpeg2000(const std::string& path) { return LoadWith(path, DecodeJpeg2000); }
+Image* LoadTga(const std::string& path) { return LoadWith(path, DecodeTga, "TGA"); }
+Image* LoadJpeg(const std::string& path) { return LoadWith(path, DecodeJpeg, "JPEG"); }
+Image* LoadPng(const std::string& path) { return LoadWith(path, DecodePng, "PNG"); }
+Image* LoadGif(const std::string& path) { return LoadWith(path, DecodeGif, "GIF"); }
+Image* LoadJpeg2000(const std::string& path) { return LoadWith(path, DecodeJpeg2000, "JPEG 2000"); }
 
 bool SavePng(const std::string& path, const Image* image)
 {

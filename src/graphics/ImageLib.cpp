@@ -12,6 +12,33 @@ namespace Vrim::ImageLib {
 bool gLoadAlphaCompanions = true;
 uint32_t gAlphaOnlyColor = 0xFFFFFF;
 
+namespace {
+
+thread_local std::string tDecodeRefusal;
+thread_local std::string tLoadFailure;
+thread_local int tLoadDepth = 0;
+
+} // namespace
+
+std::nullptr_t Refuse(std::string reason)
+{
+    tDecodeRefusal = std::move(reason);
+    return nullptr;
+}
+
+const std::string& DecodeRefusal() { return tDecodeRefusal; }
+void ClearDecodeRefusal() { tDecodeRefusal.clear(); }
+
+const std::string& GetLoadFailure() { return tLoadFailure; }
+void ClearLoadFailure() { tLoadFailure.clear(); }
+
+void NoteLoadFailure(const std::string& path, const std::string& reason)
+{
+    if (!tLoadFailure.empty())
+        tLoadFailure += "; ";
+    tLoadFailure += path + ": " + reason;
+}
+
 Image::Image(int w, int h)
 {
     if (w < 0 || h < 0 || !ImageSizeAllowed(w, h))
@@ -99,8 +126,18 @@ struct Loader {
 };
 
 const Loader kLoaders[] = {
-    {".tga", LoadTga}, {".jpg", LoadJpeg},      {".png", LoadPng},
+    {".tga", LoadTga}, {".jpg", LoadJpeg},      {".jpeg", LoadJpeg},     {".png", LoadPng},
     {".gif", LoadGif}, {".j2k", LoadJpeg2000}, {".jp2", LoadJpeg2000},
+};
+
+// The outermost load of a thread starts a fresh failure text; the companion look-ups add to it.
+struct LoadScope {
+    LoadScope()
+    {
+        if (tLoadDepth++ == 0)
+            tLoadFailure.clear();
+    }
+    ~LoadScope() { --tLoadDepth; }
 };
 
 } // namespace
@@ -112,6 +149,7 @@ Image* LoadImageFile(const std::string& path, bool lookForAlpha)
 
 Image* LoadImageFile(const std::string& path, bool lookForAlpha, uint32_t alphaOnlyColor)
 {
+    LoadScope scope;
     if (!gLoadAlphaCompanions)
         lookForAlpha = false;
 

@@ -32,6 +32,11 @@ Image* LoadPng(const std::string& path);
 Image* LoadGif(const std::string& path);
 Image* LoadJpeg2000(const std::string& path);
 
+// Why the last LoadImageFile on this thread gave no image although a file was there: one
+// "file: reason" for each file found and refused, joined by "; ". Empty when no file was found.
+const std::string& GetLoadFailure();
+void ClearLoadFailure();
+
 bool SavePng(const std::string& path, const Image* image);
 
 void OpenJpeg2000Codec();

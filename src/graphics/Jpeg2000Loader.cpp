@@ -102,7 +102,7 @@ Image* DecodeJpeg2000(ImageSource& src)
     Codec& c = TheCodec();
     std::lock_guard<std::mutex> guard(c.lock);
     if (!PrepareCodec(c))
-        return nullptr;
+        return Refuse("no JPEG 2000 decoder is available");
 
     static const plat::J2KStreamCallbacks kCallbacks = {SeekCallback, ReadCallback, ReleaseCallback};
     plat::J2KImage handle = c.openCustom(&src, &kCallbacks);

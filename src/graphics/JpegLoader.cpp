@@ -2,6 +2,7 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <string>
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -18,7 +19,21 @@ struct ErrorManager {
 void ErrorExit(j_common_ptr cinfo)
 {
     (*cinfo->err->output_message)(cinfo);
+    char message[JMSG_LENGTH_MAX];
+    (*cinfo->err->format_message)(cinfo, message);
+    Refuse(std::string("JPEG error: ") + message);
     std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
+}
+
+// Ink to light: C x K / 255 for the inverted samples that Adobe's marker announces, else
+// (255 - C) x (255 - K) / 255.
+uint32_t InkToLight(uint32_t ink, uint32_t black, bool inverted)
+{
+    if (!inverted) {
+        ink = 255 - ink;
+        black = 255 - black;
+    }
+    return (ink * black + 127) / 255;
 }
 
 struct SourceManager {
@@ -71,6 +86,7 @@ struct JpegState {
     ErrorManager err;
     SourceManager source;
     bool created = false;
+    bool cmyk = false;
     Image* image = nullptr;
 };
 
@@ -93,21 +109,37 @@ bool ReadScanlines(JpegState& s)
     s.cinfo.src = &s.source.pub;
 
     jpeg_read_header(&s.cinfo, TRUE);
-    if (!ImageSizeAllowed(s.cinfo.image_width, s.cinfo.image_height))
+    if (!ImageSizeAllowed(s.cinfo.image_width, s.cinfo.image_height)) {
+        Refuse("JPEG picture of " + std::to_string(s.cinfo.image_width) + " x " +
+               std::to_string(s.cinfo.image_height) + " is too large");
         return false;
+    }
     // Huffman coding spends at least one bit on every 8 x 8 block, so a header promising more
     // blocks than the file has bits describes a file cut short or made up.
     if (!s.cinfo.arith_code &&
-        int64_t(s.cinfo.image_width) * s.cinfo.image_height > s.source.src->Size() * 8 * 64)
+        int64_t(s.cinfo.image_width) * s.cinfo.image_height > s.source.src->Size() * 8 * 64) {
+        Refuse("JPEG data too short for its picture size");
         return false;
+    }
+    // Print files hold ink: the library turns YCCK into CMYK, and the light is worked out below.
+    s.cmyk = s.cinfo.jpeg_color_space == JCS_CMYK || s.cinfo.jpeg_color_space == JCS_YCCK;
+    if (s.cmyk)
+        s.cinfo.out_color_space = JCS_CMYK;
 #ifdef JCS_EXTENSIONS
     // Colour straight into the pixel words: the same conversion, without a pass over each row.
     if (s.cinfo.jpeg_color_space == JCS_YCbCr || s.cinfo.jpeg_color_space == JCS_RGB)
         s.cinfo.out_color_space = JCS_EXT_BGRA;
 #endif
     jpeg_start_decompress(&s.cinfo);
-    if (s.cinfo.output_components != 1 && s.cinfo.output_components < 3)
-        return false; // no grey and no red, green, blue to take
+    bool usable = s.cmyk || s.cinfo.output_components == 1 || s.cinfo.output_components == 3;
+#ifdef JCS_EXTENSIONS
+    usable = usable || s.cinfo.out_color_space == JCS_EXT_BGRA;
+#endif
+    if (!usable) {
+        Refuse("JPEG colour space " + std::to_string(int(s.cinfo.jpeg_color_space)) + " with " +
+               std::to_string(s.cinfo.output_components) + " components is not supported");
+        return false;
+    }
     JSAMPARRAY row = (*s.cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&s.cinfo), JPOOL_IMAGE,
                                                    s.cinfo.output_width * s.cinfo.output_components, 1);
     s.image = new Image(int(s.cinfo.output_width), int(s.cinfo.output_height));
@@ -124,7 +156,12 @@ bool ReadScanlines(JpegState& s)
 #endif
         jpeg_read_scanlines(&s.cinfo, row, 1);
         const JSAMPLE* p = row[0];
-        if (s.cinfo.output_components == 1) {
+        if (s.cmyk) {
+            const bool inverted = s.cinfo.saw_Adobe_marker;
+            for (JDIMENSION x = 0; x < s.cinfo.output_width; ++x, p += 4)
+                dst[x] = 0xFF000000u | InkToLight(p[0], p[3], inverted) << 16 |
+                         InkToLight(p[1], p[3], inverted) << 8 | InkToLight(p[2], p[3], inverted);
+        } else if (s.cinfo.output_components == 1) {
             for (JDIMENSION x = 0; x < s.cinfo.output_width; ++x, ++p)
                 dst[x] = 0xFF000000u | uint32_t(*p) << 16 | uint32_t(*p) << 8 | *p;
         } else {

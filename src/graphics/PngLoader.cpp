@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <string>
 
 namespace Vrim::ImageLib {
 
@@ -15,15 +16,32 @@ void ReadCallback(png_structp png, png_bytep data, png_size_t length)
         png_error(png, "Read Error");
 }
 
-void ErrorCallback(png_structp png, png_const_charp)
+void ErrorCallback(png_structp png, png_const_charp message)
 {
+    Refuse(std::string("PNG error: ") + message);
     png_longjmp(png, 1);
 }
 
 void WarningCallback(png_structp, png_const_charp) {}
 
-// Deflate never packs more than 1032 bytes into one.
+// Deflate never packs more than 1032 bytes into one: a 258-byte match in two one-bit codes.
 constexpr int64_t kMaxDeflateRatio = 1032;
+
+// The bytes the image data inflate to: each row of each pass with its filter byte.
+int64_t InflatedBytes(png_uint_32 width, png_uint_32 height, int bitsPerPixel, bool interlaced)
+{
+    auto rowBytes = [&](int64_t pixels) { return (pixels * bitsPerPixel + 7) / 8; };
+    if (!interlaced)
+        return int64_t(height) * (rowBytes(width) + 1);
+    int64_t total = 0;
+    for (int pass = 0; pass < 7; ++pass) {
+        int64_t cols = PNG_PASS_COLS(width, pass);
+        int64_t rows = PNG_PASS_ROWS(height, pass);
+        if (cols > 0 && rows > 0)
+            total += rows * (rowBytes(cols) + 1);
+    }
+    return total;
+}
 
 struct PngReadState {
     ImageSource* src;
@@ -42,11 +60,17 @@ bool ReadRows(PngReadState& s)
 
     png_uint_32 width = png_get_image_width(s.png, s.info);
     png_uint_32 height = png_get_image_height(s.png, s.info);
-    if (!ImageSizeAllowed(width, height))
+    if (!ImageSizeAllowed(width, height)) {
+        Refuse("PNG picture of " + std::to_string(width) + " x " + std::to_string(height) + " is too large");
         return false;
-    int64_t rawBytes = int64_t(height) * (int64_t(png_get_rowbytes(s.png, s.info)) + 8);
-    if (rawBytes > (s.src->Remaining() + 64) * kMaxDeflateRatio)
+    }
+    // Everything after the header is at most all compressed data.
+    const int bitsPerPixel = png_get_bit_depth(s.png, s.info) * png_get_channels(s.png, s.info);
+    const bool interlaced = png_get_interlace_type(s.png, s.info) != PNG_INTERLACE_NONE;
+    if (InflatedBytes(width, height, bitsPerPixel, interlaced) > (s.src->Remaining() + 1) * kMaxDeflateRatio) {
+        Refuse("PNG data too short for a picture of " + std::to_string(width) + " x " + std::to_string(height));
         return false;
+    }
 
     png_set_expand(s.png);
     png_set_expand(s.png);

@@ -71,8 +71,15 @@ int DSoundManager::LoadSound(const std::string& name)
     return LoadSoundAt(id, name) ? id : -1;
 }
 
+namespace {
+thread_local std::string tLoadFailure;
+}  // namespace
+
+std::string DSoundManager::GetLoadFailure() { return tLoadFailure; }
+
 bool DSoundManager::LoadSoundAt(int id, const std::string& name)
 {
+    tLoadFailure.clear();
     if (!IsValidId(id)) return false;
     FreeSound(id);
     if (mDevice) {
@@ -84,14 +91,20 @@ bool DSoundManager::LoadSoundAt(int id, const std::string& name)
 }
 
 template <class Reader>
-bool DSoundManager::ReadInto(int id, const std::string& fileName, Reader reader)
+bool DSoundManager::ReadInto(int id, const std::string& fileName, Reader reader, const char* format)
 {
     if (!IsValidId(id)) return false;
     std::unique_ptr<SoundSource> source = OpenSoundFile(fileName);
     if (!source) return false;
     std::unique_ptr<plat::SoundBuffer> buffer;
     // Decoding runs without the slot lock so the main thread keeps making instances meanwhile.
+    ClearSoundRefusal();
     const bool ok = reader(*source, MakerFor(mDevice.get()), buffer);
+    if (!ok) {
+        if (!tLoadFailure.empty()) tLoadFailure += "; ";
+        tLoadFailure += fileName + ": " +
+                        (SoundRefusal().empty() ? std::string("not a readable ") + format + " file" : SoundRefusal());
+    }
     if (mDevice && buffer) {
         std::lock_guard<std::recursive_mutex> guard(mSlotLock);
         mSoundBuffers[id] = std::move(buffer);
@@ -99,9 +112,9 @@ bool DSoundManager::ReadInto(int id, const std::string& fileName, Reader reader)
     return ok;
 }
 
-bool DSoundManager::ReadWavFile(int id, const std::string& fileName) { return ReadInto(id, fileName, ReadWavSound); }
-bool DSoundManager::LoadOggFile(int id, const std::string& fileName) { return ReadInto(id, fileName, ReadOggSound); }
-bool DSoundManager::LoadAuFile(int id, const std::string& fileName) { return ReadInto(id, fileName, ReadAuSound); }
+bool DSoundManager::ReadWavFile(int id, const std::string& fileName) { return ReadInto(id, fileName, ReadWavSound, "WAV"); }
+bool DSoundManager::LoadOggFile(int id, const std::string& fileName) { return ReadInto(id, fileName, ReadOggSound, "Ogg"); }
+bool DSoundManager::LoadAuFile(int id, const std::string& fileName) { return ReadInto(id, fileName, ReadAuSound, "AU"); }
 
 void DSoundManager::FreeSound(int id)
 {

@@ -41,6 +41,7 @@ public:
     void StopAllInstances() override;
     int FindFreeSoundId() override;
     int CountLoadedSounds() override;
+    std::string GetLoadFailure() override;
 
     // Each reads one file (name with extension) into the id's slot.
     bool ReadWavFile(int id, const std::string& fileName);
@@ -60,7 +61,7 @@ private:
     void Setup(void* window, plat::AudioBackend backend);
     void SetupFMod(void* window);
     template <class Reader>
-    bool ReadInto(int id, const std::string& fileName, Reader reader);
+    bool ReadInto(int id, const std::string& fileName, Reader reader, const char* format);
     void Sweep();
 
     // Slots are filled on the loading thread while the main thread makes instances from them.

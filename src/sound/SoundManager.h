@@ -28,6 +28,9 @@ public:
     virtual void StopAllInstances() = 0;
     virtual int FindFreeSoundId() = 0;
     virtual int CountLoadedSounds() = 0;
+    // Why the last LoadSoundAt on this thread failed although a file was there ("file: reason",
+    // joined by "; "); empty when no file was found.
+    virtual std::string GetLoadFailure() { return {}; }
 };
 
 }  // namespace Vrim

@@ -49,7 +49,59 @@ bool LockWhole(plat::SoundBuffer& buffer, uint8_t** ptr, uint32_t* bytes)
 
 int64_t Remaining(SoundSource& src) { return std::max<int64_t>(0, src.Size() - src.Tell()); }
 
+thread_local std::string tRefusal;
+
+bool Refuse(std::string reason)
+{
+    tRefusal = std::move(reason);
+    return false;
+}
+
+// What the sound device takes; anything else is refused here with the reason.
+bool FormatSupported(uint32_t channels, uint32_t rate, uint32_t bits)
+{
+    if (bits != 8 && bits != 16) return Refuse(std::to_string(bits) + "-bit samples are not supported");
+    if (channels < 1 || channels > 2) return Refuse(std::to_string(channels) + " channels are not supported");
+    if (rate < plat::kFrequencyMin || rate > plat::kFrequencyMax)
+        return Refuse("a rate of " + std::to_string(rate) + " Hz is not supported");
+    return true;
+}
+
+bool MakeBuffer(const SoundBufferMaker& make, uint32_t bytes, const plat::WaveFormat& format,
+                std::unique_ptr<plat::SoundBuffer>& buffer)
+{
+    if (bytes < plat::kBufferBytesMin) return Refuse("no samples");
+    if (bytes > plat::kBufferBytesMax) return Refuse(std::to_string(bytes) + " bytes of samples are too many");
+    if (plat::AudioFailed(make(SoundBufferDesc(bytes, format), buffer))) {
+        buffer.reset();
+        return Refuse("the sound device refused a buffer of " + std::to_string(bytes) + " bytes");
+    }
+    return true;
+}
+
+const char* FormatTagName(uint16_t tag)
+{
+    switch (tag) {
+    case 2: return " (ADPCM)";
+    case 3: return " (floating point)";
+    case 6: return " (A-law)";
+    case 7: return " (mu-law)";
+    case 0x11: return " (IMA ADPCM)";
+    case 0x55: return " (MPEG layer 3)";
+    default: return "";
+    }
+}
+
+// The sub-format of WAVE_FORMAT_EXTENSIBLE is a GUID whose first two bytes are the plain format
+// tag; the other fourteen are fixed.
+constexpr uint8_t kSubFormatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                        0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+constexpr uint16_t kFormatExtensible = 0xFFFE;
+
 }  // namespace
+
+const std::string& SoundRefusal() { return tRefusal; }
+void ClearSoundRefusal() { tRefusal.clear(); }
 
 size_t MemorySoundSource::Read(void* destination, size_t bytes)
 {
@@ -104,7 +156,7 @@ bool ReadWavSound(SoundSource& src, const SoundBufferMaker& make, std::unique_pt
 {
     uint8_t head[12];
     if (!ReadExact(src, head, 12) || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0)
-        return false;
+        return Refuse("not a RIFF WAVE file");
 
     uint16_t channels = 1;
     uint32_t rate = 22050;
@@ -113,119 +165,132 @@ bool ReadWavSound(SoundSource& src, const SoundBufferMaker& make, std::unique_pt
     const int64_t fileSize = src.Size();
     for (;;) {
         uint8_t chunk[8];
-        if (!ReadExact(src, chunk, 8)) return false;  // the end of the file before "data"
+        if (!ReadExact(src, chunk, 8)) return Refuse("no data chunk");  // the end of the file before "data"
         const uint32_t size = Le32(chunk + 4);
         const int64_t pos = src.Tell();
 
         if (std::memcmp(chunk, "fmt ", 4) == 0) {
-            uint8_t f[16];
-            if (!ReadExact(src, f, 16) || Le16(f) != 1) return false;
+            uint8_t f[40];
+            if (!ReadExact(src, f, 16)) return Refuse("format chunk cut short");
+            uint16_t tag = Le16(f);
+            // The extensible layout names the plain tag in its sub-format.
+            if (tag == kFormatExtensible) {
+                if (size < 40 || !ReadExact(src, f + 16, 24)) return Refuse("extensible format chunk cut short");
+                if (std::memcmp(f + 26, kSubFormatTail, sizeof kSubFormatTail) != 0)
+                    return Refuse("an extensible format of an unknown sub-format is not supported");
+                tag = Le16(f + 24);
+            }
+            if (tag != 1)
+                return Refuse("format tag " + std::to_string(tag) + FormatTagName(tag) + " is not supported");
             channels = Le16(f + 2);
             rate = Le32(f + 4);
             bits = Le16(f + 14);
         } else if (std::memcmp(chunk, "dep ", 4) == 0) {
             uint8_t len[2];
-            if (!ReadExact(src, len, 2)) return false;
+            if (!ReadExact(src, len, 2)) return Refuse("dependency chunk cut short");
             const size_t n = std::min<size_t>(Le16(len), 255);
             char name[256];
             uint8_t stored[8];
-            if (!ReadExact(src, name, n) || !ReadExact(src, stored, 8)) return false;
+            if (!ReadExact(src, name, n) || !ReadExact(src, stored, 8)) return Refuse("dependency chunk cut short");
             uint64_t actual = 0;
             GetFileWriteTime(std::string(name, n), actual);
-            if (actual != (Le32(stored) | static_cast<uint64_t>(Le32(stored + 4)) << 32)) return false;
+            if (actual != (Le32(stored) | static_cast<uint64_t>(Le32(stored + 4)) << 32))
+                return Refuse("the file it was made from, " + std::string(name, n) + ", is missing or has changed");
         } else if (std::memcmp(chunk, "xor ", 4) == 0) {
-            if (!ReadExact(src, &key, 1)) return false;
+            if (!ReadExact(src, &key, 1)) return Refuse("key chunk cut short");
         } else if (std::memcmp(chunk, "data", 4) == 0) {
-            // A size beyond the file can never be read in full; refuse it before allocating.
-            if (static_cast<int64_t>(size) > fileSize - pos) return false;
+            if (!FormatSupported(channels, rate, bits)) return false;
             const plat::WaveFormat format = PcmFormat(channels, rate, bits);
-            if (plat::AudioFailed(make(SoundBufferDesc(size, format), buffer))) {
-                buffer.reset();
-                return false;
+            // A program writing to a pipe cannot go back to set the size: the samples then run
+            // to the end of the file, in whole frames.
+            uint64_t bytes = size;
+            if (static_cast<int64_t>(size) > fileSize - pos) {
+                bytes = static_cast<uint64_t>(std::max<int64_t>(fileSize - pos, 0));
+                bytes -= bytes % format.blockAlign;
             }
+            if (!MakeBuffer(make, static_cast<uint32_t>(std::min<uint64_t>(bytes, UINT32_MAX)), format, buffer))
+                return false;
             uint8_t* p;
             uint32_t locked;
-            if (!LockWhole(*buffer, &p, &locked)) return false;
-            const size_t got = src.Read(p, size);
-            for (size_t i = 0; i < size; ++i) p[i] ^= key;
-            if (plat::AudioFailed(buffer->Unlock(p, locked, nullptr, 0))) return false;
-            return got == size;
+            if (!LockWhole(*buffer, &p, &locked)) return Refuse("the sound buffer could not be locked");
+            const size_t got = src.Read(p, locked);
+            for (size_t i = 0; i < locked; ++i) p[i] ^= key;
+            if (plat::AudioFailed(buffer->Unlock(p, locked, nullptr, 0)))
+                return Refuse("the sound buffer could not be unlocked");
+            return got == locked || Refuse("sample data cut short");
         }
         // Chunks of odd size carry a pad byte. In 64 bits the next position never falls behind.
         const int64_t next = pos + static_cast<int64_t>(size) + (size & 1);
-        if (next > fileSize || !src.Seek(next, 0)) return false;
+        if (next > fileSize || !src.Seek(next, 0)) return Refuse("chunk \"" + std::string(reinterpret_cast<char*>(chunk), 4) + "\" runs past the end of the file");
     }
 }
 
 int16_t MuLawToSample(uint8_t b)
 {
-    const int sign = b >= 0x80 ? 1 : -1;
-    const int c = b | 0x80;
-    int m;
-    if (c > 0xEF)
-        m = (0xFF - c) * 2;
-    else if (c > 0xDF)
-        m = (0xF7 - c) * 4;
-    else if (c > 0xCF)
-        m = (0xEB - c) * 8;
-    else if (c > 0xBF)
-        m = (0xDD - c) * 16;
-    else if (c > 0xAF)
-        m = (0xCE - c) * 32;
-    else if (c > 0x9F)
-        m = 0x2FA0 - c * 64;
-    else if (c > 0x8F)
-        m = 0x5760 - c * 128;
-    else
-        m = 0x9EE0 - c * 256;  // 0x81 to 0x8F, and 0x80 continuing the row
-    return static_cast<int16_t>(sign * m * 4);
+    // The code is stored inverted: sign, a 3-bit segment and a 4-bit step within it.
+    const int u = static_cast<uint8_t>(~b);
+    const int magnitude = (((u & 0x0F) << 3) + 0x84) << ((u & 0x70) >> 4);
+    return static_cast<int16_t>(u & 0x80 ? 0x84 - magnitude : magnitude - 0x84);
 }
 
 bool ReadAuSound(SoundSource& src, const SoundBufferMaker& make, std::unique_ptr<plat::SoundBuffer>& buffer)
 {
     uint8_t head[24];
-    if (!ReadExact(src, head, 4) || std::memcmp(head, ".snd", 4) != 0) return false;
-    if (!ReadExact(src, head + 4, 20)) return false;
+    if (!ReadExact(src, head, 4) || std::memcmp(head, ".snd", 4) != 0) return Refuse("not an AU file");
+    if (!ReadExact(src, head + 4, 20)) return Refuse("AU header cut short");
     const uint32_t offset = Be32(head + 4);
-    const uint32_t size = Be32(head + 8);
+    uint32_t size = Be32(head + 8);
     const uint32_t encoding = Be32(head + 12);
     const uint32_t rate = Be32(head + 16);
     const uint32_t channels = Be32(head + 20);
-    if (!src.Seek(offset, 0)) return false;
+    if (!src.Seek(offset, 0)) return Refuse("AU data offset past the end of the file");
 
+    enum { kMuLaw = 1, kLinear8 = 2, kLinear16 = 3 };
     uint16_t bits;
-    if (encoding == 1)
+    if (encoding == kMuLaw || encoding == kLinear16)
         bits = 16;
-    else if (encoding == 2)
+    else if (encoding == kLinear8)
         bits = 8;
     else
-        return false;
+        return Refuse("AU encoding " + std::to_string(encoding) + " is not supported");
+    if (!FormatSupported(channels, rate, bits)) return false;
+    // The size of a file written to a pipe is unknown (all ones): the data run to the end.
+    constexpr uint32_t kUnknownSize = 0xFFFFFFFF;
+    const uint32_t frameBytes = channels * (encoding == kLinear16 ? 2 : 1);
+    if (size == kUnknownSize) {
+        size = static_cast<uint32_t>(std::min<int64_t>(Remaining(src), UINT32_MAX - 1));
+        size -= size % frameBytes;
+    } else if (encoding == kLinear16) {
+        size -= size % frameBytes;
+    }
     // Bounded by what the file holds, so the buffer size (twice the data for mu-law) cannot wrap.
-    if (static_cast<int64_t>(size) > Remaining(src)) return false;
-    const uint64_t bytes = static_cast<uint64_t>(bits) * size / 8;
-    if (bytes > plat::kBufferBytesMax) return false;
+    if (static_cast<int64_t>(size) > Remaining(src)) return Refuse("AU data size runs past the end of the file");
+    const uint64_t bytes = encoding == kMuLaw ? uint64_t{size} * 2 : size;
 
     const plat::WaveFormat format = PcmFormat(static_cast<uint16_t>(channels), rate, bits);
-    if (plat::AudioFailed(make(SoundBufferDesc(static_cast<uint32_t>(bytes), format), buffer))) {
-        buffer.reset();
-        return false;
-    }
+    if (!MakeBuffer(make, static_cast<uint32_t>(std::min<uint64_t>(bytes, UINT32_MAX)), format, buffer)) return false;
     uint8_t* p;
     uint32_t locked;
-    if (!LockWhole(*buffer, &p, &locked)) return false;
+    if (!LockWhole(*buffer, &p, &locked)) return Refuse("the sound buffer could not be locked");
     std::vector<uint8_t> data(size);
     const size_t got = src.Read(data.data(), size);
-    if (encoding == 1) {
+    if (encoding == kMuLaw) {
         for (size_t i = 0; i < size; ++i) {
             const uint16_t s = static_cast<uint16_t>(MuLawToSample(data[i]));
             p[i * 2] = static_cast<uint8_t>(s);
             p[i * 2 + 1] = static_cast<uint8_t>(s >> 8);
         }
+    } else if (encoding == kLinear16) {
+        // Big-endian in the file, little-endian in the buffer.
+        for (size_t i = 0; i + 1 < size; i += 2) {
+            p[i] = data[i + 1];
+            p[i + 1] = data[i];
+        }
     } else {
         for (size_t i = 0; i < size; ++i) p[i] = data[i] ^ 0x80;
     }
-    if (plat::AudioFailed(buffer->Unlock(p, locked, nullptr, 0))) return false;
-    return got == size;
+    if (plat::AudioFailed(buffer->Unlock(p, locked, nullptr, 0))) return Refuse("the sound buffer could not be unlocked");
+    return got == size || Refuse("sample data cut short");
 }
 
 namespace {
@@ -251,7 +316,7 @@ bool ReadOggSound(SoundSource& src, const SoundBufferMaker& make, std::unique_pt
 {
     OggVorbis_File vf;
     const ov_callbacks callbacks = {OggRead, OggSeek, OggClose, OggTell};
-    if (ov_open_callbacks(&src, &vf, nullptr, 0, callbacks) != 0) return false;
+    if (ov_open_callbacks(&src, &vf, nullptr, 0, callbacks) != 0) return Refuse("not an Ogg Vorbis stream");
 
     const vorbis_info* info = ov_info(&vf, -1);
     const int channels = info ? info->channels : 0;
@@ -262,11 +327,11 @@ bool ReadOggSound(SoundSource& src, const SoundBufferMaker& make, std::unique_pt
     if (channels <= 0 || channels > 2 || total <= 0 ||
         total > static_cast<ogg_int64_t>(plat::kBufferBytesMax / format.blockAlign)) {
         ov_clear(&vf);
-        return false;
+        if (channels <= 0 || channels > 2) return Refuse(std::to_string(channels) + " channels are not supported");
+        return Refuse(total <= 0 ? std::string("no samples") : std::to_string(total) + " samples are too many");
     }
     const uint32_t bytes = static_cast<uint32_t>(total) * format.blockAlign;
-    if (plat::AudioFailed(make(SoundBufferDesc(bytes, format), buffer))) {
-        buffer.reset();
+    if (!MakeBuffer(make, bytes, format, buffer)) {
         ov_clear(&vf);
         return false;
     }
@@ -274,7 +339,7 @@ bool ReadOggSound(SoundSource& src, const SoundBufferMaker& make, std::unique_pt
     uint32_t left;
     if (!LockWhole(*buffer, &p, &left)) {
         ov_clear(&vf);
-        return false;
+        return Refuse("the sound buffer could not be locked");
     }
     uint8_t* const start = p;
     const uint32_t locked = left;
@@ -287,7 +352,7 @@ bool ReadOggSound(SoundSource& src, const SoundBufferMaker& make, std::unique_pt
     }
     buffer->Unlock(start, locked, nullptr, 0);
     ov_clear(&vf);
-    return left == 0;
+    return left == 0 || Refuse("the stream ends before its stated length");
 }
 
 }  // namespace Vrim

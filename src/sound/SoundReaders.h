@@ -48,6 +48,11 @@ bool ReadWavSound(SoundSource& source, const SoundBufferMaker& make, std::unique
 bool ReadOggSound(SoundSource& source, const SoundBufferMaker& make, std::unique_ptr<plat::SoundBuffer>& buffer);
 bool ReadAuSound(SoundSource& source, const SoundBufferMaker& make, std::unique_ptr<plat::SoundBuffer>& buffer);
 
+// Why the last reader on this thread refused its file; empty when it gave no reason.
+const std::string& SoundRefusal();
+void ClearSoundRefusal();
+
+// G.711 mu-law.
 int16_t MuLawToSample(uint8_t code);
 
 // The file's last write time in 100-nanosecond units since 1601, read from the disk directly

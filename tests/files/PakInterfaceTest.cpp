@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <vector>
 
@@ -84,7 +86,12 @@ TEST(PakNames, NormalizeFileNameCases) {
         {"a/b/../../c", "C"},
         {"\\a\\..\\b", "\\B"},
         {"..\\x", "..\\X"},
-        {"./a", ".\\A"},
+        {"./a", "A"},
+        {"a/./b", "A\\B"},
+        {".\\.\\a", "A"},
+        {".hidden", ".HIDDEN"},
+        {"a/.b", "A\\.B"},
+        {"a.", "A."},
         {"a\\..", ""},
         {"main.pak", "MAIN.PAK"},
         {"", ""},
@@ -186,7 +193,8 @@ TEST_F(PakTest, EveryEntryReadsBackByteForByte) {
 TEST_F(PakTest, NamesOfEveryFormOpenTheSameEntry) {
     std::string pak = WritePak(mFolder, "a.pak", {{"images\\foo.png", Vec("PNG!"), 0}});
     ASSERT_TRUE(mPak.MountPakFile(pak));
-    for (const char* name : {"images/Foo.png", "IMAGES\\FOO.PNG", "images\\\\foo.png", "dir\\..\\images\\foo.png"}) {
+    for (const char* name : {"images/Foo.png", "IMAGES\\FOO.PNG", "images\\\\foo.png", "dir\\..\\images\\foo.png",
+                             "./images/foo.png", ".\\images\\.\\foo.png"}) {
         PakFile* file = OpenDataFile(name, "r");
         ASSERT_NE(file, nullptr) << name;
         EXPECT_EQ(file->mEntry, &mPak.mPakEntryMap.at("IMAGES\\FOO.PNG")) << name;
@@ -324,13 +332,34 @@ TEST_F(PakTest, SearchesListArchiveEntriesThenDiskFiles) {
 
 TEST_F(PakTest, BadHeadersAreRejected) {
     std::string wrongVersion = WriteRawPak(mFolder, "v1.pak", Header(1));
-    EXPECT_FALSE(mPak.MountPakFile(wrongVersion));
     std::vector<uint8_t> wrongMagic = Header();
     wrongMagic[0] ^= 1;
-    EXPECT_FALSE(mPak.MountPakFile(WriteRawPak(mFolder, "magic.pak", wrongMagic)));
-    EXPECT_FALSE(mPak.MountPakFile(WriteRawPak(mFolder, "short.pak", {0xC0, 0x4A})));
-    EXPECT_FALSE(mPak.MountPakFile(mFolder.Write("empty.pak", "")));
+    // A refused archive leaves neither its own entry nor its mapping: opened by name, it is the
+    // file on disk, not its bytes run through the unscrambling.
+    for (const std::string& refused : {wrongVersion, WriteRawPak(mFolder, "magic.pak", wrongMagic),
+                                       WriteRawPak(mFolder, "short.pak", {0xC0, 0x4A}),
+                                       mFolder.Write("empty.pak", "")}) {
+        SCOPED_TRACE(refused);
+        EXPECT_FALSE(mPak.MountPakFile(refused));
+        EXPECT_EQ(mPak.mPakEntryMap.count(NormalizeFileName(refused)), 0u);
+        EXPECT_TRUE(mPak.mPakCollection.empty());
+        PakFile* file = OpenDataFile(refused, "rb");
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(file->mEntry, nullptr);
+        std::ifstream in(refused, std::ios::binary);
+        EXPECT_EQ(ReadAll(file), std::string(std::istreambuf_iterator<char>(in), {}));
+        PakFileClose(file);
+    }
     EXPECT_FALSE(mPak.MountPakFile(mFolder / "missing.pak"));
+
+    // An entry of an earlier archive that bears the refused archive's name is given back.
+    ASSERT_TRUE(mPak.MountPakFile(WritePak(mFolder, "outer.pak", {{NormalizeFileName(wrongVersion), Vec("inner"), 0}})));
+    EXPECT_FALSE(mPak.MountPakFile(wrongVersion));
+    EXPECT_EQ(mPak.mPakCollection.size(), 1u);
+    PakFile* inner = OpenDataFile(wrongVersion, "rb");
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(ReadAll(inner), "inner");
+    PakFileClose(inner);
 
     std::vector<uint8_t> emptyTable = Header();
     emptyTable.push_back(PakFormat::kEndOfTable);
@@ -431,4 +460,44 @@ TEST_F(PakTest, PackedFolderMountsAndReadsBack) {
     std::string tooLong(256, 'n');
     EXPECT_FALSE(WritePakFile(mFolder / "bad.pak", {{tooLong, {}, 0}}, error));
     EXPECT_FALSE(CollectPakFolder(mFolder / "missing", entries, error));
+}
+
+// Packing a folder as an editor or a script leaves it: names of one key without case are refused,
+// a symbolic link is stored under its own name.
+TEST_F(PakTest, PackingRefusesNamesOfOneKeyAndKeepsLinkNames) {
+    TempFolder source;
+    source.Write("images/Logo.png", "upper");
+    source.Write("images/logo.png", "lower");
+    std::vector<PakSourceEntry> entries;
+    std::string error;
+    ASSERT_TRUE(CollectPakFolder(source.Path(), entries, error)) << error;
+    EXPECT_FALSE(WritePakFile(mFolder / "twice.pak", entries, error));
+    EXPECT_NE(error.find("images\\Logo.png"), std::string::npos) << error;
+    EXPECT_NE(error.find("images\\logo.png"), std::string::npos) << error;
+    EXPECT_FALSE(std::filesystem::exists(mFolder / "twice.pak"));
+    error.clear();
+    EXPECT_FALSE(WritePakFile(mFolder / "forms.pak", {{"a/b", {}, 0}, {"A\\B", {}, 0}}, error));
+    EXPECT_FALSE(error.empty());
+
+    TempFolder linked;
+    linked.Write("sounds/real.ogg", "real");
+    linked.Write("outside.txt", "outside");
+    std::filesystem::create_directories(std::filesystem::path(linked / "data/sounds"));
+    linked.Write("data/sounds/beep.ogg", "beep");
+    std::filesystem::create_symlink(linked / "sounds/real.ogg", linked / "data/sounds/alias.ogg");
+    std::filesystem::create_symlink("beep.ogg", linked / "data/sounds/again.ogg");
+    std::filesystem::create_symlink(linked / "outside.txt", linked / "data/out.txt");
+    entries.clear();
+    ASSERT_TRUE(CollectPakFolder(linked / "data", entries, error)) << error;
+    std::map<std::string, std::string> stored;
+    for (const PakSourceEntry& e : entries)
+        stored[e.mName] = std::string(e.mData.begin(), e.mData.end());
+    const std::map<std::string, std::string> expected = {
+        {"out.txt", "outside"},
+        {"sounds\\again.ogg", "beep"},
+        {"sounds\\alias.ogg", "real"},
+        {"sounds\\beep.ogg", "beep"},
+    };
+    EXPECT_EQ(stored, expected);
+    ASSERT_TRUE(WritePakFile(mFolder / "linked.pak", entries, error)) << error;
 }

@@ -14,6 +14,7 @@
 #include "graphics/ImageLib.h"
 #include "graphics/MemoryImage.h"
 #include "graphics/SysFont.h"
+#include "sound/DSoundManager.h"
 #include "sound/SoundManager.h"
 
 namespace {
@@ -575,6 +576,49 @@ TEST_F(ResourceManagerTest, LoadFailureTexts)
     mSounds->mCapacity = 256;
     EXPECT_TRUE(manager.LoadGroup("S"));
     EXPECT_EQ(manager.FindSoundId("A"), 0);
+}
+
+// A file that is there but refused: the text names the file found and what about it is refused.
+TEST_F(ResourceManagerTest, RefusedFilesSayWhy)
+{
+    MakeFixtureFiles();
+    fs::create_directories("images");
+    fs::copy_file(std::string(KELVARRA_FIXTURES) + "/images/palette.tga", "images/palette.tga");
+    fs::create_directories("sounds");
+    fs::copy_file(std::string(KELVARRA_FIXTURES) + "/sound/float32.wav", "sounds/float.wav");
+    delete mApp->mSoundManager;
+    mApp->mSoundManager = new Vrim::DSoundManager(reinterpret_cast<void*>(1), false, plat::AudioBackend::Silent);
+
+    const std::string refusedTga = "images/palette.tga: colour-mapped TGA (image type 1) is not supported";
+    struct Case {
+        const char* entry;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"<Image id=\"X\" path=\"images/palette\"/>", "Failed to load image: images/palette (" + refusedTga + ")"},
+        {"<Image id=\"X\" path=\"images/plain\" alphaimage=\"images/palette\"/>",
+         "Failed to load image: images/palette (" + refusedTga + ")"},
+        {"<Sound id=\"X\" path=\"sounds/float\"/>",
+         "Failed to load sound: sounds/float (sounds/float.wav: format tag 3 (floating point) is not supported)"},
+        {"<Sound id=\"X\" path=\"sounds/none\"/>", "Failed to load sound: sounds/none"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        const std::string name = "refused" + std::to_string(n++) + ".xml";
+        Write(name, std::string("<ResourceManifest><Resources id=\"G\">") + c.entry + "</Resources></ResourceManifest>");
+        ResourceManager manager(mApp.get());
+        ASSERT_TRUE(manager.LoadManifest(name)) << manager.GetFailureText();
+        EXPECT_FALSE(manager.LoadGroup("G"));
+        EXPECT_EQ(manager.GetFailureText(), c.text);
+    }
+    // An image that failed before is kept as failed; its text still says why.
+    ResourceManager again(mApp.get());
+    Write("again.xml", "<ResourceManifest><Resources id=\"G\"><Image id=\"X\" path=\"images/palette\"/>"
+                       "</Resources></ResourceManifest>");
+    ASSERT_TRUE(again.LoadManifest("again.xml"));
+    EXPECT_FALSE(again.LoadGroup("G"));
+    EXPECT_EQ(again.GetFailureText(), "Failed to load image: images/palette (" + refusedTga + ")");
 }
 
 TEST_F(ResourceManagerTest, RedefinitionUpdatesTheEarlierRecordWhenAllowed)

@@ -46,23 +46,39 @@ TEST(TinyXmlLoader, LoadsThroughTheDataFileLayer) {
     SetSharedPakInterface(previous);
 }
 
-// The parser steps over a whole UTF-8 sequence on its lead byte, also when the text ends inside it.
+// The parser steps over a whole UTF-8 sequence on its lead byte, also when the text ends inside it,
+// and then reads on from where it landed: the loader's zeros after the text stop it there, for
+// every encoding it passes. Longer texts live on the heap, where a sanitizer sees a step outside.
 TEST(TinyXmlLoader, TextEndingInsideAUtf8SequenceIsReadInBounds) {
     TempFolder folder;
     PakInterface pak;
     PakInterfaceBase* previous = SetSharedPakInterface(&pak);
+    const std::string particles = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<particles>\n  <image_id value=\"X\"/>\n  ";
     std::vector<std::pair<std::string, std::string>> cases = {
-        {"name.xml", "<a\xF0"}, {"attr.xml", "<a b\xF0"}, {"value.xml", "<a b='\xF0"},
-        {"text.xml", "<a>\xF0"}, {"bom.xml", "\xEF\xBB\xBF<\xF4"}};
+        {"name.xml", "<a\xF0"},
+        {"attr.xml", "<a b\xF0"},
+        {"value.xml", "<a b='\xF0"},
+        {"text.xml", "<a>\xF0"},
+        {"bom.xml", "\xEF\xBB\xBF<\xF4"},
+        {"emission.xml", particles + "<emission\xDBv\xDB"},
+        {"bom_emission.xml", "\xEF\xBB\xBF<particles>\n  <emission\xDBv\xDB"},
+        {"quoted.xml", particles + "<emission value='\xDBv\xDB"},
+        {"double.xml", particles + "<emission value=\"1\xDBv\xDB"},
+        {"content.xml", particles + "<emission>\xDBv\xDB"},
+        {"comment.xml", particles + "<!-- \xDBv\xDB"},
+        {"end_tag.xml", particles + "<emission></emission\xDBv\xF0"},
+    };
     std::vector<PakSourceEntry> entries;
     for (auto& [name, text] : cases)
         entries.push_back({name, {text.begin(), text.end()}, 0});
     std::string error;
     ASSERT_TRUE(WritePakFile(folder / "u.pak", entries, error)) << error;
     ASSERT_TRUE(pak.MountPakFile(folder / "u.pak"));
-    for (auto& [name, text] : cases) {
-        TiXmlDocument doc;
-        EXPECT_FALSE(LoadXmlDocument(doc, name, TIXML_ENCODING_UTF8)) << name;
+    for (TiXmlEncoding encoding : {TIXML_ENCODING_UNKNOWN, TIXML_ENCODING_UTF8, TIXML_ENCODING_LEGACY}) {
+        for (auto& [name, text] : cases) {
+            TiXmlDocument doc;
+            EXPECT_FALSE(LoadXmlDocument(doc, name, encoding)) << name << " in encoding " << encoding;
+        }
     }
     SetSharedPakInterface(previous);
 }

@@ -69,13 +69,13 @@ struct TgaCase {
 TEST(ImageLibTga, TableOfFiles)
 {
     std::vector<uint32_t> opaque = {kRed, kGreen, kBlue, kWhite};
-    // 16-bit 0x7FFF is white at 248 per channel; the top bit is ignored.
+    // 16-bit 0x7FFF is white, each 31 widened to 255; the top bit is ignored.
     Bytes sixteen = imgfix::TgaHeader(2, 2, 1, 16, 0);
     imgfix::Put16(sixteen, 0xFFFF);
     imgfix::Put16(sixteen, 0x7C00);
 
-    // Run-length: one run of 3 red, one raw packet of 1 white (32-bit, alpha kept).
-    Bytes rle32 = imgfix::TgaHeader(10, 2, 2, 32, 0);
+    // Run-length: one run of 3 red, one raw packet of 1 white (32-bit, alpha kept, top-down).
+    Bytes rle32 = imgfix::TgaHeader(10, 2, 2, 32, 0x28);
     rle32.push_back(0x82);
     imgfix::PutBgr(rle32, 0x40FF0000, 4);
     rle32.push_back(0x00);
@@ -86,7 +86,7 @@ TEST(ImageLibTga, TableOfFiles)
     rleOverrun.push_back(0xFF);
     imgfix::PutBgr(rleOverrun, kGreen, 3);
     // A raw packet promising more pixels than the image holds reads them and keeps four.
-    Bytes rawOverrun = imgfix::TgaHeader(10, 2, 2, 24, 0);
+    Bytes rawOverrun = imgfix::TgaHeader(10, 2, 2, 24, 0x20);
     rawOverrun.push_back(0x05);
     for (uint32_t p : {kRed, kGreen, kBlue, kWhite, kRed, kRed})
         imgfix::PutBgr(rawOverrun, p, 3);
@@ -109,11 +109,11 @@ TEST(ImageLibTga, TableOfFiles)
     idPastEnd[0] = 200;
 
     const TgaCase cases[] = {
-        {"24-bit top-down", TgaOf(2, 24, 0, opaque, 2, 2), true, opaque},
-        {"32-bit keeps alpha", TgaOf(2, 32, 0, kQuad, 2, 2), true, kQuad},
-        {"bit 3 stores bottom-up", TgaOf(2, 32, 0x08, {kBlue, 0x80FFFFFF, kRed, kGreen}, 2, 2), true, kQuad},
-        {"bit 5 does not flip", TgaOf(2, 32, 0x20, kQuad, 2, 2), true, kQuad},
-        {"16-bit is opaque", sixteen, true, {0xFFF8F8F8, 0xFFF80000}},
+        {"24-bit bottom-up when bit 5 is clear", TgaOf(2, 24, 0, {kBlue, kWhite, kRed, kGreen}, 2, 2), true, opaque},
+        {"24-bit top-down when bit 5 is set", TgaOf(2, 24, 0x20, opaque, 2, 2), true, opaque},
+        {"32-bit keeps alpha", TgaOf(2, 32, 0x28, kQuad, 2, 2), true, kQuad},
+        {"8 alpha bits, bottom-up", TgaOf(2, 32, 0x08, {kBlue, 0x80FFFFFF, kRed, kGreen}, 2, 2), true, kQuad},
+        {"16-bit is opaque", sixteen, true, {kWhite, kRed}},
         {"run-length 32-bit", rle32, true, {0x40FF0000, 0x40FF0000, 0x40FF0000, kWhite}},
         {"run past the last pixel", rleOverrun, true, {kGreen, kGreen, kGreen, kGreen}},
         {"raw packet past the last pixel", rawOverrun, true, opaque},

@@ -99,7 +99,9 @@ TEST(WavReader, Cases)
 }
 
 // Sizes from the header: a chunk size that wraps the position used to send the reader back to the
-// same chunk forever, and a data size beyond the file made it allocate that size.
+// same chunk forever, and a data size beyond the file made it allocate that size. Such a data
+// size is what a program writing to a pipe leaves: the samples that are there are read, in whole
+// frames, into a buffer of their size.
 TEST(WavReader, HeaderSizesAreBoundedByTheFile)
 {
     Bytes wrap = Wav({{"junk", {0, 0, 0, 0}}, {"data", kSamples}});
@@ -107,12 +109,13 @@ TEST(WavReader, HeaderSizesAreBoundedByTheFile)
     wrap[17] = wrap[18] = wrap[19] = 0xFF;
     EXPECT_FALSE(Decode(Vrim::ReadWavSound, wrap).ok);
 
-    for (uint32_t size : {9u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
+    for (uint32_t size : {10u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
         Bytes b = Wav({{"data", kSamples}});
         for (int k = 0; k < 4; ++k) b[16 + k] = static_cast<uint8_t>(size >> (8 * k));
+        b.push_back(0x77);  // half a frame at the end is left out
         Decoded d = Decode(Vrim::ReadWavSound, b);
-        EXPECT_FALSE(d.ok) << size;
-        EXPECT_FALSE(d.hasBuffer) << size;
+        EXPECT_TRUE(d.ok) << size;
+        EXPECT_EQ(d.data, kSamples) << size;
     }
 }
 
@@ -156,8 +159,8 @@ TEST(AuReader, MuLawTable)
     struct Case {
         uint8_t code;
         int16_t sample;
-    } cases[] = {{0xFF, 0}, {0x7F, 0}, {0xF0, 120}, {0x81, 30592}, {0x01, -30592}, {0x80, 31616}, {0x00, -31616},
-                 {0xEF, 128}, {0xDF, 384}, {0x9F, 8064}};
+    } cases[] = {{0xFF, 0}, {0x7F, 0}, {0xF0, 120}, {0x81, 31100}, {0x01, -31100}, {0x80, 32124}, {0x00, -32124},
+                 {0xEF, 132}, {0xDF, 396}, {0x9F, 8316}};
     for (const Case& c : cases) EXPECT_EQ(Vrim::MuLawToSample(c.code), c.sample) << int(c.code);
     // Louder as the code falls, the same magnitude for b and b + 0x80.
     for (int c = 0x80; c < 0xFF; ++c) {
@@ -181,7 +184,9 @@ TEST(AuReader, Cases)
         {"mu-law doubles the size", Au(24, 6, 1, 8000, 1, codes), true, 1, 16, mulaw},
         {"data after a note", Au(32, 6, 1, 8000, 2, codes), true, 2, 16, mulaw},
         {"linear flips the top bit", Au(24, 4, 2, 11025, 1, {0x00, 0x7F, 0x80, 0xFF}), true, 1, 8, {0x80, 0xFF, 0x00, 0x7F}},
-        {"encoding 3", Au(24, 4, 3, 8000, 1, {1, 2, 3, 4}), false, 0, 0, {}},
+        {"16-bit linear is big-endian", Au(24, 4, 3, 8000, 1, {1, 2, 3, 4}), true, 1, 16, {2, 1, 4, 3}},
+        {"16-bit linear in whole frames", Au(24, 7, 3, 8000, 2, {1, 2, 3, 4, 5, 6, 7}), true, 2, 16, {2, 1, 4, 3}},
+        {"encoding 4", Au(24, 6, 4, 8000, 1, {1, 2, 3, 4, 5, 6}), false, 0, 0, {}},
         {"short data", Au(24, 7, 1, 8000, 1, codes), false, 0, 0, {}},
         {"offset past the end", Au(4000, 6, 1, 8000, 1, codes), false, 0, 0, {}},
         {"no channels", Au(24, 6, 1, 8000, 0, codes), false, 0, 0, {}},
@@ -203,7 +208,7 @@ TEST(AuReader, Cases)
 // expansion then overran.
 TEST(AuReader, SizeCannotOverflowTheBuffer)
 {
-    for (uint32_t size : {0x20000000u, 0x80000000u, 0xFFFFFFFFu}) {
+    for (uint32_t size : {0x20000000u, 0x80000000u, 0xFFFFFFFEu}) {
         Decoded d = Decode(Vrim::ReadAuSound, Au(24, size, 1, 8000, 1, {1, 2, 3, 4, 5, 6, 7, 8}));
         EXPECT_FALSE(d.ok) << size;
         EXPECT_FALSE(d.hasBuffer) << size;

@@ -40,7 +40,18 @@ public:
             at = body + length + (length & 1);
         }
         if (!fmt || fmtSize < 16 || !data) return nullptr;
-        const uint16_t tag = Le16(fmt);
+        uint16_t tag = Le16(fmt);
+        // WAVE_FORMAT_EXTENSIBLE names the plain tag in the first two bytes of its sub-format GUID.
+        static const uint8_t kSubFormatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                                   0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+        if (tag == 0xFFFE) {
+            if (fmtSize < 40) return nullptr;
+            if (std::memcmp(fmt + 26, kSubFormatTail, sizeof kSubFormatTail) != 0) {
+                *failure = DecodeFailure::Unsupported;
+                return nullptr;
+            }
+            tag = Le16(fmt + 24);
+        }
         const uint16_t channels = Le16(fmt + 2);
         const uint32_t rate = Le32(fmt + 4);
         const uint16_t bits = Le16(fmt + 14);

@@ -1,6 +1,6 @@
 #pragma once
-// Decoders of the music stand-ins: WAV (PCM, 8 or 16 bits) and Ogg Vorbis over a block of memory,
-// read as interleaved signed 16-bit frames of one or two channels.
+// Decoders of the music stand-ins: WAV (PCM, 8 or 16 bits, also in the extensible layout) and Ogg
+// Vorbis over a block of memory, read as interleaved signed 16-bit frames of one or two channels.
 
 #include <cstddef>
 #include <cstdint>
