@@ -1,6 +1,7 @@
 // Software blits of MemoryImage.
 #include "graphics/MemoryImage.h"
 #include "graphics/PixelOps.h"
+#include "graphics/PixelRows.h"
 
 namespace Vrim {
 
@@ -86,6 +87,22 @@ void MemoryImage::NormalBlt(MemoryImage* src, int x, int y, const Rect& srcRect,
     size_t srcPitch = size_t(src->mWidth), dstPitch = size_t(mWidth);
     size_t srcStart = size_t(r.mY) * srcPitch + size_t(r.mX);
     bool white = color == Color::White;
+
+    // Whole rows at a time from a direct source that is not this image.
+    const bool rows = src != this && !src->IsPaletteForm() && PixelRows::SimdEnabled();
+    if (white && rows) {
+        const uint32_t* texels = src->GetPixels() + srcStart;
+        const bool opaque = !mHasTransparency && !mHasTranslucency;
+        for (int row = 0; row < r.mHeight; ++row) {
+            uint32_t* d = dst + size_t(row) * dstPitch;
+            const uint32_t* s = texels + size_t(row) * srcPitch;
+            if (opaque)
+                PixelRows::BlendOntoOpaque(d, s, r.mWidth);
+            else
+                PixelRows::BlendOver(d, s, r.mWidth);
+        }
+        return;
+    }
 
     if (white && !mHasTransparency && !mHasTranslucency) {
         const uint8_t* runs = src->GetAlphaRunLengths();
@@ -185,6 +202,17 @@ void MemoryImage::AdditiveBlt(MemoryImage* src, int x, int y, const Rect& srcRec
     size_t srcStart = size_t(r.mY) * srcPitch + size_t(r.mX);
     bool translucent = src->mHasTranslucency;
     using PixelOps::Sat;
+
+    if (src != this && !src->IsPaletteForm() && PixelRows::SimdEnabled()) {
+        const uint32_t ca = uint32_t(color.mAlpha);
+        const uint32_t k[3] = {uint32_t(color.mBlue) * ca / 255, uint32_t(color.mGreen) * ca / 255,
+                               uint32_t(color.mRed) * ca / 255};
+        const uint32_t* texels = src->GetPixels() + srcStart;
+        for (int row = 0; row < r.mHeight; ++row)
+            PixelRows::Add(dst + size_t(row) * dstPitch, texels + size_t(row) * srcPitch,
+                           r.mWidth, translucent, color == Color::White ? nullptr : k);
+        return;
+    }
 
     auto run = [&](auto add) {
         WithTexels(src, [&](const auto& texels) {

@@ -4,6 +4,7 @@
 
 #include "graphics/MemoryImage.h"
 #include "graphics/PixelOps.h"
+#include "graphics/PixelRows.h"
 #include "raster/TriangleRasterizer.h"
 
 namespace Vrim {
@@ -78,29 +79,32 @@ void MemoryImage::StretchBltNearest(MemoryImage* src, const Rect& destClipped,
     const uint32_t* texels = src->GetPixels();
     int srcW = src->mWidth, srcH = src->mHeight;
     uint32_t* bits = GetPixels();
+    // Every row samples the same columns; -1 marks one outside the source.
+    std::vector<int> columns(size_t(destClipped.mWidth));
+    double colPos = sourceArea.mX;
+    for (int i = 0; i < destClipped.mWidth; ++i, colPos += sx) {
+        int tx = int(colPos);
+        columns[size_t(i)] = tx >= 0 && tx < srcW ? tx : -1;
+    }
+    std::vector<uint32_t> samples(size_t(destClipped.mWidth));
     double rowPos = sourceArea.mY;
     for (int j = 0; j < destClipped.mHeight; ++j, rowPos += sy) {
         int ty = int(rowPos);
-        uint32_t* d = bits + size_t(destClipped.mY + j) * size_t(mWidth) + size_t(destClipped.mX);
         // A source area reaching outside the source samples nothing there.
-        bool rowInside = ty >= 0 && ty < srcH;
-        double colPos = sourceArea.mX;
-        for (int i = 0; i < destClipped.mWidth; ++i, colPos += sx) {
-            int tx = int(colPos);
-            if (!rowInside || tx < 0 || tx >= srcW)
-                continue;
-            uint32_t s = texels[size_t(ty) * size_t(srcW) + size_t(tx)];
-            uint32_t sa = s >> 24;
-            if (sa == 0)
-                continue;
-            uint32_t dp = d[i];
-            uint32_t outA, f;
-            PixelOps::OutAlpha(dp, sa, outA, f);
-            uint32_t r = (((dp & 0xFF0000) * (256 - f)) >> 8) + (((s & 0xFF0000) * f) >> 8);
-            uint32_t g = (((dp & 0xFF00) * (256 - f)) >> 8) + (((s & 0xFF00) * f) >> 8);
-            uint32_t b = (((dp & 0xFF) * (256 - f)) >> 8) + (((s & 0xFF) * f) >> 8);
-            d[i] = (r & 0xFF0000) | (g & 0xFF00) | (b & 0xFF) | outA << 24;
+        if (ty < 0 || ty >= srcH)
+            continue;
+        uint32_t* d = bits + size_t(destClipped.mY + j) * size_t(mWidth) + size_t(destClipped.mX);
+        const uint32_t* line = texels + size_t(ty) * size_t(srcW);
+        if (src == this) { // each sample read just before its pixel is written
+            for (int i = 0; i < destClipped.mWidth; ++i) {
+                const uint32_t s = columns[size_t(i)] < 0 ? 0 : line[columns[size_t(i)]];
+                PixelRows::BlendOver(d + i, &s, 1);
+            }
+            continue;
         }
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = columns[i] < 0 ? 0 : line[columns[i]];
+        PixelRows::BlendOver(d, samples.data(), destClipped.mWidth);
     }
     MarkPixelsChanged();
 }

@@ -4,6 +4,7 @@
 
 #include "MemoryImageReference.h"
 #include "graphics/MemoryImage.h"
+#include "graphics/PixelRows.h"
 
 using namespace Vrim;
 
@@ -24,48 +25,54 @@ void Fill(MemoryImage& image, int w, int h, uint32_t value)
 
 TEST(MemoryImageBlitTest, BlitsMatchReference)
 {
-    std::mt19937 rng(21);
-    std::uniform_int_distribution<int> coin(0, 1), third(0, 2);
-    for (int trial = 0; trial < 800; ++trial) {
-        const int sw = 37, sh = 19, dw = 29, dh = 23;
-        ref::Img srcPx = ref::RandomImage(rng, sw, sh);
-        ref::Img dstPx = ref::RandomImage(rng, dw, dh);
-        if (third(rng) == 0) // an opaque destination takes the run-length path
-            for (uint32_t& p : dstPx.px)
-                p |= 0xFF000000;
-        MemoryImage src(nullptr), dst(nullptr);
-        ref::Load(src, srcPx);
-        ref::Load(dst, dstPx);
-        bool palette = third(rng) == 0;
-        if (palette) {
-            // Few colours, so that the palette form exists.
-            for (uint32_t& p : srcPx.px)
-                p = ((p >> 30) * 85) << 24 | ((p >> 4) & 0x030303) * 0x3F;
+    // The wide row loops and the plain ones against the same reference.
+    for (bool wide : {true, false}) {
+        SCOPED_TRACE(wide ? "wide rows" : "plain rows");
+        PixelRows::SetSimdEnabled(wide);
+        std::mt19937 rng(21);
+        std::uniform_int_distribution<int> coin(0, 1), third(0, 2);
+        for (int trial = 0; trial < 800; ++trial) {
+            const int sw = 37, sh = 19, dw = 29, dh = 23;
+            ref::Img srcPx = ref::RandomImage(rng, sw, sh);
+            ref::Img dstPx = ref::RandomImage(rng, dw, dh);
+            if (third(rng) == 0) // an opaque destination takes the run-length path
+                for (uint32_t& p : dstPx.px)
+                    p |= 0xFF000000;
+            MemoryImage src(nullptr), dst(nullptr);
             ref::Load(src, srcPx);
-            ASSERT_TRUE(src.ConvertToPalette());
-        }
-        Rect sr = ref::RandomRectIn(rng, sw, sh);
-        sr.mWidth = std::min(sr.mWidth, dw);
-        sr.mHeight = std::min(sr.mHeight, dh);
-        int x = std::uniform_int_distribution<int>(0, dw - sr.mWidth)(rng);
-        int y = std::uniform_int_distribution<int>(0, dh - sr.mHeight)(rng);
-        Color col = ref::RandomColor(rng);
-        bool additive = coin(rng);
-        bool destOpaque = !dst.mHasTransparency && !dst.mHasTranslucency;
-        bool srcTranslucent = src.mHasTranslucency;
-        std::vector<uint8_t> runs = ref::AlphaRuns(srcPx);
+            ref::Load(dst, dstPx);
+            bool palette = third(rng) == 0;
+            if (palette) {
+                // Few colours, so that the palette form exists.
+                for (uint32_t& p : srcPx.px)
+                    p = ((p >> 30) * 85) << 24 | ((p >> 4) & 0x030303) * 0x3F;
+                ref::Load(src, srcPx);
+                ASSERT_TRUE(src.ConvertToPalette());
+            }
+            Rect sr = ref::RandomRectIn(rng, sw, sh);
+            sr.mWidth = std::min(sr.mWidth, dw);
+            sr.mHeight = std::min(sr.mHeight, dh);
+            int x = std::uniform_int_distribution<int>(0, dw - sr.mWidth)(rng);
+            int y = std::uniform_int_distribution<int>(0, dh - sr.mHeight)(rng);
+            Color col = ref::RandomColor(rng);
+            bool additive = coin(rng);
+            bool destOpaque = !dst.mHasTransparency && !dst.mHasTranslucency;
+            bool srcTranslucent = src.mHasTranslucency;
+            std::vector<uint8_t> runs = ref::AlphaRuns(srcPx);
 
-        dst.Blt(&src, x, y, sr, col, additive ? DrawMode::Additive : DrawMode::Normal);
-        if (additive)
-            ref::AdditiveBlt(dstPx, srcPx, srcTranslucent, x, y, sr, col);
-        else
-            ref::NormalBlt(dstPx, destOpaque, srcPx,
-                           [&](int px, int py) { return runs[size_t(py) * sw + size_t(px)]; }, x,
-                           y, sr, col);
-        ASSERT_EQ(ref::Read(dst).px, dstPx.px) << "trial " << trial << " additive " << additive;
-        ASSERT_EQ(dst.GetPixels()[dw * dh], MemoryImage::kSentinel);
-        ASSERT_EQ(src.IsPaletteForm(), palette);
+            dst.Blt(&src, x, y, sr, col, additive ? DrawMode::Additive : DrawMode::Normal);
+            if (additive)
+                ref::AdditiveBlt(dstPx, srcPx, srcTranslucent, x, y, sr, col);
+            else
+                ref::NormalBlt(dstPx, destOpaque, srcPx,
+                               [&](int px, int py) { return runs[size_t(py) * sw + size_t(px)]; }, x,
+                               y, sr, col);
+            ASSERT_EQ(ref::Read(dst).px, dstPx.px) << "trial " << trial << " additive " << additive;
+            ASSERT_EQ(dst.GetPixels()[dw * dh], MemoryImage::kSentinel);
+            ASSERT_EQ(src.IsPaletteForm(), palette);
+        }
     }
+    PixelRows::SetSimdEnabled(true);
 }
 
 TEST(MemoryImageBlitTest, NormalBlitCases)

@@ -5,6 +5,7 @@
 
 #include "MemoryImageReference.h"
 #include "graphics/MemoryImage.h"
+#include "graphics/PixelRows.h"
 
 using namespace Vrim;
 
@@ -30,43 +31,54 @@ bool Covers(const Rect& r, int x, int y)
 
 TEST(MemoryImageTransformTest, StretchBltMatchesReference)
 {
-    std::mt19937 rng(31);
-    std::uniform_int_distribution<int> coin(0, 1), pos(-10, 30), size(1, 40);
-    int drawn = 0;
-    for (int trial = 0; trial < 600; ++trial) {
-        const int sw = 17, sh = 13, dw = 31, dh = 27;
-        ref::Img srcPx = ref::RandomImage(rng, sw, sh);
-        ref::Img dstPx = ref::RandomImage(rng, dw, dh);
-        MemoryImage src(nullptr), dst(nullptr);
-        ref::Load(src, srcPx);
-        ref::Load(dst, dstPx);
-        if (coin(rng) && coin(rng)) {
-            for (uint32_t& p : srcPx.px)
-                p = ((p >> 30) * 85) << 24 | ((p >> 4) & 0x030303) * 0x3F;
+    // The wide row loops and the plain ones against the same reference.
+    for (bool wide : {true, false}) {
+        SCOPED_TRACE(wide ? "wide rows" : "plain rows");
+        PixelRows::SetSimdEnabled(wide);
+        std::mt19937 rng(31);
+        std::uniform_int_distribution<int> coin(0, 1), pos(-10, 30), size(1, 40);
+        std::mt19937 opaqueRng(32);
+        std::uniform_int_distribution<int> opaqueDest(0, 2);
+        int drawn = 0;
+        for (int trial = 0; trial < 600; ++trial) {
+            const int sw = 17, sh = 13, dw = 31, dh = 27;
+            ref::Img srcPx = ref::RandomImage(rng, sw, sh);
+            ref::Img dstPx = ref::RandomImage(rng, dw, dh);
+            if (opaqueDest(opaqueRng) == 0) // an opaque destination takes the four-pixel path
+                for (uint32_t& p : dstPx.px)
+                    p |= 0xFF000000;
+            MemoryImage src(nullptr), dst(nullptr);
             ref::Load(src, srcPx);
-            ASSERT_TRUE(src.ConvertToPalette());
-        }
-        Rect sr = ref::RandomRectIn(rng, sw, sh);
-        Rect dest(pos(rng), pos(rng), size(rng), size(rng));
-        Rect clip = coin(rng) ? Rect(0, 0, dw, dh) : ref::RandomRectIn(rng, dw, dh);
-        bool fast = coin(rng);
-        Color col = coin(rng) ? Color::White : ref::RandomColor(rng);
+            ref::Load(dst, dstPx);
+            if (coin(rng) && coin(rng)) {
+                for (uint32_t& p : srcPx.px)
+                    p = ((p >> 30) * 85) << 24 | ((p >> 4) & 0x030303) * 0x3F;
+                ref::Load(src, srcPx);
+                ASSERT_TRUE(src.ConvertToPalette());
+            }
+            Rect sr = ref::RandomRectIn(rng, sw, sh);
+            Rect dest(pos(rng), pos(rng), size(rng), size(rng));
+            Rect clip = coin(rng) ? Rect(0, 0, dw, dh) : ref::RandomRectIn(rng, dw, dh);
+            bool fast = coin(rng);
+            Color col = coin(rng) ? Color::White : ref::RandomColor(rng);
 
-        dst.StretchBlt(&src, dest, sr, clip, col, DrawMode::Normal, fast);
-        RectD area;
-        Rect dc;
-        if (MemoryImage::ComputeStretchBltRects(sr, clip, dest, area, dc) && dc.mWidth > 0 &&
-            dc.mHeight > 0) {
-            if (!fast)
-                ref::StretchFiltered(dstPx, srcPx, dc, area);
-            else if (col == Color::White)
-                ref::StretchNearest(dstPx, srcPx, dc, area);
-            ++drawn;
+            dst.StretchBlt(&src, dest, sr, clip, col, DrawMode::Normal, fast);
+            RectD area;
+            Rect dc;
+            if (MemoryImage::ComputeStretchBltRects(sr, clip, dest, area, dc) && dc.mWidth > 0 &&
+                dc.mHeight > 0) {
+                if (!fast)
+                    ref::StretchFiltered(dstPx, srcPx, dc, area);
+                else if (col == Color::White)
+                    ref::StretchNearest(dstPx, srcPx, dc, area);
+                ++drawn;
+            }
+            ASSERT_EQ(ref::Read(dst).px, dstPx.px) << "trial " << trial << " fast " << fast;
+            ASSERT_EQ(dst.GetPixels()[dw * dh], MemoryImage::kSentinel);
         }
-        ASSERT_EQ(ref::Read(dst).px, dstPx.px) << "trial " << trial << " fast " << fast;
-        ASSERT_EQ(dst.GetPixels()[dw * dh], MemoryImage::kSentinel);
+        EXPECT_GT(drawn, 250);
     }
-    EXPECT_GT(drawn, 250);
+    PixelRows::SetSimdEnabled(true);
 }
 
 TEST(MemoryImageTransformTest, ClippedAreas)
