@@ -1,4 +1,6 @@
 // Software blits of MemoryImage.
+#include <cstring>
+
 #include "graphics/MemoryImage.h"
 #include "graphics/PixelOps.h"
 #include "graphics/PixelRows.h"
@@ -93,6 +95,14 @@ void MemoryImage::NormalBlt(MemoryImage* src, int x, int y, const Rect& srcRect,
     if (white && rows) {
         const uint32_t* texels = src->GetPixels() + srcStart;
         const bool opaque = !mHasTransparency && !mHasTranslucency;
+        src->UpdateAlphaFlags();
+        if (opaque && !src->mForceAlphaFlags && !src->mHasTransparency && !src->mHasTranslucency) {
+            // Every source pixel is opaque: each row is a copy.
+            for (int row = 0; row < r.mHeight; ++row)
+                std::memcpy(dst + size_t(row) * dstPitch, texels + size_t(row) * srcPitch,
+                            size_t(r.mWidth) * sizeof(uint32_t));
+            return;
+        }
         for (int row = 0; row < r.mHeight; ++row) {
             uint32_t* d = dst + size_t(row) * dstPitch;
             const uint32_t* s = texels + size_t(row) * srcPitch;

@@ -31,9 +31,14 @@ TEST(MemoryImageBlitTest, BlitsMatchReference)
         PixelRows::SetSimdEnabled(wide);
         std::mt19937 rng(21);
         std::uniform_int_distribution<int> coin(0, 1), third(0, 2);
+        std::mt19937 opaqueRng(22);
+        std::uniform_int_distribution<int> opaqueSource(0, 3);
         for (int trial = 0; trial < 800; ++trial) {
             const int sw = 37, sh = 19, dw = 29, dh = 23;
             ref::Img srcPx = ref::RandomImage(rng, sw, sh);
+            if (opaqueSource(opaqueRng) == 0) // every row a copy onto an opaque destination
+                for (uint32_t& p : srcPx.px)
+                    p |= 0xFF000000;
             ref::Img dstPx = ref::RandomImage(rng, dw, dh);
             if (third(rng) == 0) // an opaque destination takes the run-length path
                 for (uint32_t& p : dstPx.px)
