@@ -1,9 +1,9 @@
-// The display image's 32-bit surface fill and blit loops side by side with SDL2's software
-// blitter and renderer on the same surface memory, for 800 x 600 and 64 x 64 areas. Prints each
-// time as a ratio to SDL's.
+// The display image's 32-bit surface fill and blit loops beside SDL2's software blitter and
+// renderer on the same surface memory, for 64 x 64 and 800 x 600 areas of an 800 x 600 surface
+// and the whole of a 1920 x 1080 one.
 #include <SDL.h>
-#include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchCase.h"
 #include "app/VrimAppBase.h"
 #include "display/DDImage.h"
 #include "display/DDInterface.h"
@@ -58,8 +59,16 @@ std::vector<uint32_t> MakeSource(int w, int h, bool opaque)
     return px;
 }
 
-// One display on the emulated adapter with an 800 x 600 opaque surface image as the target.
+// One display on the emulated adapter with opaque surface images as targets, 800 x 600 and
+// 1920 x 1080, each also seen as an SDL surface over the same memory.
 struct Scene {
+    struct Target {
+        std::unique_ptr<DDImage> image;
+        SDL_Surface* sdl = nullptr;
+        SDL_Renderer* renderer = nullptr;
+        int w = 0, h = 0;
+    };
+
     Scene()
     {
         setenv("KELVARRA_HEADLESS", "1", 1);
@@ -71,21 +80,28 @@ struct Scene {
         app->mColorDepth = 32;
         app->mDDInterface = new DDInterface(app.get());
         app->mDDInterface->Init(nullptr, true);
-        target = std::make_unique<DDImage>(app->mDDInterface);
-        std::vector<uint32_t> black(800 * 600, 0xFF000000u);
-        target->SetPixels(black.data(), 800, 600, true);
-        target->CreateSurfaceFromPixels();
-        target->DropMemoryCopies();
-        plat::DirectDrawSurface* s = target->mSurface;
-        sdlTarget = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(s->Pixels()), 800, 600, 32,
+        for (int size : {800, 1920}) {
+            Target& t = targets[size];
+            t.w = size == 800 ? 800 : 1920;
+            t.h = size == 800 ? 600 : 1080;
+            t.image = std::make_unique<DDImage>(app->mDDInterface);
+            std::vector<uint32_t> black(size_t(t.w) * t.h, 0xFF000000u);
+            t.image->SetPixels(black.data(), t.w, t.h, true);
+            t.image->CreateSurfaceFromPixels();
+            t.image->DropMemoryCopies();
+            plat::DirectDrawSurface* s = t.image->mSurface;
+            t.sdl = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(s->Pixels()), t.w, t.h, 32,
                                                        s->Pitch(), SDL_PIXELFORMAT_RGB888);
-        renderer = SDL_CreateSoftwareRenderer(sdlTarget);
+            t.renderer = SDL_CreateSoftwareRenderer(t.sdl);
+        }
     }
     ~Scene()
     {
-        SDL_DestroyRenderer(renderer);
-        SDL_FreeSurface(sdlTarget);
-        target.reset();
+        for (auto& [size, t] : targets) {
+            SDL_DestroyRenderer(t.renderer);
+            SDL_FreeSurface(t.sdl);
+            t.image.reset();
+        }
         app.reset();
     }
 
@@ -100,7 +116,7 @@ struct Scene {
         const int key = size * 2 + (opaque ? 1 : 0);
         Source& s = sources[key];
         if (!s.image) {
-            const int w = size, h = size == 800 ? 600 : size;
+            const int w = size, h = size == 800 ? 600 : size == 1920 ? 1080 : size;
             s.pixels = MakeSource(w, h, opaque);
             s.image = std::make_unique<MemoryImage>();
             s.image->SetPixels(s.pixels.data(), w, h, true);
@@ -109,121 +125,115 @@ struct Scene {
         }
         return s;
     }
+    Target& TargetFor(int size) { return targets[size == 1920 ? 1920 : 800]; }
 
     std::unique_ptr<VrimAppBase> app;
-    std::unique_ptr<DDImage> target;
-    SDL_Surface* sdlTarget = nullptr;
-    SDL_Renderer* renderer = nullptr;
+    std::map<int, Target> targets;
     std::map<int, Source> sources;
 };
 
-Scene& TheScene()
+Rect AreaOf(int size)
 {
-    static Scene* scene = new Scene;
-    return *scene;
+    return size == 1920 ? Rect(0, 0, 1920, 1080) : size == 800 ? Rect(0, 0, 800, 600) : Rect(100, 100, 64, 64);
 }
 
-Rect AreaOf(int size) { return size == 800 ? Rect(0, 0, 800, 600) : Rect(100, 100, 64, 64); }
+struct Sides {
+    Scene& scene;
+    Op op;
+    int size;
+    Scene::Target& target;
+    Rect area;
+    MemoryImage* src = nullptr;
+    SDL_Surface* sdlSrc = nullptr;
+    uint32_t opaqueColour = 0;
 
-void BM_Vrim(benchmark::State& state, Op op, int size)
-{
-    Scene& scene = TheScene();
-    DDImage& t = *scene.target;
-    const Rect area = AreaOf(size);
-    const bool opaque = op == Op::BlitOpaque;
-    MemoryImage* src = op >= Op::BlitOpaque ? scene.SourceFor(size, opaque).image.get() : nullptr;
-    const Rect srcRect(0, 0, area.mWidth, area.mHeight);
-    for (auto _ : state) {
+    Sides(Scene& s, Op o, int z) : scene(s), op(o), size(z), target(s.TargetFor(z)), area(AreaOf(z))
+    {
+        const bool opaque = op == Op::BlitOpaque;
+        if (op >= Op::BlitOpaque) {
+            Scene::Source& source = scene.SourceFor(size, opaque);
+            src = source.image.get();
+            sdlSrc = source.sdl;
+            SDL_SetSurfaceBlendMode(sdlSrc, op == Op::BlitOpaque     ? SDL_BLENDMODE_NONE
+                                            : op == Op::BlitAdditive ? SDL_BLENDMODE_ADD
+                                                                     : SDL_BLENDMODE_BLEND);
+            const bool tinted = op == Op::BlitTinted;
+            SDL_SetSurfaceColorMod(sdlSrc, tinted ? 200 : 255, tinted ? 150 : 255, tinted ? 100 : 255);
+            SDL_SetSurfaceAlphaMod(sdlSrc, tinted ? 180 : 255);
+        }
+        SDL_SetRenderDrawBlendMode(target.renderer, SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(target.renderer, 10, 200, 30, 128);
+        opaqueColour = SDL_MapRGB(target.sdl->format, 10, 200, 30);
+    }
+
+    void Ours()
+    {
+        DDImage& t = *target.image;
+        const Rect srcRect(0, 0, area.mWidth, area.mHeight);
         switch (op) {
         case Op::FillOpaque: t.SurfaceFillRectNormal(area, Color(10, 200, 30)); break;
         case Op::FillAlpha: t.SurfaceFillRectNormal(area, Color(10, 200, 30, 128)); break;
         case Op::BlitOpaque:
         case Op::BlitAlpha: t.SurfaceBltNormal(src, area.mX, area.mY, srcRect, Color::White); break;
-        case Op::BlitAdditive:
-            t.SurfaceBltAdditive(src, area.mX, area.mY, srcRect, Color::White);
-            break;
+        case Op::BlitAdditive: t.SurfaceBltAdditive(src, area.mX, area.mY, srcRect, Color::White); break;
         case Op::BlitTinted: t.SurfaceBltNormal(src, area.mX, area.mY, srcRect, kTint); break;
         }
-        benchmark::ClobberMemory();
     }
-}
-
-void BM_Sdl(benchmark::State& state, Op op, int size)
-{
-    Scene& scene = TheScene();
-    const Rect area = AreaOf(size);
-    SDL_Rect to{area.mX, area.mY, area.mWidth, area.mHeight};
-    const bool opaque = op == Op::BlitOpaque;
-    SDL_Surface* src = op >= Op::BlitOpaque ? scene.SourceFor(size, opaque).sdl : nullptr;
-    if (src) {
-        SDL_SetSurfaceBlendMode(src, op == Op::BlitOpaque    ? SDL_BLENDMODE_NONE
-                                     : op == Op::BlitAdditive ? SDL_BLENDMODE_ADD
-                                                              : SDL_BLENDMODE_BLEND);
-        const bool tinted = op == Op::BlitTinted;
-        SDL_SetSurfaceColorMod(src, tinted ? 200 : 255, tinted ? 150 : 255, tinted ? 100 : 255);
-        SDL_SetSurfaceAlphaMod(src, tinted ? 180 : 255);
-    }
-    SDL_SetRenderDrawBlendMode(scene.renderer, SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(scene.renderer, 10, 200, 30, 128);
-    const uint32_t opaqueColour = SDL_MapRGB(scene.sdlTarget->format, 10, 200, 30);
-    for (auto _ : state) {
+    void Sdl()
+    {
+        SDL_Rect to{area.mX, area.mY, area.mWidth, area.mHeight};
         switch (op) {
-        case Op::FillOpaque: SDL_FillRect(scene.sdlTarget, &to, opaqueColour); break;
+        case Op::FillOpaque: SDL_FillRect(target.sdl, &to, opaqueColour); break;
         case Op::FillAlpha:
-            SDL_RenderFillRect(scene.renderer, &to);
-            SDL_RenderFlush(scene.renderer);
+            SDL_RenderFillRect(target.renderer, &to);
+            SDL_RenderFlush(target.renderer);
             break;
-        default: {
-            SDL_Rect dst = to;
-            SDL_BlitSurface(src, nullptr, scene.sdlTarget, &dst);
+        default: SDL_BlitSurface(sdlSrc, nullptr, target.sdl, &to);
         }
-        }
-        benchmark::ClobberMemory();
-    }
-}
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                mTimes[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void PrintRatios() const
-    {
-        std::printf("\nTime of the surface loop as a ratio to SDL2's (below 1: faster)\n");
-        std::printf("%-24s %10s\n", "operation", "SDL2");
-        for (Op op : kOps)
-            for (int size : {800, 64}) {
-                const std::string key = std::string(OpName(op)) + (size == 800 ? "/800x600" : "/64x64");
-                auto own = mTimes.find(key + "/vrim");
-                auto other = mTimes.find(key + "/sdl");
-                if (own == mTimes.end() || other == mTimes.end() || other->second <= 0)
-                    continue;
-                std::printf("%-24s %10.2f\n", key.c_str(), own->second / other->second);
-            }
     }
 
-private:
-    std::map<std::string, double> mTimes;
+    uint32_t* Pixels() { return static_cast<uint32_t*>(target.sdl->pixels); }
+    size_t Count() const { return size_t(target.w) * target.h; }
+    void Clear() { std::fill_n(Pixels(), Count(), 0xFF000000u); }
 };
+
+int Tolerated(Op op)
+{
+    return op == Op::BlitOpaque ? 0 : op == Op::FillOpaque ? 1 : op == Op::BlitTinted ? 3 : 2;
+}
+const char* Why(Op op)
+{
+    switch (op) {
+    case Op::FillOpaque: return "ours scales each channel by mask / 256 into the surface word";
+    case Op::BlitOpaque: return "a store of the same words";
+    case Op::FillAlpha: return "ours weighs by alpha / 256, SDL by alpha / 255";
+    case Op::BlitAdditive: return "ours adds the premultiplied display words, rounded by (alpha + 1) / 256";
+    case Op::BlitAlpha: return "ours blends premultiplied display words by (256 - alpha) / 256";
+    case Op::BlitTinted: return "the tint weighs by / 256 in ours, / 255 in SDL";
+    }
+    return "";
+}
 
 } // namespace
 
-int main(int argc, char** argv)
+int main()
 {
+    std::printf("Surface loops: ours (DDImage) against SDL2's blitter and software renderer\n");
+    Scene* scene = new Scene;
     for (Op op : kOps)
-        for (int size : {800, 64}) {
-            const std::string key = std::string(OpName(op)) + (size == 800 ? "/800x600" : "/64x64");
-            benchmark::RegisterBenchmark((key + "/vrim").c_str(), BM_Vrim, op, size);
-            benchmark::RegisterBenchmark((key + "/sdl").c_str(), BM_Sdl, op, size);
+        for (int size : {64, 800, 1920}) {
+            Sides s(*scene, op, size);
+            const std::string name = std::string(OpName(op)) + "/" + std::to_string(s.area.mWidth) +
+                                     "x" + std::to_string(s.area.mHeight);
+            s.Clear();
+            s.Ours();
+            std::vector<uint32_t> ours(s.Pixels(), s.Pixels() + s.Count());
+            s.Clear();
+            s.Sdl();
+            bench::PrintCheck(name, "SDL2",
+                              bench::MaxChannelDifference(ours.data(), s.Pixels(), s.Count(), false),
+                              Tolerated(op), Why(op));
+            bench::Case(name, [&] { s.Ours(); }, "SDL2", [&] { s.Sdl(); });
         }
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    benchmark::Shutdown();
-    return 0;
+    return 0; // the scene stays: the display outlives every image drawn on it
 }

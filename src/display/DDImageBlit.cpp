@@ -5,6 +5,7 @@
 #include "display/DDImage.h"
 #include "display/DDInterface.h"
 #include "display/SurfaceRaster.h"
+#include "display/SurfaceRows.h"
 
 namespace Vrim {
 
@@ -131,6 +132,16 @@ void DDImage::BlendRuns(MemoryImage* src, int x, int y, const Rect& r, const Col
         return out;
     };
 
+    if (f.bitCount == 32 && tint.white && !mirrored && !words.indices &&
+        SurfaceRows::BlendPremultiplied(PixelAt<uint32_t>(mLockedDesc, x, y), words.data + size_t(r.mY) * size_t(src->mWidth) + size_t(r.mX), r.mWidth)) {
+        // Whole rows; clear, opaque and partial pixels each keep their rule.
+        for (int j = 1; j < r.mHeight; ++j)
+            SurfaceRows::BlendPremultiplied(PixelAt<uint32_t>(mLockedDesc, x, y + j),
+                                            words.data + size_t(r.mY + j) * size_t(src->mWidth) + size_t(r.mX),
+                                            r.mWidth);
+        return;
+    }
+
     auto blend = [&](auto pixel) {
         using P = decltype(pixel);
         ForEachRun(src, runs, r, y, [&](int i, int run, size_t at, int row) {
@@ -170,6 +181,22 @@ void DDImage::AdditiveRuns(MemoryImage* src, int x, int y, const Rect& r, const 
     const uint8_t* runs = src->GetAdditiveRunLengths(mDDInterface);
     const Tint tint(color);
     const Channels ch(*mDDInterface, mLockedDesc.pixelFormat);
+
+    const DDPixelFormat& f = mLockedDesc.pixelFormat;
+    if (f.bitCount == 32 && !mirrored && !words.indices &&
+        SurfaceRows::ByteChannels(f.redMask, f.greenMask, f.blueMask) && f.redMask == 0xFFu << ch.c[0].shift &&
+        f.greenMask == 0xFFu << ch.c[1].shift && f.blueMask == 0xFFu << ch.c[2].shift) {
+        uint32_t k[4] = {0, 0, 0, 0};
+        for (int c = 0; c < 3; ++c)
+            k[ch.c[c].shift / 8] = tint.k[c];
+        bool done = true;
+        for (int j = 0; j < r.mHeight && done; ++j)
+            done = SurfaceRows::AddSaturated(PixelAt<uint32_t>(mLockedDesc, x, y + j),
+                                             words.data + size_t(r.mY + j) * size_t(src->mWidth) + size_t(r.mX),
+                                             r.mWidth, 0xFFFFFF, tint.white ? nullptr : k);
+        if (done)
+            return;
+    }
 
     auto add = [&](uint32_t n, uint32_t d) {
         uint32_t out = 0;

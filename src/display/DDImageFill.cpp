@@ -5,6 +5,7 @@
 #include "display/DDImage.h"
 #include "display/DDInterface.h"
 #include "display/SurfaceRaster.h"
+#include "display/SurfaceRows.h"
 
 namespace Vrim {
 
@@ -143,8 +144,11 @@ void DDImage::SurfaceFillRectNormal(const Rect& rect, const Color& color)
             }
             int x0, y0, x1, y1;
             if (ClipToSurface(mLockedDesc, rect, x0, y0, x1, y1))
-                for (int y = y0; y < y1; ++y)
-                    std::fill_n(PixelAt<P>(mLockedDesc, x0, y), x1 - x0, P(value));
+                for (int y = y0; y < y1; ++y) {
+                    P* row = PixelAt<P>(mLockedDesc, x0, y);
+                    if (is16 || !SurfaceRows::Fill(reinterpret_cast<uint32_t*>(row), x1 - x0, value))
+                        std::fill_n(row, x1 - x0, P(value));
+                }
             return;
         }
         uint32_t s = 0;
@@ -152,6 +156,14 @@ void DDImage::SurfaceFillRectNormal(const Rect& rect, const Color& color)
             const uint32_t c = Component(color, i);
             const uint32_t part = (c * a + (is16 ? 128 : 127)) >> 8;
             s |= (((part + 1) * masks[i]) >> 8) & masks[i];
+        }
+        int x0, y0, x1, y1;
+        if (!is16 && SurfaceRows::ByteChannels(masks[0], masks[1], masks[2]) &&
+            ClipToSurface(mLockedDesc, rect, x0, y0, x1, y1) &&
+            SurfaceRows::Fade(PixelAt<uint32_t>(mLockedDesc, x0, y0), x1 - x0, 0xFFFFFF, keep, s)) {
+            for (int y = y0 + 1; y < y1; ++y)
+                SurfaceRows::Fade(PixelAt<uint32_t>(mLockedDesc, x0, y), x1 - x0, 0xFFFFFF, keep, s);
+            return;
         }
         ForEachInRect<P>(mLockedDesc, rect, [&](uint32_t d) {
             uint32_t out = 0;

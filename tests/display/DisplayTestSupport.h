@@ -52,6 +52,7 @@ protected:
 struct FormatCase {
     const char* name;
     plat::DDPixelFormat format;
+    bool wideRows = true; // the four-pixel row loops, else the plain ones
 };
 
 inline void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
@@ -61,7 +62,9 @@ inline std::vector<FormatCase> SurfaceFormats()
     return {{"565", plat::ddformat::R5G6B5},
             {"555", plat::ddformat::X1R5G5B5},
             {"X8R8G8B8", plat::ddformat::X8R8G8B8},
-            {"X8B8G8R8", plat::ddformat::X8B8G8R8}};
+            {"X8B8G8R8", plat::ddformat::X8B8G8R8},
+            {"X8R8G8B8Plain", plat::ddformat::X8R8G8B8, false},
+            {"X8B8G8R8Plain", plat::ddformat::X8B8G8R8, false}};
 }
 
 // Reads and writes surface pixels as plain words, for references and set-up.

@@ -8,6 +8,7 @@
 
 #include "DisplayTestSupport.h"
 #include "SurfaceReference.h"
+#include "graphics/PixelRows.h"
 
 namespace {
 
@@ -24,12 +25,14 @@ protected:
     void SetUp() override
     {
         DisplayTest::SetUp();
+        Vrim::PixelRows::SetSimdEnabled(GetParam().wideRows);
         ASSERT_EQ(InitWindowed(GetParam().format), Vrim::RESULT_OK);
         mDest.reset(RandomOpaqueSurfaceImage(mDisplay, kW, kH, mRng));
     }
     void TearDown() override
     {
         mDest.reset();
+        Vrim::PixelRows::SetSimdEnabled(true);
         DisplayTest::TearDown();
     }
 

@@ -9,6 +9,7 @@
 
 #include "DisplayTestSupport.h"
 #include "SurfaceReference.h"
+#include "graphics/PixelRows.h"
 
 namespace {
 
@@ -22,12 +23,14 @@ protected:
     void SetUp() override
     {
         DisplayTest::SetUp();
+        Vrim::PixelRows::SetSimdEnabled(GetParam().wideRows);
         ASSERT_EQ(InitWindowed(GetParam().format), Vrim::RESULT_OK);
         mImage.reset(RandomOpaqueSurfaceImage(mDisplay, kW, kH, mRng));
     }
     void TearDown() override
     {
         mImage.reset();
+        Vrim::PixelRows::SetSimdEnabled(true);
         DisplayTest::TearDown();
     }
     Color RandomColor(bool opaque)

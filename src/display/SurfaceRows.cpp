@@ -1,0 +1,170 @@
+#include "display/SurfaceRows.h"
+
+#include "graphics/PixelRows.h"
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace Vrim::SurfaceRows {
+
+namespace {
+
+bool IsByte(uint32_t m) { return m == 0xFF || m == 0xFF00 || m == 0xFF0000; }
+
+#ifdef __SSE2__
+inline __m128i Load(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline void Store(uint32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+
+inline __m128i AlphaLanes(__m128i p16)
+{
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(p16, _MM_SHUFFLE(3, 3, 3, 3)),
+                               _MM_SHUFFLE(3, 3, 3, 3));
+}
+
+inline __m128i Select(__m128i mask, __m128i a, __m128i b)
+{
+    return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+}
+
+// Each byte of four words times k / 256 (k in 16-bit lanes), rounded down.
+inline __m128i Scale(__m128i v, __m128i kLo, __m128i kHi)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(v, zero), kLo), 8);
+    const __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(v, zero), kHi), 8);
+    return _mm_packus_epi16(lo, hi);
+}
+#endif
+
+} // namespace
+
+bool ByteChannels(uint32_t red, uint32_t green, uint32_t blue)
+{
+    return IsByte(red) && IsByte(green) && IsByte(blue) && (red | green | blue) == 0xFFFFFF;
+}
+
+bool Fill(uint32_t* d, int n, uint32_t v)
+{
+#ifdef __SSE2__
+    if (!PixelRows::SimdEnabled())
+        return false;
+    const __m128i V = _mm_set1_epi32(int(v));
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        Store(d + i, V);
+    for (; i < n; ++i)
+        d[i] = v;
+    return true;
+#else
+    (void)d, (void)n, (void)v;
+    return false;
+#endif
+}
+
+bool Fade(uint32_t* d, int n, uint32_t colourBytes, uint32_t keep, uint32_t s)
+{
+#ifdef __SSE2__
+    if (!PixelRows::SimdEnabled())
+        return false;
+    const __m128i K = _mm_set1_epi16(short(keep)), mask = _mm_set1_epi32(int(colourBytes));
+    const __m128i S = _mm_set1_epi32(int(s));
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        Store(d + i, _mm_add_epi32(_mm_and_si128(Scale(Load(d + i), K, K), mask), S));
+    for (; i < n; ++i) {
+        uint32_t out = 0;
+        for (int b = 0; b < 32; b += 8)
+            if ((colourBytes >> b) & 0xFF)
+                out |= ((((d[i] >> b) & 0xFF) * keep) >> 8) << b;
+        d[i] = out + s;
+    }
+    return true;
+#else
+    (void)d, (void)n, (void)colourBytes, (void)keep, (void)s;
+    return false;
+#endif
+}
+
+bool BlendPremultiplied(uint32_t* d, const uint32_t* n, int count)
+{
+#ifdef __SSE2__
+    if (!PixelRows::SimdEnabled())
+        return false;
+    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi32(255);
+    const __m128i colour = _mm_set1_epi32(0x00FFFFFF), k256 = _mm_set1_epi16(256);
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128i N = Load(n + i);
+        const __m128i A = _mm_srli_epi32(N, 24);
+        const __m128i clear = _mm_cmpeq_epi32(A, zero), opaque = _mm_cmpeq_epi32(A, full);
+        if (_mm_movemask_epi8(clear) == 0xFFFF)
+            continue;
+        if (_mm_movemask_epi8(opaque) == 0xFFFF) {
+            Store(d + i, N);
+            continue;
+        }
+        const __m128i D = Load(d + i);
+        const __m128i kLo = _mm_sub_epi16(k256, AlphaLanes(_mm_unpacklo_epi8(N, zero)));
+        const __m128i kHi = _mm_sub_epi16(k256, AlphaLanes(_mm_unpackhi_epi8(N, zero)));
+        const __m128i mixed = _mm_add_epi32(_mm_and_si128(Scale(D, kLo, kHi), colour), N);
+        Store(d + i, Select(opaque, N, Select(clear, D, mixed)));
+    }
+    for (; i < count; ++i) {
+        const uint32_t A = n[i] >> 24, keep = 256 - A, v = d[i];
+        if (A == 255)
+            d[i] = n[i];
+        else if (A != 0)
+            d[i] = ((((v & 0xFF00FF) * keep) >> 8) & 0xFF00FF) + ((((v & 0xFF00) * keep) >> 8) & 0xFF00) + n[i];
+    }
+    return true;
+#else
+    (void)d, (void)n, (void)count;
+    return false;
+#endif
+}
+
+bool AddSaturated(uint32_t* d, const uint32_t* n, int count, uint32_t colourBytes, const uint32_t* k)
+{
+#ifdef __SSE2__
+    if (!PixelRows::SimdEnabled())
+        return false;
+    const __m128i zero = _mm_setzero_si128(), mask = _mm_set1_epi32(int(colourBytes));
+    const __m128i K = k ? _mm_set_epi16(short(k[3]), short(k[2]), short(k[1]), short(k[0]), short(k[3]),
+                                        short(k[2]), short(k[1]), short(k[0]))
+                        : zero;
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        __m128i N = _mm_and_si128(Load(n + i), mask);
+        const __m128i black = _mm_cmpeq_epi32(N, zero);
+        if (_mm_movemask_epi8(black) == 0xFFFF)
+            continue;
+        if (k)
+            N = Scale(N, K, K);
+        const __m128i D = Load(d + i);
+        Store(d + i, Select(black, D, _mm_adds_epu8(_mm_and_si128(D, mask), N)));
+    }
+    for (; i < count; ++i) {
+        const uint32_t w = n[i] & colourBytes;
+        if (w == 0)
+            continue;
+        uint32_t out = 0;
+        for (int b = 0; b < 4; ++b) {
+            if (!((colourBytes >> (8 * b)) & 0xFF))
+                continue;
+            uint32_t c = (w >> (8 * b)) & 0xFF;
+            if (k)
+                c = (c * k[b]) >> 8;
+            const uint32_t sum = c + ((d[i] >> (8 * b)) & 0xFF);
+            out |= (sum > 255 ? 255 : sum) << (8 * b);
+        }
+        d[i] = out;
+    }
+    return true;
+#else
+    (void)d, (void)n, (void)count, (void)colourBytes, (void)k;
+    return false;
+#endif
+}
+
+} // namespace Vrim::SurfaceRows
