@@ -11,13 +11,13 @@ namespace plat {
 
 namespace {
 std::unique_ptr<Backend> gBackend;
+}  // namespace
 
 bool HeadlessRequested()
 {
     const char* value = std::getenv("KELVARRA_HEADLESS");
     return value && std::strcmp(value, "1") == 0;
 }
-}  // namespace
 
 std::unique_ptr<Backend> CreateBackend(BackendKind kind)
 {

@@ -42,6 +42,10 @@ public:
 
 enum class BackendKind { Automatic, Sdl, Headless };
 
+// Whether the environment asks for the headless services (KELVARRA_HEADLESS=1): the headless
+// window back end and the silent audio output. The one place where that choice is read.
+bool HeadlessRequested();
+
 // Automatic: headless when KELVARRA_HEADLESS=1 or the SDL video cannot start.
 std::unique_ptr<Backend> CreateBackend(BackendKind kind = BackendKind::Automatic);
 

@@ -6,6 +6,7 @@
 
 #include "platform/audio/AudioCore.h"
 #include "platform/audio/AudioOutput.h"
+#include "platform/Backend.h"
 
 namespace plat {
 
@@ -172,12 +173,6 @@ AudioResult MakeVoice(const BufferDesc& desc, std::shared_ptr<SoundBuffer::Voice
     v->frequency = v->format.samplesPerSec;
     out = std::move(v);
     return kAudioOk;
-}
-
-bool EnvHeadless()
-{
-    const char* h = std::getenv("KELVARRA_HEADLESS");
-    return h && std::strcmp(h, "1") == 0;
 }
 
 }  // namespace
@@ -539,7 +534,7 @@ AudioDevice::~AudioDevice() { mOutput.reset(); }
 
 std::unique_ptr<AudioDevice> AudioDevice::Create(AudioBackend backend)
 {
-    if (backend == AudioBackend::Automatic) backend = EnvHeadless() ? AudioBackend::Silent : AudioBackend::Sdl;
+    if (backend == AudioBackend::Automatic) backend = HeadlessRequested() ? AudioBackend::Silent : AudioBackend::Sdl;
     auto core = std::make_shared<AudioCore>();
     std::unique_ptr<Output> output;
     if (backend == AudioBackend::Sdl) {
