@@ -4,8 +4,8 @@
 
 #include "graphics/MemoryImage.h"
 #include "graphics/PixelOps.h"
+#include "graphics/ImageRasterizer.h"
 #include "graphics/PixelRows.h"
-#include "raster/TriangleRasterizer.h"
 
 namespace Vrim {
 

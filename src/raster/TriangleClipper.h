@@ -1,5 +1,5 @@
 #pragma once
-#include "graphics/TexVertex.h"
+#include "raster/RasterTypes.h"
 
 namespace Vrim {
 

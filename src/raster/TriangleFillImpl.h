@@ -37,6 +37,17 @@ inline uint32_t Channel(uint32_t c)
     return s < 0 ? 0u : (s > 0xFFFFFF ? 0xFFFFFFu : uint32_t(s));
 }
 
+inline uint32_t Saturate(uint32_t d, uint32_t s, uint32_t max)
+{
+    const uint32_t sum = d + s;
+    return sum > max ? max : sum;
+}
+
+constexpr int kBlendNormal = int(RasterBlend::Normal);
+constexpr int kBlendAdditive = int(RasterBlend::Additive);
+constexpr int kBlendAdd = int(RasterBlend::Add);
+constexpr int kBlendReplace = int(RasterBlend::Replace);
+
 // Scan conversion with a top-left rule; calls shade(pixel, interpolants) for every covered pixel.
 template <class Shader>
 inline void Walk(const RasterVertex* corners, uint8_t* destBits, int32_t destPitch,
@@ -171,6 +182,13 @@ struct Dest<RASTER_GROUP_ARGB8888> {
         d = ((D - 1) << 24) | (ch((dv >> 16) & 0xFF, sr) << 16) | (ch((dv >> 8) & 0xFF, sg) << 8) |
             ch(dv & 0xFF, sb);
     }
+    // The destination's alpha stays.
+    static void Add(Pixel& d, uint32_t sr, uint32_t sg, uint32_t sb)
+    {
+        const uint32_t dv = d;
+        d = (dv & 0xFF000000u) | (Saturate((dv >> 16) & 0xFF, sr, 255) << 16) |
+            (Saturate((dv >> 8) & 0xFF, sg, 255) << 8) | Saturate(dv & 0xFF, sb, 255);
+    }
 };
 
 template <>
@@ -184,6 +202,12 @@ struct Dest<RASTER_GROUP_RGB888> {
         const uint32_t rb = (((dv & 0xFF00FF) * w) >> 8) & 0xFF00FF;
         const uint32_t g = (((dv & 0xFF00) * w) >> 8) & 0xFF00;
         d = 0xFF000000u | ((rb | g) + ((sr << 16) | (sg << 8) | sb));
+    }
+    static void Add(Pixel& d, uint32_t sr, uint32_t sg, uint32_t sb)
+    {
+        const uint32_t dv = d;
+        d = 0xFF000000u | (Saturate((dv >> 16) & 0xFF, sr, 255) << 16) |
+            (Saturate((dv >> 8) & 0xFF, sg, 255) << 8) | Saturate(dv & 0xFF, sb, 255);
     }
 };
 
@@ -204,6 +228,12 @@ struct Dest<RASTER_GROUP_RGB565> {
         const uint32_t destPart = ((x ^ y) & 0x07E0) ^ y;
         d = Pixel(destPart + Pack((sr << 16) | (sg << 8) | sb));
     }
+    static void Add(Pixel& d, uint32_t sr, uint32_t sg, uint32_t sb)
+    {
+        const uint32_t dv = d;
+        d = Pixel((Saturate((dv >> 11) & 31, sr >> 3, 31) << 11) |
+                  (Saturate((dv >> 5) & 63, sg >> 2, 63) << 5) | Saturate(dv & 31, sb >> 3, 31));
+    }
 };
 
 template <>
@@ -222,10 +252,16 @@ struct Dest<RASTER_GROUP_RGB555> {
                                   ((((dv & 0x03E0) * w) >> 5) & 0x03E0);
         d = Pixel(destPart + Pack((sr << 16) | (sg << 8) | sb));
     }
+    static void Add(Pixel& d, uint32_t sr, uint32_t sg, uint32_t sb)
+    {
+        const uint32_t dv = d;
+        d = Pixel((Saturate((dv >> 10) & 31, sr >> 3, 31) << 10) |
+                  (Saturate((dv >> 5) & 31, sg >> 3, 31) << 5) | Saturate(dv & 31, sb >> 3, 31));
+    }
 };
 
 // Untextured: a, r, g, b interpolated (the constant colour is folded into the corners first).
-template <int Group>
+template <int Group, int Blend>
 struct FillShader {
     static constexpr int kInterpolants = 4;
     using D = Dest<Group>;
@@ -243,6 +279,17 @@ struct FillShader {
     {
         const uint32_t a = Channel(c[0]);
         const uint32_t r = Channel(c[1]), g = Channel(c[2]), b = Channel(c[3]);
+        if constexpr (Blend == kBlendReplace) {
+            D::Opaque(d, (r & 0xFF0000) | ((g >> 8) & 0xFF00) | (b >> 16));
+            return;
+        } else if constexpr (Blend == kBlendAdd) {
+            D::Add(d, r >> 16, g >> 16, b >> 16);
+            return;
+        } else if constexpr (Blend == kBlendAdditive) {
+            const uint32_t sa = a >> 16;
+            D::Add(d, ((r >> 16) * sa) >> 8, ((g >> 16) * sa) >> 8, ((b >> 16) * sa) >> 8);
+            return;
+        }
         if (a > 0x00F00000) {
             D::Opaque(d, (r & 0xFF0000) | ((g >> 8) & 0xFF00) | (b >> 16));
         } else if (a > 0x00080000) {
@@ -287,7 +334,7 @@ inline uint32_t FetchBilinear(const RasterTexture& t, uint32_t u, uint32_t v, ui
     return ((rb >> 8) & 0xFF00FF) | ((g >> 8) & 0xFF00);
 }
 
-template <int Group, uint32_t Flags>
+template <int Group, uint32_t Flags, int Blend>
 struct TexShader {
     static constexpr bool kAlpha = (Flags & TRI_TEXTURE_ALPHA) != 0;
     static constexpr bool kVertex = (Flags & TRI_VERTEX_COLORS) != 0;
@@ -313,6 +360,61 @@ struct TexShader {
         }
     }
 
+    // The factors of the constant colour, the vertex colours or both.
+    void Factors(const uint32_t* c, uint32_t& fa, uint32_t& fr, uint32_t& fg, uint32_t& fb) const
+    {
+        if constexpr (kVertex && kMod) {
+            fa = (uint32_t(colour.alpha) * Channel(c[2])) >> 24;
+            fr = (uint32_t(colour.red) * Channel(c[3])) >> 24;
+            fg = (uint32_t(colour.green) * Channel(c[4])) >> 24;
+            fb = (uint32_t(colour.blue) * Channel(c[5])) >> 24;
+        } else if constexpr (kVertex) {
+            fa = Channel(c[2]) >> 16;
+            fr = Channel(c[3]) >> 16;
+            fg = Channel(c[4]) >> 16;
+            fb = Channel(c[5]) >> 16;
+        } else {
+            fa = uint32_t(colour.alpha);
+            fr = uint32_t(colour.red);
+            fg = uint32_t(colour.green);
+            fb = uint32_t(colour.blue);
+        }
+    }
+
+    // The fillers of the other blends: the same sample and factors, another write.
+    void Other(Pixel& d, uint32_t sample, uint32_t rawAlpha, const uint32_t* c) const
+    {
+        if constexpr (Blend == kBlendAdditive && kAlpha) {
+            if (rawAlpha <= TEX_ALPHA_SKIP_MAX)
+                return;
+        }
+        uint32_t mr = (sample >> 16) & 0xFF, mg = (sample >> 8) & 0xFF, mb = sample & 0xFF;
+        uint32_t fa = 255;
+        if constexpr (kFactor) {
+            uint32_t fr, fg, fb;
+            Factors(c, fa, fr, fg, fb);
+            mr = ((mr * fr) >> 8) & 0xFF;
+            mg = ((mg * fg) >> 8) & 0xFF;
+            mb = ((mb * fb) >> 8) & 0xFF;
+        }
+        if constexpr (Blend == kBlendReplace) {
+            D::Opaque(d, (mr << 16) | (mg << 8) | mb);
+        } else if constexpr (Blend == kBlendAdd) {
+            D::Add(d, mr, mg, mb);
+        } else if constexpr (kBilinear) {
+            // Premultiplied by the filter already: scaled by the alpha factor only.
+            if constexpr (kFactor)
+                D::Add(d, (mr * fa) >> 8, (mg * fa) >> 8, (mb * fa) >> 8);
+            else
+                D::Add(d, mr, mg, mb);
+        } else if constexpr (!kFactor && !kAlpha) {
+            D::Add(d, mr, mg, mb);
+        } else {
+            const uint32_t sa = kFactor ? ((kAlpha ? rawAlpha : 255u) * fa) >> 8 : rawAlpha;
+            D::Add(d, (mr * sa) >> 8, (mg * sa) >> 8, (mb * sa) >> 8);
+        }
+    }
+
     void operator()(Pixel& d, const uint32_t* c) const
     {
         uint32_t rawAlpha, sample;
@@ -321,6 +423,10 @@ struct TexShader {
         } else {
             sample = FetchPoint(tex, c[0], c[1]);
             rawAlpha = sample >> 24;
+        }
+        if constexpr (Blend != kBlendNormal) {
+            Other(d, sample, rawAlpha, c);
+            return;
         }
         if constexpr (kAlpha) {
             if (rawAlpha <= TEX_ALPHA_SKIP_MAX)
@@ -346,22 +452,7 @@ struct TexShader {
             }
         } else {
             uint32_t fa, fr, fg, fb;
-            if constexpr (kVertex && kMod) {
-                fa = (uint32_t(colour.alpha) * Channel(c[2])) >> 24;
-                fr = (uint32_t(colour.red) * Channel(c[3])) >> 24;
-                fg = (uint32_t(colour.green) * Channel(c[4])) >> 24;
-                fb = (uint32_t(colour.blue) * Channel(c[5])) >> 24;
-            } else if constexpr (kVertex) {
-                fa = Channel(c[2]) >> 16;
-                fr = Channel(c[3]) >> 16;
-                fg = Channel(c[4]) >> 16;
-                fb = Channel(c[5]) >> 16;
-            } else {
-                fa = uint32_t(colour.alpha);
-                fr = uint32_t(colour.red);
-                fg = uint32_t(colour.green);
-                fb = uint32_t(colour.blue);
-            }
+            Factors(c, fa, fr, fg, fb);
             uint32_t mr = ((sr * fr) >> 8) & 0xFF, mg = ((sg * fg) >> 8) & 0xFF,
                      mb = ((sb * fb) >> 8) & 0xFF;
             sa = ((kAlpha ? rawAlpha : 255u) * fa) >> 8;
@@ -390,12 +481,12 @@ struct TexShader {
     }
 };
 
-template <int Group, uint32_t Flags>
+template <int Group, uint32_t Flags, int Blend>
 void Fill(const RasterVertex* corners, uint8_t* destBits, int32_t destPitch,
           const RasterTexture& texture, const RasterColor& colour)
 {
     if constexpr ((Flags & TRI_TEXTURED) != 0) {
-        Walk(corners, destBits, destPitch, TexShader<Group, Flags>{texture, colour});
+        Walk(corners, destBits, destPitch, TexShader<Group, Flags, Blend>{texture, colour});
     } else if constexpr ((Flags & TRI_MODULATE) != 0) {
         // The constant colour is folded into the filler's own copy of the corners.
         RasterVertex scaled[3];
@@ -406,9 +497,9 @@ void Fill(const RasterVertex* corners, uint8_t* destBits, int32_t destPitch,
             scaled[i].g = int32_t((uint32_t(corners[i].g) * uint32_t(colour.green)) >> 8);
             scaled[i].b = int32_t((uint32_t(corners[i].b) * uint32_t(colour.blue)) >> 8);
         }
-        Walk(scaled, destBits, destPitch, FillShader<Group>{});
+        Walk(scaled, destBits, destPitch, FillShader<Group, Blend>{});
     } else {
-        Walk(corners, destBits, destPitch, FillShader<Group>{});
+        Walk(corners, destBits, destPitch, FillShader<Group, Blend>{});
     }
 }
 
@@ -416,19 +507,25 @@ void Fill(const RasterVertex* corners, uint8_t* destBits, int32_t destPitch,
 
 namespace Vrim {
 
-template <int Group, uint32_t Flags>
+template <int Group, uint32_t Flags, int Blend>
 void TriangleFill(const RasterVertex* corners, uint8_t* destBits, int32_t destPitch,
                   const RasterTexture& texture, const RasterColor& colour)
 {
-    raster::Fill<Group, Flags>(corners, destBits, destPitch, texture, colour);
+    raster::Fill<Group, Flags, Blend>(corners, destBits, destPitch, texture, colour);
 }
 
 } // namespace Vrim
 
 // The fillers of one group: two fills and the textured members.
+#define VRIM_INSTANTIATE_TRIANGLE_FILL_BLEND(G, F, B)                                              \
+    template void Vrim::TriangleFill<G, F, B>(const RasterVertex*, uint8_t*, int32_t,             \
+                                              const RasterTexture&, const RasterColor&);
+// Every blend of one filler.
 #define VRIM_INSTANTIATE_TRIANGLE_FILL(G, F)                                                      \
-    template void Vrim::TriangleFill<G, F>(const RasterVertex*, uint8_t*, int32_t,                \
-                                           const RasterTexture&, const RasterColor&);
+    VRIM_INSTANTIATE_TRIANGLE_FILL_BLEND(G, F, 0)                                                 \
+    VRIM_INSTANTIATE_TRIANGLE_FILL_BLEND(G, F, 1)                                                 \
+    VRIM_INSTANTIATE_TRIANGLE_FILL_BLEND(G, F, 2)                                                 \
+    VRIM_INSTANTIATE_TRIANGLE_FILL_BLEND(G, F, 3)
 #define VRIM_INSTANTIATE_TRIANGLE_GROUP(G)                                                        \
     VRIM_INSTANTIATE_TRIANGLE_FILL(G, TRI_VERTEX_COLORS)                                          \
     VRIM_INSTANTIATE_TRIANGLE_FILL(G, TRI_VERTEX_COLORS | TRI_MODULATE)                           \

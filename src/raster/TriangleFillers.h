@@ -4,8 +4,8 @@
 namespace Vrim {
 
 // One filler per destination group and option set (TRI_* bits). Untextured fillers take only
-// TRI_VERTEX_COLORS and TRI_MODULATE; the instantiations live in TriangleFill<group>.cpp.
-template <int Group, uint32_t Flags>
+// TRI_VERTEX_COLORS and TRI_MODULATE; Blend is a RasterBlend value. The instantiations live in TriangleFill<group>.cpp.
+template <int Group, uint32_t Flags, int Blend = 0>
 void TriangleFill(const RasterVertex* corners, uint8_t* destBits, int32_t destPitch,
                   const RasterTexture& texture, const RasterColor& colour);
 

@@ -9,7 +9,7 @@ namespace Vrim {
 
 namespace {
 
-template <int Index>
+template <int Index, int Blend>
 constexpr TriangleRaster TableEntry()
 {
     constexpr int group = Index >> 5;
@@ -19,23 +19,28 @@ constexpr TriangleRaster TableEntry()
         if constexpr ((flags & TRI_VERTEX_COLORS) == 0)
             return &TriangleRasterNone;
         else
-            return &TriangleFill<group, flags & (TRI_VERTEX_COLORS | TRI_MODULATE)>;
-    } else if constexpr (group == RASTER_GROUP_RGB888 && (flags & ~TRI_BILINEAR) == TRI_TEXTURED) {
+            return &TriangleFill<group, flags & (TRI_VERTEX_COLORS | TRI_MODULATE), Blend>;
+    } else if constexpr (Blend == 0 && group == RASTER_GROUP_RGB888 &&
+                         (flags & ~TRI_BILINEAR) == TRI_TEXTURED) {
         return &TriangleFill<RASTER_GROUP_ARGB8888, flags>;
     } else {
-        return &TriangleFill<group, flags>;
+        return &TriangleFill<group, flags, Blend>;
     }
 }
 
-template <std::size_t... I>
+template <int Blend, std::size_t... I>
 constexpr std::array<TriangleRaster, 128> MakeTable(std::index_sequence<I...>)
 {
-    return {TableEntry<int(I)>()...};
+    return {TableEntry<int(I), Blend>()...};
 }
 
-constexpr std::array<TriangleRaster, 128> kTable = MakeTable(std::make_index_sequence<128>());
+constexpr std::array<TriangleRaster, 128> kTable = MakeTable<0>(std::make_index_sequence<128>());
 
 } // namespace
+
+constinit const std::array<std::array<TriangleRaster, 128>, 3> TriangleRasterBlendTables = {
+    MakeTable<1>(std::make_index_sequence<128>()), MakeTable<2>(std::make_index_sequence<128>()),
+    MakeTable<3>(std::make_index_sequence<128>())};
 
 constinit std::array<TriangleRaster, 128> TriangleRasterTable = kTable;
 
@@ -44,10 +49,13 @@ void InitTriangleRasters() { TriangleRasterTable = kTable; }
 void SelectTriangleRaster(bool textured, bool textureAlpha, bool vertexColors, bool modulated,
                           const RasterVertex* corners, uint8_t* destBits, int32_t destPitch,
                           const RasterTexture& texture, const RasterColor& colour, int32_t format,
-                          bool bilinear)
+                          bool bilinear, RasterBlend blend)
 {
-    TriangleRaster raster = TriangleRasterTable[std::size_t(
-        TriangleRasterIndex(textured, textureAlpha, vertexColors, modulated, bilinear, format))];
+    const std::size_t index = std::size_t(
+        TriangleRasterIndex(textured, textureAlpha, vertexColors, modulated, bilinear, format));
+    const int b = int(blend);
+    TriangleRaster raster = b > 0 && b <= 3 ? TriangleRasterBlendTables[std::size_t(b - 1)][index]
+                                            : TriangleRasterTable[index];
     if (raster)
         raster(corners, destBits, destPitch, texture, colour);
 }

@@ -48,12 +48,15 @@ constexpr int TriangleRasterIndex(bool textured, bool textureAlpha, bool vertexC
 // same values again.
 extern std::array<TriangleRaster, 128> TriangleRasterTable;
 
+// The fillers of the blends Additive, Add and Replace, indexed the same way; fixed.
+extern const std::array<std::array<TriangleRaster, 128>, 3> TriangleRasterBlendTables;
+
 void InitTriangleRasters();
 
 void SelectTriangleRaster(bool textured, bool textureAlpha, bool vertexColors, bool modulated,
                           const RasterVertex* corners, uint8_t* destBits, int32_t destPitch,
                           const RasterTexture& texture, const RasterColor& colour, int32_t format,
-                          bool bilinear);
+                          bool bilinear, RasterBlend blend = RasterBlend::Normal);
 
 // Entries without texture and without vertex colours: draws nothing.
 void TriangleRasterNone(const RasterVertex* corners, uint8_t* destBits, int32_t destPitch,

@@ -25,32 +25,39 @@ int32_t ToFixed(double value)
 
 } // namespace
 
-void RasterizeTriangleStrip(const TexVertex* vertices, int count, MemoryImage* texture,
-                            const Color& color, DrawMode, const Rect& clip, void* target,
-                            int pitch, RasterPixelFormat format, bool bilinear,
+void RasterizeTriangleStrip(const TexVertex* vertices, int count, const RasterSource* texture,
+                            const RasterColor& colour, RasterBlend blend, const RasterClip& clip,
+                            void* target, int pitch, RasterPixelFormat format, bool bilinear,
                             bool vertexColors)
 {
     // The right and bottom edges lie one past the last column and row: the scan conversion
     // leaves a span that ends exactly on an edge out, so the last column and row get filled.
-    const float left = float(clip.mX);
-    const float right = float(double(clip.mX) + double(clip.mWidth));
-    const float top = float(clip.mY);
-    const float bottom = float(double(clip.mY) + double(clip.mHeight));
+    const float left = float(clip.x);
+    const float right = float(double(clip.x) + double(clip.width));
+    const float top = float(clip.y);
+    const float bottom = float(double(clip.y) + double(clip.height));
 
-    const RasterColor rasterColor{color.mAlpha, color.mRed, color.mGreen, color.mBlue};
-    const bool modulated = color != Color::White;
+    const bool modulated = colour.alpha != 255 || colour.red != 255 || colour.green != 255 ||
+                           colour.blue != 255;
+    // A texture without texels is not sampled: its triangles are skipped.
+    if (texture && !texture->bits)
+        return;
     const bool textured = texture != nullptr;
-    bool textureAlpha = false;
-    if (texture) {
-        texture->UpdateAlphaFlags();
-        textureAlpha = texture->mHasTranslucency || texture->mHasTransparency || bilinear;
-    }
+    const bool textureAlpha = textured && (texture->alpha || bilinear);
     if (count < 3)
         return;
 
     uint8_t* destBits = static_cast<uint8_t*>(target);
     const int32_t formatCode = int32_t(format);
     RasterTexture rasterTexture{nullptr, 0, 0};
+    int32_t width = 0, height = 0;
+    if (textured) {
+        width = std::max(texture->width, 0);
+        height = std::max(texture->height, 0);
+        rasterTexture.bits = texture->bits;
+        rasterTexture.width = width;
+        rasterTexture.texelCount = int32_t(std::min<int64_t>(int64_t(width) * height, INT32_MAX));
+    }
     const TexVertex* polygon[ClipVertexPool::kSize];
     RasterVertex corners[ClipVertexPool::kSize];
 
@@ -62,18 +69,6 @@ void RasterizeTriangleStrip(const TexVertex* vertices, int count, MemoryImage* t
         if (n == 0)
             continue;
 
-        int32_t width = 0, height = 0;
-        if (textured) {
-            const uint32_t* bits = texture->GetPixels();
-            if (!bits)
-                continue; // nothing to sample: the triangle is skipped
-            width = std::max(texture->mWidth, 0);
-            height = std::max(texture->mHeight, 0);
-            rasterTexture.bits = bits;
-            rasterTexture.width = width;
-            rasterTexture.texelCount =
-                int32_t(std::min<int64_t>(int64_t(width) * height, INT32_MAX));
-        }
         for (int i = 0; i < n; ++i) {
             const TexVertex& p = *polygon[i];
             RasterVertex& c = corners[i];
@@ -99,7 +94,7 @@ void RasterizeTriangleStrip(const TexVertex* vertices, int count, MemoryImage* t
             fan[1] = corners[j - 1];
             fan[2] = corners[j];
             SelectTriangleRaster(textured, textureAlpha, vertexColors, modulated, fan, destBits,
-                                 pitch, rasterTexture, rasterColor, formatCode, bilinear);
+                                 pitch, rasterTexture, colour, formatCode, bilinear, blend);
         }
     }
 }

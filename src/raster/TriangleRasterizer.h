@@ -1,9 +1,5 @@
 #pragma once
-#include "graphics/Color.h"
-#include "graphics/DrawMode.h"
-#include "graphics/MemoryImage.h"
-#include "graphics/Rect.h"
-#include "graphics/TexVertex.h"
+#include "raster/RasterTypes.h"
 
 namespace Vrim {
 
@@ -11,11 +7,12 @@ namespace Vrim {
 void InitTriangleRasters();
 
 // Draws the strip's count - 2 triangles, each clipped to clip (its last row and column
-// included), into target. texture may be null (untextured); color multiplies every pixel unless
-// it is opaque white; drawMode is accepted and not used. target and pitch must cover clip.
-void RasterizeTriangleStrip(const TexVertex* vertices, int count, MemoryImage* texture,
-                            const Color& color, DrawMode drawMode, const Rect& clip, void* target,
-                            int pitch, RasterPixelFormat format, bool bilinear,
+// included), into target. texture may be null (untextured); colour multiplies every pixel unless
+// it is opaque white; blend chooses the fillers (Normal: the filler table). target and pitch
+// must cover clip.
+void RasterizeTriangleStrip(const TexVertex* vertices, int count, const RasterSource* texture,
+                            const RasterColor& colour, RasterBlend blend, const RasterClip& clip,
+                            void* target, int pitch, RasterPixelFormat format, bool bilinear,
                             bool vertexColors);
 
 } // namespace Vrim

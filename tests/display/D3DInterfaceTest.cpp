@@ -326,8 +326,11 @@ TEST_F(D3DPrimitives, PixelsOfFillsLinesAndPolygons)
         const int32_t square[] = {30, 10, 36, 10, 36, 16, 30, 16};
         mD3D->FillPolygon(square, 4, nullptr, Color(0, 0, 255), DrawMode::Normal, 0, 0);
 
-        auto blend = [](uint32_t s, uint32_t d, uint32_t a) { return (s * a + d * (255 - a) + 127) / 255; };
-        auto add = [](uint32_t s, uint32_t d, uint32_t a) { return std::min(255u, (s * a + d * 255 + 127) / 255); };
+        // The rasteriser's 32-bit blends, each product truncated.
+        auto blend = [](uint32_t s, uint32_t d, uint32_t a) {
+            return ((s * a) >> 8) + ((d * (255 - a)) >> 8);
+        };
+        auto add = [](uint32_t s, uint32_t d, uint32_t a) { return std::min(255u, d + ((s * a) >> 8)); };
         for (int y = 0; y < 40; ++y) {
             for (int x = 0; x < 40; ++x) {
                 uint32_t r = 0x60, g = 0x40, b = 0x20;

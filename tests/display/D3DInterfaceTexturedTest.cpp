@@ -212,7 +212,10 @@ TEST_F(D3DTextured, ATriangleOverTwoPiecesIsCutIntoOneFanPerPiece)
 
 // ---- Scenes read back ----
 
-uint32_t Blend(uint32_t s, uint32_t d, uint32_t a) { return (s * a + d * (255 - a) + 127) / 255; }
+// The rasteriser's 32-bit blend: the source weighted by sa, the destination by 255 - sa, each
+// truncated.
+uint32_t Blend(uint32_t s, uint32_t d, uint32_t a) { return ((s * a) >> 8) + ((d * (255 - a)) >> 8); }
+uint32_t Add(uint32_t s, uint32_t d, uint32_t a) { return std::min(255u, d + ((s * a) >> 8)); }
 
 TEST_F(D3DTextured, ASmallSceneReadBackMatchesItsReference)
 {
@@ -250,11 +253,11 @@ TEST_F(D3DTextured, ASmallSceneReadBackMatchesItsReference)
                 want = Blend(0xFF, 0x10, 128) << 16 | Blend(0x80, 0x20, 128) << 8 |
                        Blend(0, 0x30, 128);
             else if (x >= 20 && x < 23 && y >= 30 && y < 33)
-                want = std::min(255u, 0x10 + (0xFFu * 128 + 127) / 255) << 16 |
-                       std::min(255u, 0x20 + (0x80u * 128 + 127) / 255) << 8 | 0x30;
+                want = Add(0xFF, 0x10, 128) << 16 | Add(0x80, 0x20, 128) << 8 | 0x30;
             else if (x >= 30 && x < 32 && y >= 30 && y < 32) {
+                // Green modulated away; a channel times 255 loses a step.
                 const uint32_t p = pixel(x - 29, y - 29);
-                want = (p & 0xFF0000) | (p & 0xFF); // green modulated away
+                want = ((((p >> 16) & 0xFF) * 255) >> 8) << 16 | (((p & 0xFF) * 255) >> 8);
             } else if (x >= 50 && x < 52 && y >= 10 && y < 12)
                 want = rgb(pixel(x - 47, y - 8));
             ASSERT_EQ(Screen(x, y), want) << x << "," << y;

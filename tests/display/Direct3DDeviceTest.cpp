@@ -187,13 +187,10 @@ TEST_F(SoftDevice, BlendsModulationAndSixteenBitTargets)
     const D3DTLVertex rect[] = {V(-0.5f, -0.5f, 0x40FF0000), V(-0.5f, 3.5f, 0x40FF0000),
                                 V(3.5f, -0.5f, 0x40FF0000), V(3.5f, 3.5f, 0x40FF0000)};
     ASSERT_TRUE(Succeeded(mDevice->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, rect, 4, 0)));
-    auto widen = [](uint32_t v, uint32_t max) { return (v * 255 + max / 2) / max; };
-    auto narrow = [](uint32_t v, uint32_t max) { return (v * max + 127) / 255; };
-    const uint32_t dr = widen(0x8410 >> 11, 31), dg = widen((0x8410 >> 5) & 63, 63),
-                   db = widen(0x8410 & 31, 31);
-    const uint32_t r = (255 * 64 + dr * 191 + 127) / 255, g = (dg * 191 + 127) / 255,
-                   b = (db * 191 + 127) / 255;
-    EXPECT_EQ(Get(mTarget, 3, 3), narrow(r, 31) << 11 | narrow(g, 63) << 5 | narrow(b, 31));
+    // The rasteriser's 5-6-5 blend: the fields weighed by (255 - 64) >> 3 = 23 thirty-seconds,
+    // plus the source (255 x 64) >> 8 = 63 packed to 5 bits.
+    const uint32_t r = ((16 * 23) >> 5) + (63 >> 3), g = (32 * 23) >> 5, b = (16 * 23) >> 5;
+    EXPECT_EQ(Get(mTarget, 3, 3), r << 11 | g << 5 | b);
     EXPECT_EQ(Get(mTarget, 4, 3), 0x8410u);
 
     // Without blending the source is written as it is.
@@ -205,6 +202,7 @@ TEST_F(SoftDevice, BlendsModulationAndSixteenBitTargets)
     EXPECT_EQ(Get(mTarget, 5, 10), 0x8410u) << "the end point is left out";
 }
 
+// The rasteriser's filter weighs a texel at its own centre by 254 / 256.
 TEST_F(SoftDevice, LinearFilteringAtTexelCentresGivesTheTexels)
 {
     MakeTarget(ddformat::X8R8G8B8);
@@ -223,13 +221,16 @@ TEST_F(SoftDevice, LinearFilteringAtTexelCentresGivesTheTexels)
     ASSERT_TRUE(Succeeded(mDevice->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, quad, 4, 0)));
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x)
-            EXPECT_EQ(Get(mTarget, x, y) & 0xFFFFFF, Get(texture, x, y) & 0xFFFFFF) << x << "," << y;
+            for (int shift = 0; shift <= 16; shift += 8)
+                EXPECT_EQ((Get(mTarget, x, y) >> shift) & 0xFF,
+                          (((Get(texture, x, y) >> shift) & 0xFF) * 254) >> 8)
+                    << x << "," << y;
     mDevice->SetTexture(0, nullptr);
     texture->Release();
 }
 
 // Coordinates far outside the target are walked only where the target is: a line across a
-// billion pixels still draws just its visible row, and huge texture coordinates clamp.
+// billion pixels still draws just its visible row, and huge texture coordinates read nothing.
 TEST_F(SoftDevice, FarOffCoordinatesAreHeldToTheTarget)
 {
     MakeTarget(ddformat::X8R8G8B8);
@@ -246,8 +247,9 @@ TEST_F(SoftDevice, FarOffCoordinatesAreHeldToTheTarget)
     mDevice->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
     const D3DTLVertex tri[] = {V(0, 10, 0xFFFFFFFF, 1e30f, 1e30f), V(8, 10, 0xFFFFFFFF, 1e30f, 1e30f),
                                V(0, 18, 0xFFFFFFFF, 1e30f, 1e30f)};
+    Put(mTarget, 1, 11, 0x123456);
     ASSERT_TRUE(Succeeded(mDevice->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, tri, 3, 0)));
-    EXPECT_EQ(Get(mTarget, 1, 11) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(Get(mTarget, 1, 11) & 0xFFFFFF, 0u) << "written without blending, as texel 0";
     mDevice->SetTexture(0, nullptr);
     texture->Release();
 }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "graphics/MemoryImage.h"
-#include "raster/TriangleRasterizer.h"
+#include "graphics/ImageRasterizer.h"
 
 namespace rasterscenes {
 

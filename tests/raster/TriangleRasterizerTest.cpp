@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "raster/RasterScenes.h"
-#include "raster/TriangleRasterizer.h"
+#include "graphics/ImageRasterizer.h"
 
 using namespace Vrim;
 
@@ -141,8 +141,12 @@ TEST(TriangleRasterizer, OptionsSettledPerCall)
               0xFFFFFFFFu);
     EXPECT_EQ(draw(white.get(), Color::White, false, true, DrawMode::Normal, 0xFF000000).Get(3, 3),
               0xFF000000u);
-    // The draw mode is accepted and not used.
-    EXPECT_EQ(draw(white.get(), Color(200, 100, 50, 128), false, true, DrawMode::Additive).mem,
+    // Additive drawing adds the modulated colour weighted by its alpha (factors 127, 199, 99,
+    // 49; colour 198, 98, 48; sa 126) and keeps the destination's alpha.
+    EXPECT_EQ(draw(white.get(), Color(200, 100, 50, 128), false, true, DrawMode::Additive)
+                  .Get(2, 2),
+              0x00613017u);
+    EXPECT_NE(draw(white.get(), Color(200, 100, 50, 128), false, true, DrawMode::Additive).mem,
               draw(white.get(), Color(200, 100, 50, 128), false, true, DrawMode::Normal).mem);
 }
 

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "raster/TriangleRasterizer.h"
+
 namespace plat {
 
 namespace {
@@ -56,30 +58,7 @@ uint32_t ReadWord(const uint8_t* p, uint32_t bytes)
 
 void WriteWord(uint8_t* p, uint32_t v, uint32_t bytes) { std::memcpy(p, &v, bytes); }
 
-uint32_t BlendFactor(uint32_t blend, uint32_t srcAlpha)
-{
-    switch (blend) {
-    case D3DBLEND_ZERO: return 0;
-    case D3DBLEND_ONE: return 255;
-    case D3DBLEND_SRCALPHA: return srcAlpha;
-    case D3DBLEND_INVSRCALPHA: return 255 - srcAlpha;
-    default: return 255;
-    }
-}
-
 uint32_t Channel(uint32_t argb, int shift) { return (argb >> shift) & 0xFF; }
-
-uint32_t Mul255(uint32_t a, uint32_t b) { return (a * b + 127) / 255; }
-
-struct Interpolant {
-    float a, r, g, b, u, v;
-};
-
-Interpolant Attributes(const D3DTLVertex& p)
-{
-    return {float(Channel(p.color, 24)), float(Channel(p.color, 16)), float(Channel(p.color, 8)),
-            float(Channel(p.color, 0)),  p.tu,                        p.tv};
-}
 
 // floor, held to a range that any surface or texture lies well inside (NaN gives the low end).
 int FloorToInt(double value)
@@ -90,12 +69,6 @@ int FloorToInt(double value)
     if (value > kLimit)
         return int(kLimit);
     return int(std::floor(value));
-}
-
-uint32_t Pack(float a, float r, float g, float b)
-{
-    auto q = [](float c) { return uint32_t(std::clamp(FloorToInt(double(c) + 0.5), 0, 255)); };
-    return q(a) << 24 | q(r) << 16 | q(g) << 8 | q(b);
 }
 
 } // namespace
@@ -397,183 +370,6 @@ HRESULT Direct3DDevice::Clear(uint32_t count, const DDRect* rects, uint32_t flag
     return D3D_OK;
 }
 
-uint32_t Direct3DDevice::Sample(float u, float v) const
-{
-    auto texel = [&](int x, int y) -> uint32_t {
-        const uint32_t bytes = (mTexFormat.bitCount + 7) / 8;
-        const uint32_t w =
-            ReadWord(mTexels + size_t(y) * size_t(mTexPitch) + size_t(x) * bytes, bytes);
-        if (mTexFormat.flags & DDPF_PALETTEINDEXED8) {
-            const uint32_t e = mPalette[w & 0xFF];
-            return (e >> 24) << 24 | (e & 0xFF) << 16 | ((e >> 8) & 0xFF) << 8 | ((e >> 16) & 0xFF);
-        }
-        const uint32_t a = (mTexFormat.flags & DDPF_ALPHAPIXELS) ? Decode(w, mTexFormat.alphaMask)
-                                                                 : 255;
-        return a << 24 | Decode(w, mTexFormat.redMask) << 16 |
-               Decode(w, mTexFormat.greenMask) << 8 | Decode(w, mTexFormat.blueMask);
-    };
-    auto address = [](int i, int size, uint32_t mode) {
-        if (mode == D3DTADDRESS_WRAP)
-            return ((i % size) + size) % size;
-        return std::clamp(i, 0, size - 1);
-    };
-    const uint32_t modeU = mStageStates[D3DTSS_ADDRESSU];
-    const uint32_t modeV = mStageStates[D3DTSS_ADDRESSV];
-    const float x = u * float(mTexWidth);
-    const float y = v * float(mTexHeight);
-    if (mStageStates[D3DTSS_MAGFILTER] != D3DTFG_LINEAR) {
-        const int tx = address(FloorToInt(x), mTexWidth, modeU);
-        const int ty = address(FloorToInt(y), mTexHeight, modeV);
-        return texel(tx, ty);
-    }
-    const float fx = x - 0.5f, fy = y - 0.5f;
-    const int x0 = FloorToInt(fx), y0 = FloorToInt(fy);
-    const float wx = fx - float(x0), wy = fy - float(y0);
-    const uint32_t t00 = texel(address(x0, mTexWidth, modeU), address(y0, mTexHeight, modeV));
-    const uint32_t t10 = texel(address(x0 + 1, mTexWidth, modeU), address(y0, mTexHeight, modeV));
-    const uint32_t t01 = texel(address(x0, mTexWidth, modeU), address(y0 + 1, mTexHeight, modeV));
-    const uint32_t t11 =
-        texel(address(x0 + 1, mTexWidth, modeU), address(y0 + 1, mTexHeight, modeV));
-    float out[4];
-    for (int k = 0; k < 4; ++k) {
-        const int shift = 24 - 8 * k;
-        const float top = float(Channel(t00, shift)) * (1 - wx) + float(Channel(t10, shift)) * wx;
-        const float bottom =
-            float(Channel(t01, shift)) * (1 - wx) + float(Channel(t11, shift)) * wx;
-        out[k] = top * (1 - wy) + bottom * wy;
-    }
-    return Pack(out[0], out[1], out[2], out[3]);
-}
-
-void Direct3DDevice::Shade(int x, int y, uint32_t diffuse, float u, float v, uint8_t* bits,
-                           int32_t pitch)
-{
-    uint32_t a = Channel(diffuse, 24), r = Channel(diffuse, 16), g = Channel(diffuse, 8),
-             b = Channel(diffuse, 0);
-    if (mTexels && mStageStates[D3DTSS_COLOROP] != D3DTOP_DISABLE) {
-        const uint32_t t = Sample(u, v);
-        if (mStageStates[D3DTSS_COLOROP] == D3DTOP_MODULATE) {
-            r = Mul255(Channel(t, 16), r);
-            g = Mul255(Channel(t, 8), g);
-            b = Mul255(Channel(t, 0), b);
-        } else {
-            r = Channel(t, 16);
-            g = Channel(t, 8);
-            b = Channel(t, 0);
-        }
-        if (mStageStates[D3DTSS_ALPHAOP] == D3DTOP_MODULATE)
-            a = Mul255(Channel(t, 24), a);
-        else if (mStageStates[D3DTSS_ALPHAOP] == D3DTOP_SELECTARG1)
-            a = Channel(t, 24);
-    }
-    const DDPixelFormat& f = mTarget->Format();
-    const uint32_t bytes = f.bitCount / 8;
-    uint8_t* p = bits + size_t(y) * size_t(pitch) + size_t(x) * bytes;
-    if (mRenderStates[D3DRENDERSTATE_ALPHABLENDENABLE]) {
-        const uint32_t word = ReadWord(p, bytes);
-        const uint32_t sf = BlendFactor(mRenderStates[D3DRENDERSTATE_SRCBLEND], a);
-        const uint32_t df = BlendFactor(mRenderStates[D3DRENDERSTATE_DESTBLEND], a);
-        auto mix = [&](uint32_t s, uint32_t d) {
-            return std::min<uint32_t>(255, (s * sf + d * df + 127) / 255);
-        };
-        r = mix(r, Decode(word, f.redMask));
-        g = mix(g, Decode(word, f.greenMask));
-        b = mix(b, Decode(word, f.blueMask));
-    }
-    WriteWord(p, Encode(r, f.redMask) | Encode(g, f.greenMask) | Encode(b, f.blueMask), bytes);
-}
-
-void Direct3DDevice::DrawTriangle(const D3DTLVertex& a, const D3DTLVertex& b0,
-                                  const D3DTLVertex& c0, uint8_t* bits, int32_t pitch,
-                                  const DDRect& bounds)
-{
-    auto edge = [](const D3DTLVertex& p0, const D3DTLVertex& p1, double x, double y) {
-        return (double(p1.sx) - p0.sx) * (y - p0.sy) - (double(p1.sy) - p0.sy) * (x - p0.sx);
-    };
-    double area = edge(a, b0, c0.sx, c0.sy);
-    if (!(std::isfinite(area)) || area == 0)
-        return;
-    const uint32_t cull = mRenderStates[D3DRENDERSTATE_CULLMODE];
-    if ((cull == D3DCULL_CCW && area < 0) || (cull == 2 && area > 0))
-        return;
-    const D3DTLVertex* b = &b0;
-    const D3DTLVertex* c = &c0;
-    if (area < 0) {
-        std::swap(b, c);
-        area = -area;
-    }
-    // Pixels exactly on an edge belong to it when it is a left edge or a top edge.
-    auto owns = [](const D3DTLVertex& p0, const D3DTLVertex& p1) {
-        const float dy = p1.sy - p0.sy;
-        return dy < 0 || (dy == 0 && p1.sx > p0.sx);
-    };
-    const bool ownAB = owns(a, *b), ownBC = owns(*b, *c), ownCA = owns(*c, a);
-    const double minX = std::min({double(a.sx), double(b->sx), double(c->sx)});
-    const double maxX = std::max({double(a.sx), double(b->sx), double(c->sx)});
-    const double minY = std::min({double(a.sy), double(b->sy), double(c->sy)});
-    const double maxY = std::max({double(a.sy), double(b->sy), double(c->sy)});
-    const int x0 = std::max(-FloorToInt(-minX), bounds.left);
-    const int x1 = std::min(FloorToInt(maxX), bounds.right - 1);
-    const int y0 = std::max(-FloorToInt(-minY), bounds.top);
-    const int y1 = std::min(FloorToInt(maxY), bounds.bottom - 1);
-    const Interpolant ia = Attributes(a), ib = Attributes(*b), ic = Attributes(*c);
-    for (int y = y0; y <= y1; ++y) {
-        for (int x = x0; x <= x1; ++x) {
-            const double eBC = edge(*b, *c, x, y);
-            const double eCA = edge(*c, a, x, y);
-            const double eAB = edge(a, *b, x, y);
-            if (eBC < 0 || eCA < 0 || eAB < 0)
-                continue;
-            if ((eBC == 0 && !ownBC) || (eCA == 0 && !ownCA) || (eAB == 0 && !ownAB))
-                continue;
-            const float wa = float(eBC / area), wb = float(eCA / area), wc = float(eAB / area);
-            auto mix = [&](float Interpolant::*m) {
-                return ia.*m * wa + ib.*m * wb + ic.*m * wc;
-            };
-            const uint32_t diffuse = a.color == b->color && a.color == c->color
-                                         ? a.color
-                                         : Pack(mix(&Interpolant::a), mix(&Interpolant::r),
-                                                mix(&Interpolant::g), mix(&Interpolant::b));
-            Shade(x, y, diffuse, mix(&Interpolant::u), mix(&Interpolant::v), bits, pitch);
-        }
-    }
-}
-
-void Direct3DDevice::DrawLine(const D3DTLVertex& a, const D3DTLVertex& b, uint8_t* bits,
-                              int32_t pitch, const DDRect& bounds)
-{
-    // Along the major axis every pixel centre from the start (included) to the end (left out).
-    const double dx = double(b.sx) - a.sx, dy = double(b.sy) - a.sy;
-    const bool xMajor = std::fabs(dx) >= std::fabs(dy);
-    const double start = xMajor ? a.sx : a.sy;
-    const double end = xMajor ? b.sx : b.sy;
-    const double length = end - start;
-    if (length == 0 || !std::isfinite(length))
-        return;
-    // The whole coordinates inside the segment, held to the target's extent on that axis.
-    const double lo = std::max(length > 0 ? std::ceil(start) : std::floor(end) + 1,
-                               double(xMajor ? bounds.left : bounds.top));
-    const double hi = std::min(length > 0 ? std::ceil(end) - 1 : std::floor(start),
-                               double((xMajor ? bounds.right : bounds.bottom) - 1));
-    const Interpolant ia = Attributes(a), ib = Attributes(b);
-    for (double c = lo; c <= hi; c += 1) {
-        const double t = (c - start) / length;
-        const double minor = xMajor ? a.sy + dy * t : a.sx + dx * t;
-        const int m = FloorToInt(minor + 0.5);
-        const int x = xMajor ? int(c) : m;
-        const int y = xMajor ? m : int(c);
-        if (x < bounds.left || x >= bounds.right || y < bounds.top || y >= bounds.bottom)
-            continue;
-        const float ft = float(t);
-        auto mix = [&](float Interpolant::*f) { return ia.*f + (ib.*f - ia.*f) * ft; };
-        const uint32_t diffuse = a.color == b.color
-                                     ? a.color
-                                     : Pack(mix(&Interpolant::a), mix(&Interpolant::r),
-                                            mix(&Interpolant::g), mix(&Interpolant::b));
-        Shade(x, y, diffuse, mix(&Interpolant::u), mix(&Interpolant::v), bits, pitch);
-    }
-}
-
 HRESULT Direct3DDevice::DrawPrimitive(D3DPrimitiveType type, uint32_t fvf, const void* vertices,
                                       uint32_t count, uint32_t)
 {
@@ -615,62 +411,279 @@ HRESULT Direct3DDevice::DrawPrimitive(D3DPrimitiveType type, uint32_t fvf, const
     HRESULT hr = mTarget->Lock(nullptr, &desc, DDLOCK_WAIT);
     if (Failed(hr))
         return hr;
-    auto* bits = static_cast<uint8_t*>(desc.surface);
-    const DDRect bounds{std::max(0, int32_t(mViewport.x)), std::max(0, int32_t(mViewport.y)),
-                        std::min(int32_t(desc.width), int32_t(mViewport.x + mViewport.width)),
-                        std::min(int32_t(desc.height), int32_t(mViewport.y + mViewport.height))};
+    Draw(type, v, count, static_cast<uint8_t*>(desc.surface), desc.pitch, desc.width,
+         desc.height);
+    mTarget->Unlock();
+    return D3D_OK;
+}
 
-    mTexels = nullptr;
-    if (mTexture) {
-        mTexels = mTexture->Pixels();
-        mTexPitch = mTexture->Pitch();
-        mTexWidth = int32_t(mTexture->Width());
-        mTexHeight = int32_t(mTexture->Height());
-        mTexFormat = mTexture->Format();
-        std::fill(std::begin(mPalette), std::end(mPalette), 0u);
-        DirectDrawPalette* palette = nullptr;
-        if ((mTexFormat.flags & DDPF_PALETTEINDEXED8) && Succeeded(mTexture->GetPalette(&palette))) {
-            palette->GetEntries(0, 256, mPalette);
-            palette->Release();
+// The render and stage states settled once per primitive call into the rasteriser's terms.
+struct Direct3DDevice::Setup {
+    Vrim::RasterPixelFormat format = Vrim::RasterPixelFormat::RGB888;
+    bool swapRedBlue = false;
+    Vrim::RasterBlend blend = Vrim::RasterBlend::Normal;
+    bool textured = false;
+    bool bilinear = false;
+    Vrim::RasterSource source;
+    // Diffuse channels kept (the others are replaced by forceColor's: the texture's own value
+    // is taken for them).
+    uint32_t keepColor = 0xFFFFFFFFu;
+    uint32_t forceColor = 0;
+    Vrim::RasterClip clip;
+};
+
+bool Direct3DDevice::PrepareTexture(bool swapRedBlue, Vrim::RasterSource& out)
+{
+    const DDPixelFormat& f = mTexture->Format();
+    const int32_t width = int32_t(mTexture->Width()), height = int32_t(mTexture->Height());
+    out.width = width;
+    out.height = height;
+    const bool argb = f.bitCount == 32 && f.redMask == 0xFF0000 && f.greenMask == 0xFF00 &&
+                      f.blueMask == 0xFF && (f.flags & DDPF_ALPHAPIXELS) &&
+                      f.alphaMask == 0xFF000000u;
+    if (argb && !swapRedBlue && mTexture->Pitch() == width * 4) {
+        out.bits = reinterpret_cast<const uint32_t*>(mTexture->Pixels());
+        return true;
+    }
+    const bool palettised = (f.flags & DDPF_PALETTEINDEXED8) != 0;
+    ConvertedTexture& entry = mConverted[mTexture];
+    // A palette can change without touching the surface: palettised textures are read again.
+    if (!palettised && entry.stamp == mTexture->Stamp() && entry.swapRedBlue == swapRedBlue &&
+        !entry.texels.empty()) {
+        out.bits = entry.texels.data();
+        return true;
+    }
+    uint32_t palette[256] = {};
+    if (palettised) {
+        DirectDrawPalette* attached = nullptr;
+        if (Succeeded(mTexture->GetPalette(&attached))) {
+            attached->GetEntries(0, 256, palette);
+            attached->Release();
+        }
+        for (uint32_t& e : palette)
+            e = (e >> 24) << 24 | (e & 0xFF) << 16 | ((e >> 8) & 0xFF) << 8 | ((e >> 16) & 0xFF);
+    }
+    mConvertedTexels -= entry.texels.size();
+    entry.texels.assign(size_t(width) * size_t(height), 0);
+    mConvertedTexels += entry.texels.size();
+    const uint32_t bytes = (f.bitCount + 7) / 8;
+    const bool alphaPixels = (f.flags & DDPF_ALPHAPIXELS) != 0;
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* row = mTexture->Pixels() + size_t(y) * size_t(mTexture->Pitch());
+        uint32_t* outRow = entry.texels.data() + size_t(y) * size_t(width);
+        for (int32_t x = 0; x < width; ++x) {
+            const uint32_t w = ReadWord(row + size_t(x) * bytes, bytes);
+            uint32_t c;
+            if (palettised)
+                c = palette[w & 0xFF];
+            else
+                c = (alphaPixels ? Decode(w, f.alphaMask) : 255u) << 24 |
+                    Decode(w, f.redMask) << 16 | Decode(w, f.greenMask) << 8 |
+                    Decode(w, f.blueMask);
+            if (swapRedBlue)
+                c = (c & 0xFF00FF00u) | (c & 0xFF) << 16 | ((c >> 16) & 0xFF);
+            outRow[x] = c;
         }
     }
+    entry.stamp = mTexture->Stamp();
+    entry.swapRedBlue = swapRedBlue;
+    out.bits = entry.texels.data();
+    // Entries of released textures are dropped now and then.
+    if (mConverted.size() > 256 || mConvertedTexels > (size_t(16) << 20)) {
+        ConvertedTexture keep = std::move(entry);
+        mConverted.clear();
+        mConvertedTexels = keep.texels.size();
+        out.bits = (mConverted[mTexture] = std::move(keep)).texels.data();
+    }
+    return true;
+}
 
+bool Direct3DDevice::Settle(int32_t width, int32_t height, Setup& setup)
+{
+    using Vrim::RasterBlend;
+    const DDPixelFormat& f = mTarget->Format();
+    if (f.bitCount == 32 && f.redMask == 0xFF0000 && f.blueMask == 0xFF) {
+        setup.format = Vrim::RasterPixelFormat::RGB888;
+    } else if (f.bitCount == 32 && f.redMask == 0xFF && f.blueMask == 0xFF0000) {
+        setup.format = Vrim::RasterPixelFormat::RGB888;
+        setup.swapRedBlue = true;
+    } else if (f.bitCount == 16 && f.redMask == 0xF800 && f.greenMask == 0x07E0) {
+        setup.format = Vrim::RasterPixelFormat::RGB565;
+    } else if (f.bitCount == 16 && f.redMask == 0x7C00 && f.greenMask == 0x03E0) {
+        setup.format = Vrim::RasterPixelFormat::RGB555;
+    } else {
+        return false; // no filler writes this layout
+    }
+
+    const uint32_t src = mRenderStates[D3DRENDERSTATE_SRCBLEND];
+    const uint32_t dest = mRenderStates[D3DRENDERSTATE_DESTBLEND];
+    if (!mRenderStates[D3DRENDERSTATE_ALPHABLENDENABLE] ||
+        (src == D3DBLEND_ONE && dest == D3DBLEND_ZERO))
+        setup.blend = RasterBlend::Replace;
+    else if (src == D3DBLEND_ONE && dest == D3DBLEND_ONE)
+        setup.blend = RasterBlend::Add;
+    else if (dest == D3DBLEND_ONE)
+        setup.blend = RasterBlend::Additive;
+    else
+        setup.blend = RasterBlend::Normal;
+
+    const uint32_t colorOp = mStageStates[D3DTSS_COLOROP];
+    const uint32_t alphaOp = mStageStates[D3DTSS_ALPHAOP];
+    setup.textured = mTexture && colorOp != D3DTOP_DISABLE;
+    setup.bilinear = setup.textured && mStageStates[D3DTSS_MAGFILTER] == D3DTFG_LINEAR;
+    if (setup.textured) {
+        if (!PrepareTexture(setup.swapRedBlue, setup.source))
+            return false;
+        // The texture's alpha counts when the blend weighs by it and the stage passes it on.
+        const bool weighs =
+            setup.blend == RasterBlend::Normal || setup.blend == RasterBlend::Additive;
+        setup.source.alpha = weighs && alphaOp != D3DTOP_DISABLE;
+        if (colorOp == D3DTOP_SELECTARG1) {
+            setup.keepColor &= 0xFF000000u;
+            setup.forceColor |= 0x00FFFFFFu;
+        }
+        if (alphaOp == D3DTOP_SELECTARG1) {
+            setup.keepColor &= 0x00FFFFFFu;
+            setup.forceColor |= 0xFF000000u;
+        }
+    }
+    const int32_t left = std::max(0, int32_t(mViewport.x));
+    const int32_t top = std::max(0, int32_t(mViewport.y));
+    const int32_t right = std::min(width, int32_t(mViewport.x + mViewport.width));
+    const int32_t bottom = std::min(height, int32_t(mViewport.y + mViewport.height));
+    if (right <= left || bottom <= top)
+        return false;
+    setup.clip = {left, top, right - left, bottom - top};
+    return true;
+}
+
+Vrim::TexVertex Direct3DDevice::Corner(const Setup& setup, const D3DTLVertex& p) const
+{
+    uint32_t c = (p.color & setup.keepColor) | setup.forceColor;
+    if (setup.swapRedBlue)
+        c = (c & 0xFF00FF00u) | (c & 0xFF) << 16 | ((c >> 16) & 0xFF);
+    return {p.sx, p.sy, p.tu, p.tv, c};
+}
+
+void Direct3DDevice::Emit(const Setup& setup, const Vrim::TexVertex* corners, int count,
+                          uint8_t* bits, int32_t pitch)
+{
+    // Textured: one constant colour when the corners agree (none when it is opaque white),
+    // else the corners' own colours. Untextured fills always take the corners' colours.
+    bool same = true;
+    for (int i = 1; i < count; ++i)
+        same &= corners[i].color == corners[0].color;
+    Vrim::RasterColor colour{255, 255, 255, 255};
+    const bool vertexColors = !setup.textured || !same;
+    if (setup.textured && same) {
+        const uint32_t c = corners[0].color;
+        colour = {int32_t(c >> 24), int32_t((c >> 16) & 0xFF), int32_t((c >> 8) & 0xFF),
+                  int32_t(c & 0xFF)};
+    }
+    Vrim::RasterizeTriangleStrip(corners, count, setup.textured ? &setup.source : nullptr,
+                                 colour, setup.blend, setup.clip, bits, pitch, setup.format,
+                                 setup.bilinear, vertexColors);
+}
+
+void Direct3DDevice::EmitTriangle(const Setup& setup, const D3DTLVertex& a, const D3DTLVertex& b,
+                                  const D3DTLVertex& c, uint8_t* bits, int32_t pitch)
+{
+    const double area = (double(b.sx) - a.sx) * (double(c.sy) - a.sy) -
+                        (double(b.sy) - a.sy) * (double(c.sx) - a.sx);
+    const uint32_t cull = mRenderStates[D3DRENDERSTATE_CULLMODE];
+    if ((cull == D3DCULL_CCW && area < 0) || (cull == 2 && area > 0))
+        return;
+    const Vrim::TexVertex corners[3] = {Corner(setup, a), Corner(setup, b), Corner(setup, c)};
+    Emit(setup, corners, 3, bits, pitch);
+}
+
+void Direct3DDevice::EmitPixel(const Setup& setup, const D3DTLVertex& p, uint8_t* bits,
+                               int32_t pitch)
+{
+    // A square of one pixel about the nearest whole position: exactly that pixel is filled.
+    const float x = float(FloorToInt(double(p.sx) + 0.5));
+    const float y = float(FloorToInt(double(p.sy) + 0.5));
+    const Vrim::TexVertex c = Corner(setup, p);
+    Vrim::TexVertex square[4] = {c, c, c, c};
+    square[0].x = square[2].x = x - 0.5f;
+    square[1].x = square[3].x = x + 0.5f;
+    square[0].y = square[1].y = y - 0.5f;
+    square[2].y = square[3].y = y + 0.5f;
+    Emit(setup, square, 4, bits, pitch);
+}
+
+void Direct3DDevice::EmitLine(const Setup& setup, const D3DTLVertex& a, const D3DTLVertex& b,
+                              uint8_t* bits, int32_t pitch)
+{
+    // Along the major axis every pixel centre from the start (included) to the end (left out).
+    const double dx = double(b.sx) - a.sx, dy = double(b.sy) - a.sy;
+    const bool xMajor = std::fabs(dx) >= std::fabs(dy);
+    const double start = xMajor ? a.sx : a.sy;
+    const double end = xMajor ? b.sx : b.sy;
+    const double length = end - start;
+    if (length == 0 || !std::isfinite(length))
+        return;
+    const double low = double(xMajor ? setup.clip.x : setup.clip.y);
+    const double high = low + double(xMajor ? setup.clip.width : setup.clip.height) - 1;
+    const double lo = std::max(length > 0 ? std::ceil(start) : std::floor(end) + 1, low);
+    const double hi = std::min(length > 0 ? std::ceil(end) - 1 : std::floor(start), high);
+    for (double c = lo; c <= hi; c += 1) {
+        const double t = (c - start) / length;
+        const float ft = float(t);
+        D3DTLVertex p = a;
+        p.sx = xMajor ? float(c) : float(a.sx + dx * t);
+        p.sy = xMajor ? float(a.sy + dy * t) : float(c);
+        p.tu = a.tu + (b.tu - a.tu) * ft;
+        p.tv = a.tv + (b.tv - a.tv) * ft;
+        if (a.color != b.color) {
+            uint32_t out = 0;
+            for (int shift = 0; shift <= 24; shift += 8) {
+                const float ca = float(Channel(a.color, shift)), cb = float(Channel(b.color, shift));
+                const int q = FloorToInt(double(ca + (cb - ca) * ft) + 0.5);
+                out |= uint32_t(std::clamp(q, 0, 255)) << shift;
+            }
+            p.color = out;
+        }
+        EmitPixel(setup, p, bits, pitch);
+    }
+}
+
+void Direct3DDevice::Draw(D3DPrimitiveType type, const D3DTLVertex* v, uint32_t count,
+                          uint8_t* bits, int32_t pitch, uint32_t width, uint32_t height)
+{
+    Setup setup;
+    if (!Settle(int32_t(width), int32_t(height), setup))
+        return;
     switch (type) {
     case D3DPT_POINTLIST:
-        for (uint32_t i = 0; i < count; ++i) {
-            const int x = FloorToInt(double(v[i].sx) + 0.5), y = FloorToInt(double(v[i].sy) + 0.5);
-            if (x >= bounds.left && x < bounds.right && y >= bounds.top && y < bounds.bottom)
-                Shade(x, y, v[i].color, v[i].tu, v[i].tv, bits, desc.pitch);
-        }
+        for (uint32_t i = 0; i < count; ++i)
+            EmitPixel(setup, v[i], bits, pitch);
         break;
     case D3DPT_LINELIST:
         for (uint32_t i = 0; i + 1 < count; i += 2)
-            DrawLine(v[i], v[i + 1], bits, desc.pitch, bounds);
+            EmitLine(setup, v[i], v[i + 1], bits, pitch);
         break;
     case D3DPT_LINESTRIP:
         for (uint32_t i = 0; i + 1 < count; ++i)
-            DrawLine(v[i], v[i + 1], bits, desc.pitch, bounds);
+            EmitLine(setup, v[i], v[i + 1], bits, pitch);
         break;
     case D3DPT_TRIANGLELIST:
         for (uint32_t i = 0; i + 2 < count; i += 3)
-            DrawTriangle(v[i], v[i + 1], v[i + 2], bits, desc.pitch, bounds);
+            EmitTriangle(setup, v[i], v[i + 1], v[i + 2], bits, pitch);
         break;
     case D3DPT_TRIANGLESTRIP:
         for (uint32_t i = 0; i + 2 < count; ++i) {
             if (i & 1)
-                DrawTriangle(v[i], v[i + 2], v[i + 1], bits, desc.pitch, bounds);
+                EmitTriangle(setup, v[i], v[i + 2], v[i + 1], bits, pitch);
             else
-                DrawTriangle(v[i], v[i + 1], v[i + 2], bits, desc.pitch, bounds);
+                EmitTriangle(setup, v[i], v[i + 1], v[i + 2], bits, pitch);
         }
         break;
     case D3DPT_TRIANGLEFAN:
         for (uint32_t i = 1; i + 1 < count; ++i)
-            DrawTriangle(v[0], v[i], v[i + 1], bits, desc.pitch, bounds);
+            EmitTriangle(setup, v[0], v[i], v[i + 1], bits, pitch);
         break;
     }
-    mTexels = nullptr;
-    mTarget->Unlock();
-    return D3D_OK;
 }
 
 } // namespace plat

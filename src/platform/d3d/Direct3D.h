@@ -2,13 +2,16 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/ddraw/DirectDraw.h"
+#include "raster/RasterTypes.h"
 
 // A Direct3D-7-like device over the CPU surfaces of the DirectDraw-like device: pre-transformed
 // vertices, pixel centres on whole coordinates, stage 0 texturing (texture times diffuse, point
-// or linear filtering, clamped addressing), source-alpha blending onto the render target. The
+// or linear filtering), source-alpha blending onto the render target. Every pixel is filled by
+// the triangle rasteriser, whose fillers the states choose. The
 // capabilities, call faults and a call log for tests live in D3DAdapter.
 namespace plat {
 
@@ -176,12 +179,20 @@ private:
     friend class Direct3D;
     explicit Direct3DDevice(DirectDrawSurface* target);
     ~Direct3DDevice() override;
-    void DrawTriangle(const D3DTLVertex& a, const D3DTLVertex& b, const D3DTLVertex& c,
-                      uint8_t* bits, int32_t pitch, const DDRect& bounds);
-    void DrawLine(const D3DTLVertex& a, const D3DTLVertex& b, uint8_t* bits, int32_t pitch,
-                  const DDRect& bounds);
-    void Shade(int x, int y, uint32_t diffuse, float u, float v, uint8_t* bits, int32_t pitch);
-    uint32_t Sample(float u, float v) const;
+    struct Setup;
+    // Stage 0's texture as ARGB texels for the rasteriser, converted when its layout differs.
+    bool PrepareTexture(bool swapRedBlue, Vrim::RasterSource& out);
+    bool Settle(int32_t width, int32_t height, Setup& setup);
+    Vrim::TexVertex Corner(const Setup& setup, const D3DTLVertex& p) const;
+    void Emit(const Setup& setup, const Vrim::TexVertex* corners, int count, uint8_t* bits,
+              int32_t pitch);
+    void EmitTriangle(const Setup& setup, const D3DTLVertex& a, const D3DTLVertex& b,
+                      const D3DTLVertex& c, uint8_t* bits, int32_t pitch);
+    void EmitPixel(const Setup& setup, const D3DTLVertex& p, uint8_t* bits, int32_t pitch);
+    void EmitLine(const Setup& setup, const D3DTLVertex& a, const D3DTLVertex& b, uint8_t* bits,
+                  int32_t pitch);
+    void Draw(D3DPrimitiveType type, const D3DTLVertex* v, uint32_t count, uint8_t* bits,
+              int32_t pitch, uint32_t width, uint32_t height);
 
     DirectDrawSurface* mTarget = nullptr; // one reference
     DirectDrawSurface* mTexture = nullptr; // one reference
@@ -189,12 +200,13 @@ private:
     bool mInScene = false;
     uint32_t mRenderStates[256] = {};
     uint32_t mStageStates[32] = {};
-    // The bound texture while a primitive draws: locked-free direct pixel access.
-    const uint8_t* mTexels = nullptr;
-    int32_t mTexPitch = 0;
-    int32_t mTexWidth = 0, mTexHeight = 0;
-    DDPixelFormat mTexFormat;
-    uint32_t mPalette[256] = {};
+    struct ConvertedTexture {
+        uint64_t stamp = 0;
+        bool swapRedBlue = false;
+        std::vector<uint32_t> texels;
+    };
+    std::unordered_map<const DirectDrawSurface*, ConvertedTexture> mConverted;
+    size_t mConvertedTexels = 0;
 };
 
 // One device call as the log keeps it.

@@ -1,5 +1,6 @@
 #include "platform/ddraw/DirectDraw.h"
 
+#include <atomic>
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -150,12 +151,21 @@ HRESULT DirectDrawPalette::SetEntries(uint32_t first, uint32_t count, const uint
 
 // ---- Surface ----
 
+namespace {
+
+// Unique across every surface of the run, so that a stamp also tells surfaces apart.
+std::atomic<uint64_t> gContentStamps{0};
+uint64_t NextContentStamp() { return ++gContentStamps; }
+
+} // namespace
+
 DirectDrawSurface::DirectDrawSurface(uint32_t width, uint32_t height, const DDPixelFormat& format,
                                      uint32_t caps)
     : mWidth(width), mHeight(height), mFormat(format), mCaps(caps)
 {
     mPitch = int32_t((width * BytesPerPixel() + 3) & ~3u);
     mPixels.assign(size_t(mPitch) * height, 0);
+    mStamp = NextContentStamp();
 }
 
 DirectDrawSurface::~DirectDrawSurface()
@@ -216,6 +226,7 @@ HRESULT DirectDrawSurface::Unlock()
         if (!mLocked)
             return DDERR_NOTLOCKED;
         mLocked = false;
+        mStamp = NextContentStamp();
     }
     if (IsPrimary())
         DDrawAdapter::NotifyPrimary(this, DDRect{0, 0, int32_t(mWidth), int32_t(mHeight)});
@@ -300,6 +311,7 @@ HRESULT DirectDrawSurface::Blt(const DDRect* destRect, DirectDrawSurface* source
             }
         }
         changed = clipped;
+        mStamp = NextContentStamp();
     }
     if (IsPrimary())
         DDrawAdapter::NotifyPrimary(this, changed);
@@ -322,6 +334,9 @@ HRESULT DirectDrawSurface::Flip(DirectDrawSurface* target, uint32_t)
             return DDERR_SURFACEBUSY;
         if (Failed(s.faults.flip))
             return s.faults.flip;
+        mStamp = NextContentStamp();
+        for (DirectDrawSurface* back : mBackBuffers)
+            back->mStamp = NextContentStamp();
         if (target) {
             std::swap(mPixels, target->mPixels);
         } else {
@@ -420,6 +435,7 @@ HRESULT DirectDrawSurface::SetPalette(DirectDrawPalette* palette)
     if (mPalette)
         mPalette->Release();
     mPalette = palette;
+    mStamp = NextContentStamp();
     return DD_OK;
 }
 

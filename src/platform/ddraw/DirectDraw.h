@@ -84,6 +84,9 @@ public:
     uint32_t Caps() const { return mCaps; }
     const DDPixelFormat& Format() const { return mFormat; }
     bool IsLockedNow() const { return mLocked; }
+    // Changes with every change of the pixels (unlock, blit, flip, palette); no two surfaces
+    // share a value.
+    uint64_t Stamp() const { return mStamp; }
     bool IsPrimary() const { return (mCaps & DDSCAPS_PRIMARYSURFACE) != 0; }
 
 private:
@@ -100,6 +103,7 @@ private:
     uint32_t mCaps;
     uint64_t mVideoBytes = 0;
     std::vector<uint8_t> mPixels;
+    uint64_t mStamp = 0;
     bool mLocked = false;
     bool mLost = false;
     bool mHasSrcKey = false;
