@@ -5,7 +5,7 @@
 
 namespace Vrim {
 
-ClipVertexPool gClipVertexPool;
+thread_local ClipVertexPool gClipVertexPool;
 
 namespace {
 

@@ -4,14 +4,14 @@
 namespace Vrim {
 
 // Corners made by cuts. Reset by every ClipTriangleToRect, so a clipped polygon stays valid only
-// until the next triangle is clipped.
+// until the next triangle is clipped. One per thread, for the device's row bands.
 struct ClipVertexPool {
     static constexpr int kSize = 64;
     TexVertex entries[kSize];
     int count = 0;
 };
 
-extern ClipVertexPool gClipVertexPool;
+extern thread_local ClipVertexPool gClipVertexPool;
 
 // Keeps what lies inside left <= x <= right, top <= y <= bottom (Sutherland-Hodgman). result
 // has room for 64 references and is ended by a null one. Returns 0, or 3 to 7 corners. A

@@ -6,6 +6,10 @@
 #include <type_traits>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "raster/TriangleFillers.h"
 
 namespace Vrim::raster {
@@ -119,9 +123,18 @@ inline void Walk(const RasterVertex* corners, uint8_t* destBits, int32_t destPit
     constexpr int kShift = sizeof(Pixel) == 4 ? 2 : 1;
     const intptr_t rowStep = intptr_t(destPitch >> kShift) << kShift;
 
+    const RasterRowBand band = gRasterRowBand;
     auto rows = [&](int32_t firstRow, int32_t endRow, int32_t shortX, int32_t shortSlope) {
         uint8_t* row = destBits + intptr_t(firstRow) * rowStep;
         for (int32_t y = firstRow; y < endRow; ++y) {
+            if (y < band.first || y >= band.end) {
+                longX = Add(longX, slopeX);
+                for (int k = 0; k < N; ++k)
+                    longC[k] = Add(longC[k], slopeC[k]);
+                shortX = Add(shortX, shortSlope);
+                row += rowStep;
+                continue;
+            }
             int32_t left = longIsLeft ? longX : shortX;
             int32_t right = longIsLeft ? shortX : longX;
             int32_t start = std::max(Ceiling(left), minX);
@@ -133,10 +146,14 @@ inline void Walk(const RasterVertex* corners, uint8_t* destBits, int32_t destPit
                 for (int k = 0; k < N; ++k)
                     c[k] = uint32_t(Add(longC[k], Scaled(Product(grad[k], offset))));
                 Pixel* px = reinterpret_cast<Pixel*>(row) + (start >> 16);
-                for (int32_t i = 0; i < count; ++i) {
-                    shade(px[i], c);
-                    for (int k = 0; k < N; ++k)
-                        c[k] += uint32_t(grad[k]);
+                if constexpr (requires { shade.Span(px, count, c, grad); }) {
+                    shade.Span(px, count, c, grad);
+                } else {
+                    for (int32_t i = 0; i < count; ++i) {
+                        shade(px[i], c);
+                        for (int k = 0; k < N; ++k)
+                            c[k] += uint32_t(grad[k]);
+                    }
                 }
             }
             longX = Add(longX, slopeX);
@@ -304,7 +321,7 @@ struct FillShader {
 };
 
 // Point fetch: unsigned top 16 bits of u and v, only the linear index is bounded.
-inline uint32_t FetchPoint(const RasterTexture& t, uint32_t u, uint32_t v)
+[[gnu::always_inline]] inline uint32_t FetchPoint(const RasterTexture& t, uint32_t u, uint32_t v)
 {
     const uint32_t index = (v >> 16) * uint32_t(t.width) + (u >> 16);
     return index < uint32_t(t.texelCount) ? t.bits[index] : 0u;
@@ -312,7 +329,7 @@ inline uint32_t FetchPoint(const RasterTexture& t, uint32_t u, uint32_t v)
 
 // Bilinear fetch weighted by texel alpha: the colour comes back premultiplied by the filtered
 // alpha, as 0x00RRGGBB.
-inline uint32_t FetchBilinear(const RasterTexture& t, uint32_t u, uint32_t v, uint32_t& alpha)
+[[gnu::always_inline]] inline uint32_t FetchBilinear(const RasterTexture& t, uint32_t u, uint32_t v, uint32_t& alpha)
 {
     const int32_t us = int32_t(u - 0x8000u), vs = int32_t(v - 0x8000u);
     const uint32_t width = uint32_t(t.width), count = uint32_t(t.texelCount);
@@ -322,10 +339,84 @@ inline uint32_t FetchBilinear(const RasterTexture& t, uint32_t u, uint32_t v, ui
                    t3 = tap(index + width + 1);
     const uint32_t fx = (uint32_t(us) & 0xFFFE) + 1, fy = (uint32_t(vs) & 0xFFFE) + 1;
     const uint32_t gx = 0x10000 - fx, gy = 0x10000 - fy;
+#if defined(__SSE2__)
+    // Every factor lies below 0x10000 and every product of a channel and a weight below 0x10000,
+    // so 16-bit lanes give the same values: (a x b) >> 16 is the high half of a 16-bit product.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i taps = _mm_set_epi32(int(t3), int(t2), int(t1), int(t0));
+    __m128i low = _mm_unpacklo_epi8(taps, zero);  // t0, t1: b g r a per texel
+    __m128i high = _mm_unpackhi_epi8(taps, zero); // t2, t3
+    const __m128i alphaLow = _mm_shufflehi_epi16(_mm_shufflelo_epi16(low, 0xFF), 0xFF);
+    const __m128i alphaHigh = _mm_shufflehi_epi16(_mm_shufflelo_epi16(high, 0xFF), 0xFF);
+    __m128i xs = _mm_cvtsi32_si128(int(gx | fx << 16));
+    xs = _mm_unpacklo_epi16(xs, xs);
+    xs = _mm_unpacklo_epi32(xs, xs); // gx x 4, fx x 4
+    const __m128i ys = _mm_shufflelo_epi16(_mm_cvtsi32_si128(int(gy | fy << 16)), 0x50);
+    const __m128i yTop = _mm_shuffle_epi32(ys, 0x00);    // gy x 8
+    const __m128i yBottom = _mm_shuffle_epi32(ys, 0x55); // fy x 8
+    const __m128i wLow = _mm_mulhi_epu16(_mm_mulhi_epu16(xs, yTop), alphaLow);
+    const __m128i wHigh = _mm_mulhi_epu16(_mm_mulhi_epu16(xs, yBottom), alphaHigh);
+    // The alpha lanes become 1, so that their sum is the filtered alpha.
+    const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+    const __m128i ones = _mm_set_epi16(1, 0, 0, 0, 1, 0, 0, 0);
+    low = _mm_or_si128(_mm_andnot_si128(alphaLanes, low), ones);
+    high = _mm_or_si128(_mm_andnot_si128(alphaLanes, high), ones);
+    __m128i sum = _mm_add_epi16(_mm_mullo_epi16(low, wLow), _mm_mullo_epi16(high, wHigh));
+    sum = _mm_add_epi16(sum, _mm_unpackhi_epi64(sum, sum));
+    const uint64_t lanes = uint64_t(_mm_cvtsi128_si64(sum));
+    alpha = uint32_t(lanes >> 48);
+    return ((uint32_t(lanes >> 32) & 0xFF00) << 8) | (uint32_t(lanes >> 16) & 0xFF00) |
+           ((uint32_t(lanes) & 0xFF00) >> 8);
+#else
     const uint32_t w0 = (((gx * gy) >> 16) * (t0 >> 24)) >> 16;
     const uint32_t w1 = (((fx * gy) >> 16) * (t1 >> 24)) >> 16;
     const uint32_t w2 = (((gx * fy) >> 16) * (t2 >> 24)) >> 16;
     const uint32_t w3 = (((fx * fy) >> 16) * (t3 >> 24)) >> 16;
+    alpha = w0 + w1 + w2 + w3;
+    const uint32_t rb = (t0 & 0xFF00FF) * w0 + (t1 & 0xFF00FF) * w1 + (t2 & 0xFF00FF) * w2 +
+                        (t3 & 0xFF00FF) * w3;
+    const uint32_t g =
+        (t0 & 0xFF00) * w0 + (t1 & 0xFF00) * w1 + (t2 & 0xFF00) * w2 + (t3 & 0xFF00) * w3;
+    return ((rb >> 8) & 0xFF00FF) | ((g >> 8) & 0xFF00);
+#endif
+}
+
+// The bilinear weights of a span whose texel coordinates advance by whole texels: its
+// fractions, and so the four weights, are the same at every pixel.
+struct SpanWeights {
+    uint32_t w0, w1, w2, w3;
+    bool single; // only the top-left tap weighs anything (the pixels sit on texel centres)
+};
+
+inline SpanWeights WeightsAt(uint32_t u, uint32_t v)
+{
+    const uint32_t fx = ((u - 0x8000u) & 0xFFFE) + 1, fy = ((v - 0x8000u) & 0xFFFE) + 1;
+    const uint32_t gx = 0x10000 - fx, gy = 0x10000 - fy;
+    SpanWeights w{(gx * gy) >> 16, (fx * gy) >> 16, (gx * fy) >> 16, (fx * fy) >> 16, false};
+    w.single = (w.w1 | w.w2 | w.w3) == 0;
+    return w;
+}
+
+// FetchBilinear with the weights given.
+[[gnu::always_inline]] inline uint32_t FetchBilinearWeighted(const RasterTexture& t, uint32_t u,
+                                                             uint32_t v, const SpanWeights& w,
+                                                             uint32_t& alpha)
+{
+    const int32_t us = int32_t(u - 0x8000u), vs = int32_t(v - 0x8000u);
+    const uint32_t width = uint32_t(t.width), count = uint32_t(t.texelCount);
+    const uint32_t index = uint32_t(vs >> 16) * width + uint32_t(us >> 16);
+    auto tap = [&](uint32_t i) { return i < count ? t.bits[i] : 0u; };
+    // A tap of weight 0 adds nothing, wherever it lies.
+    if (w.single) {
+        const uint32_t t0 = tap(index);
+        const uint32_t w0 = (w.w0 * (t0 >> 24)) >> 16;
+        alpha = w0;
+        return ((((t0 & 0xFF00FF) * w0) >> 8) & 0xFF00FF) | ((((t0 & 0xFF00) * w0) >> 8) & 0xFF00);
+    }
+    const uint32_t t0 = tap(index), t1 = tap(index + 1), t2 = tap(index + width),
+                   t3 = tap(index + width + 1);
+    const uint32_t w0 = (w.w0 * (t0 >> 24)) >> 16, w1 = (w.w1 * (t1 >> 24)) >> 16,
+                   w2 = (w.w2 * (t2 >> 24)) >> 16, w3 = (w.w3 * (t3 >> 24)) >> 16;
     alpha = w0 + w1 + w2 + w3;
     const uint32_t rb = (t0 & 0xFF00FF) * w0 + (t1 & 0xFF00FF) * w1 + (t2 & 0xFF00FF) * w2 +
                         (t3 & 0xFF00FF) * w3;
@@ -415,7 +506,7 @@ struct TexShader {
         }
     }
 
-    void operator()(Pixel& d, const uint32_t* c) const
+    [[gnu::always_inline]] void operator()(Pixel& d, const uint32_t* c) const
     {
         uint32_t rawAlpha, sample;
         if constexpr (kBilinear) {
@@ -424,6 +515,35 @@ struct TexShader {
             sample = FetchPoint(tex, c[0], c[1]);
             rawAlpha = sample >> 24;
         }
+        Write(d, c, sample, rawAlpha);
+    }
+
+    // A span: bilinear spans whose fractions stay put take their weights once.
+    void Span(Pixel* px, int32_t count, uint32_t* c, const int32_t* grad) const
+    {
+        if constexpr (kBilinear) {
+            if (((uint32_t(grad[0]) | uint32_t(grad[1])) & 0xFFFF) == 0) {
+                const SpanWeights w = WeightsAt(c[0], c[1]);
+                for (int32_t i = 0; i < count; ++i) {
+                    uint32_t rawAlpha;
+                    const uint32_t sample = FetchBilinearWeighted(tex, c[0], c[1], w, rawAlpha);
+                    Write(px[i], c, sample, rawAlpha);
+                    for (int k = 0; k < kInterpolants; ++k)
+                        c[k] += uint32_t(grad[k]);
+                }
+                return;
+            }
+        }
+        for (int32_t i = 0; i < count; ++i) {
+            (*this)(px[i], c);
+            for (int k = 0; k < kInterpolants; ++k)
+                c[k] += uint32_t(grad[k]);
+        }
+    }
+
+    [[gnu::always_inline]] void Write(Pixel& d, const uint32_t* c, uint32_t sample,
+                                      uint32_t rawAlpha) const
+    {
         if constexpr (Blend != kBlendNormal) {
             Other(d, sample, rawAlpha, c);
             return;

@@ -44,6 +44,8 @@ constinit const std::array<std::array<TriangleRaster, 128>, 3> TriangleRasterBle
 
 constinit std::array<TriangleRaster, 128> TriangleRasterTable = kTable;
 
+thread_local RasterRowBand gRasterRowBand;
+
 void InitTriangleRasters() { TriangleRasterTable = kTable; }
 
 void SelectTriangleRaster(bool textured, bool textureAlpha, bool vertexColors, bool modulated,

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <climits>
 
 #include "raster/RasterTypes.h"
 
@@ -52,6 +53,14 @@ extern std::array<TriangleRaster, 128> TriangleRasterTable;
 extern const std::array<std::array<TriangleRaster, 128>, 3> TriangleRasterBlendTables;
 
 void InitTriangleRasters();
+
+// The rows this thread fills, first included, end excluded; the rows outside are walked the
+// same way and left untouched, so bands drawn on several threads give the one picture.
+struct RasterRowBand {
+    int32_t first = INT32_MIN;
+    int32_t end = INT32_MAX;
+};
+extern thread_local RasterRowBand gRasterRowBand;
 
 void SelectTriangleRaster(bool textured, bool textureAlpha, bool vertexColors, bool modulated,
                           const RasterVertex* corners, uint8_t* destBits, int32_t destPitch,

@@ -25,6 +25,8 @@ int32_t ToFixed(double value)
 
 } // namespace
 
+void SetRasterRowBand(int32_t first, int32_t end) { gRasterRowBand = {first, end}; }
+
 void RasterizeTriangleStrip(const TexVertex* vertices, int count, const RasterSource* texture,
                             const RasterColor& colour, RasterBlend blend, const RasterClip& clip,
                             void* target, int pitch, RasterPixelFormat format, bool bilinear,

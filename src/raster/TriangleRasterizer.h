@@ -15,4 +15,8 @@ void RasterizeTriangleStrip(const TexVertex* vertices, int count, const RasterSo
                             void* target, int pitch, RasterPixelFormat format, bool bilinear,
                             bool vertexColors);
 
+// Limits the rows that this thread's draws fill (see RasterRowBand); INT32_MIN, INT32_MAX
+// fills all.
+void SetRasterRowBand(int32_t first, int32_t end);
+
 } // namespace Vrim

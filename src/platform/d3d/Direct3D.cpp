@@ -5,7 +5,11 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <condition_variable>
+#include <functional>
+#include <limits>
 #include <mutex>
+#include <thread>
 
 #include "raster/TriangleRasterizer.h"
 
@@ -70,6 +74,84 @@ int FloorToInt(double value)
         return int(kLimit);
     return int(std::floor(value));
 }
+
+// Threads that fill row bands of one large primitive beside the calling thread. Each band walks
+// the same triangles and fills only its own rows, so the picture is the one a single thread
+// draws.
+class BandWorkers {
+public:
+    static BandWorkers& Get()
+    {
+        static BandWorkers workers;
+        return workers;
+    }
+    int Bands() const { return int(mThreads.size()) + 1; }
+
+    // job(k) for k = 0 .. n - 1 (n at most Bands()); job 0 runs on the caller.
+    void Run(int n, const std::function<void(int)>& job)
+    {
+        {
+            std::lock_guard lock(mMutex);
+            mJob = &job;
+            mCount = n;
+            mRemaining = n - 1;
+            ++mGeneration;
+        }
+        mWake.notify_all();
+        job(0);
+        std::unique_lock lock(mMutex);
+        mDone.wait(lock, [&] { return mRemaining == 0; });
+        mJob = nullptr;
+    }
+
+private:
+    BandWorkers()
+    {
+        const int extra = std::clamp(int(std::thread::hardware_concurrency()) - 1, 0, 7);
+        for (int i = 0; i < extra; ++i)
+            mThreads.emplace_back([this, i] { Loop(i + 1); });
+    }
+    ~BandWorkers()
+    {
+        {
+            std::lock_guard lock(mMutex);
+            mStop = true;
+        }
+        mWake.notify_all();
+        for (std::thread& t : mThreads)
+            t.join();
+    }
+    void Loop(int band)
+    {
+        uint64_t seen = 0;
+        std::unique_lock lock(mMutex);
+        for (;;) {
+            mWake.wait(lock, [&] { return mStop || mGeneration != seen; });
+            if (mStop)
+                return;
+            seen = mGeneration;
+            if (band >= mCount)
+                continue;
+            const std::function<void(int)>* job = mJob;
+            lock.unlock();
+            (*job)(band);
+            lock.lock();
+            if (--mRemaining == 0)
+                mDone.notify_all();
+        }
+    }
+
+    std::vector<std::thread> mThreads;
+    std::mutex mMutex;
+    std::condition_variable mWake, mDone;
+    const std::function<void(int)>* mJob = nullptr;
+    int mCount = 0, mRemaining = 0;
+    uint64_t mGeneration = 0;
+    bool mStop = false;
+};
+
+// Below this many pixels a primitive is filled on the calling thread alone.
+constexpr int64_t kBandedPixels = 96 * 1024;
 
 } // namespace
 
@@ -654,6 +736,39 @@ void Direct3DDevice::Draw(D3DPrimitiveType type, const D3DTLVertex* v, uint32_t 
     Setup setup;
     if (!Settle(int32_t(width), int32_t(height), setup))
         return;
+    // The rows the vertices span, inside the clip rectangle.
+    double top = std::numeric_limits<double>::infinity(), bottom = -top;
+    double left = top, right = -top;
+    for (uint32_t i = 0; i < count; ++i) {
+        top = std::min(top, double(v[i].sy));
+        bottom = std::max(bottom, double(v[i].sy));
+        left = std::min(left, double(v[i].sx));
+        right = std::max(right, double(v[i].sx));
+    }
+    const int32_t firstRow = std::max(setup.clip.y, FloorToInt(top));
+    const int32_t endRow = std::min(setup.clip.y + setup.clip.height, FloorToInt(bottom) + 2);
+    const int32_t columns = std::min(setup.clip.x + setup.clip.width, FloorToInt(right) + 2) -
+                            std::max(setup.clip.x, FloorToInt(left));
+    BandWorkers& workers = BandWorkers::Get();
+    const int bands = workers.Bands();
+    if (bands < 2 || type < D3DPT_TRIANGLELIST || endRow - firstRow < 2 * bands ||
+        int64_t(endRow - firstRow) * int64_t(std::max(columns, 0)) < kBandedPixels) {
+        DrawAll(setup, type, v, count, bits, pitch);
+        return;
+    }
+    const std::function<void(int)> job = [&](int k) {
+        const int32_t rows = endRow - firstRow;
+        Vrim::SetRasterRowBand(firstRow + int32_t(int64_t(rows) * k / bands),
+                               firstRow + int32_t(int64_t(rows) * (k + 1) / bands));
+        DrawAll(setup, type, v, count, bits, pitch);
+        Vrim::SetRasterRowBand(INT32_MIN, INT32_MAX);
+    };
+    workers.Run(bands, job);
+}
+
+void Direct3DDevice::DrawAll(const Setup& setup, D3DPrimitiveType type, const D3DTLVertex* v,
+                             uint32_t count, uint8_t* bits, int32_t pitch)
+{
     switch (type) {
     case D3DPT_POINTLIST:
         for (uint32_t i = 0; i < count; ++i)

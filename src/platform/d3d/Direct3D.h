@@ -193,6 +193,8 @@ private:
                   int32_t pitch);
     void Draw(D3DPrimitiveType type, const D3DTLVertex* v, uint32_t count, uint8_t* bits,
               int32_t pitch, uint32_t width, uint32_t height);
+    void DrawAll(const Setup& setup, D3DPrimitiveType type, const D3DTLVertex* v, uint32_t count,
+                 uint8_t* bits, int32_t pitch);
 
     DirectDrawSurface* mTarget = nullptr; // one reference
     DirectDrawSurface* mTexture = nullptr; // one reference
