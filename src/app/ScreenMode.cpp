@@ -111,6 +111,9 @@ void VrimAppBase::CreateMainWindow()
             m3DDecided = is3D || mTry3DOnce;
             mTry3DOnce = false;
         }
+        // The wish and the test request decide whether the display tests the card.
+        mDDInterface->mWant3D = mTry3DOnce;
+        mDDInterface->mAskTest3D = m3DDecided;
     }
 
     const int result = InitDisplay();

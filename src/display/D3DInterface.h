@@ -72,10 +72,10 @@ public:
     virtual void BltTransformed(Image* image, const Rect* clip, const Color& color,
                                 DrawMode drawMode, const Rect& src, const Matrix3x3& matrix,
                                 bool bilinear, float tx, float ty, bool centered);
-    // Three vertices per triangle.
+    // Three vertices per triangle; clip may be null.
     virtual void DrawTexturedTriangles(const TexVertex* vertices, int triangleCount,
                                        const Color& color, DrawMode drawMode, Image* texture,
-                                       float tx, float ty, bool bilinear);
+                                       float tx, float ty, bool bilinear, const Rect* clip);
     virtual void FillRect(const Rect& rect, const Color& color, DrawMode drawMode);
     virtual void DrawLine(double x0, double y0, double x1, double y1, const Color& color,
                           DrawMode drawMode);

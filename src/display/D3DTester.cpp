@@ -114,6 +114,18 @@ void D3DTester::ReleaseTestObjects()
 
 void D3DTester::Run(Window* window, DirectDraw* ddraw7)
 {
+    // A recorded demo is played back with the outcome it recorded; nothing is tested.
+    if (!(mApp && mApp->mPlayingDemo))
+        Test(window, ddraw7);
+    if (mApp) {
+        mApp->PassStringThroughDemo(mFailureText);
+        mApp->PassStringThroughDemo(mWarningText);
+        mApp->PassBoolThroughDemo(mNotCached);
+    }
+}
+
+void D3DTester::Test(Window* window, DirectDraw* ddraw7)
+{
     mWriteResults = false;
     if (TestCapabilities(window, ddraw7)) {
         RunRenderTests();

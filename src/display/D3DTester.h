@@ -48,6 +48,8 @@ public:
     virtual ~D3DTester();
 
     void Run(plat::Window* window, plat::DirectDraw* ddraw7);
+    // Run without the demo's part: the test itself.
+    void Test(plat::Window* window, plat::DirectDraw* ddraw7);
     bool TestCapabilities(plat::Window* window, plat::DirectDraw* ddraw7);
     bool RunRenderTests();
     bool ReadCachedResults();

@@ -147,8 +147,33 @@ void TextureGrid::DrawTransformed(Direct3DDevice* device, const Matrix3x3& matri
                });
 }
 
+namespace {
+
+// The part of the polygon inside the rectangle: left and top edges included, right and bottom
+// left out.
+void ClipToRect(VertexList& polygon, const Rect& clip)
+{
+    VertexList other;
+    ClipPolygonKeepAtLeast(0, float(clip.mX), polygon, other);
+    polygon.Clear();
+    ClipPolygonKeepAtLeast(1, float(clip.mY), other, polygon);
+    other.Clear();
+    ClipPolygonKeepBelow(0, float(clip.mX + clip.mWidth), polygon, other);
+    polygon.Clear();
+    ClipPolygonKeepBelow(1, float(clip.mY + clip.mHeight), other, polygon);
+}
+
+bool Inside(const TLVertex& v, const Rect& clip)
+{
+    return v.sx >= float(clip.mX) && v.sy >= float(clip.mY) &&
+           v.sx < float(clip.mX + clip.mWidth) && v.sy < float(clip.mY + clip.mHeight);
+}
+
+} // namespace
+
 void TextureGrid::DrawTriangles(Direct3DDevice* device, const TexVertex* vertices,
-                                int triangleCount, uint32_t drawColour, float tx, float ty)
+                                int triangleCount, uint32_t drawColour, float tx, float ty,
+                                const Rect* clip)
 {
     if (!vertices || triangleCount <= 0 || mPieces.empty())
         return;
@@ -161,17 +186,35 @@ void TextureGrid::DrawTriangles(Direct3DDevice* device, const TexVertex* vertice
                                   "SetTexture gTexture");
         constexpr int kBatch = 100;
         VertexList batch;
+        auto flush = [&] {
+            if (batch.Count() == 0)
+                return;
+            D3DInterface::CheckResult(device->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX,
+                                                            batch.Data(), uint32_t(batch.Count()),
+                                                            0),
+                                      "DrawPrimitive (TriList)");
+            batch.Clear();
+        };
+        VertexList polygon;
         for (int t = 0; t < triangleCount; ++t) {
+            TLVertex tri[3];
             for (int k = 0; k < 3; ++k)
-                batch.Add(vertexOf(vertices[3 * t + k]));
-            if (batch.Count() == 3 * kBatch || t == triangleCount - 1) {
-                D3DInterface::CheckResult(device->DrawPrimitive(D3DPT_TRIANGLELIST,
-                                                                D3DFVF_TLVERTEX, batch.Data(),
-                                                                uint32_t(batch.Count()), 0),
-                                          "DrawPrimitive (TriList)");
-                batch.Clear();
+                tri[k] = vertexOf(vertices[3 * t + k]);
+            if (clip && !(Inside(tri[0], *clip) && Inside(tri[1], *clip) && Inside(tri[2], *clip))) {
+                // Cut at the clip rectangle, drawn in its place among the batched ones.
+                flush();
+                polygon.Clear();
+                for (const TLVertex& v : tri)
+                    polygon.Add(v);
+                D3DInterface::DrawClippedPolygon(polygon, clip, device);
+                continue;
             }
+            for (const TLVertex& v : tri)
+                batch.Add(v);
+            if (batch.Count() == 3 * kBatch)
+                flush();
         }
+        flush();
         return;
     }
     const TexturePiece& first = mPieces[0];
@@ -207,6 +250,8 @@ void TextureGrid::DrawTriangles(Direct3DDevice* device, const TexVertex* vertice
                     polygon.Add(v);
                 }
                 ClipPolygonToUnitSquare(polygon);
+                if (clip)
+                    ClipToRect(polygon, *clip);
                 if (polygon.Count() < 3)
                     continue;
                 D3DInterface::CheckResult(device->SetTexture(0, piece.mTexture),
@@ -322,10 +367,10 @@ void D3DInterface::BltRotated(Image* image, float x, float y, const Rect& clip,
 
 void D3DInterface::DrawTexturedTriangles(const TexVertex* vertices, int triangleCount,
                                          const Color& color, DrawMode drawMode, Image* texture,
-                                         float tx, float ty, bool bilinear)
+                                         float tx, float ty, bool bilinear, const Rect* clip)
 {
     if (TextureGrid* grid = StartTextured(texture, drawMode, bilinear))
-        grid->DrawTriangles(mDevice, vertices, triangleCount, DiffuseOf(color), tx, ty);
+        grid->DrawTriangles(mDevice, vertices, triangleCount, DiffuseOf(color), tx, ty, clip);
 }
 
 } // namespace Vrim

@@ -240,8 +240,9 @@ void DDImage::DrawTexturedTriangles(Image* source, const TexVertex (*triangles)[
                                     float tx, float ty, bool bilinear)
 {
     if (IsDrawSurface3D()) {
+        // Clipped like the other paths.
         Renderer(*this).DrawTexturedTriangles(triangles ? triangles[0] : nullptr, count, color,
-                                              drawMode, source, tx, ty, bilinear);
+                                              drawMode, source, tx, ty, bilinear, &clip);
         return;
     }
     if (!SurfaceAvailable(*this)) {

@@ -8,6 +8,7 @@
 #include "display/D3DTester.h"
 #include "display/DDImage.h"
 #include "display/DirectXErrors.h"
+#include "graphics/Graphics.h"
 #include "platform/Window.h"
 
 namespace Vrim {
@@ -62,6 +63,11 @@ DDInterface::DDInterface(VrimAppBase* app)
     : mApp(app), mCritSect(app->mImageLock), mLibrary(LoadDDrawLibrary())
 {
     mHasDirectDraw = mLibrary.create || mLibrary.createEx;
+    // Drawing contexts learn from the display whether they draw through Direct3D.
+    Graphics::SetAccelerated3DTest([](Image* image) {
+        const DDImage* surfaceImage = dynamic_cast<DDImage*>(image);
+        return surfaceImage && surfaceImage->IsDrawSurface3D();
+    });
 }
 
 

@@ -375,13 +375,10 @@ bool D3DInterface::GetTextureGrid(MemoryImage* image)
     if (!image)
         return false;
     TextureGrid* grid = image->mTextureGrid;
-    bool created = false;
-    bool wantedDiscard = false;
     if (!grid) {
         grid = new TextureGrid;
         image->mTextureGrid = grid;
-        wantedDiscard = image->mWantDiscard;
-        created = true;
+        grid->mDiscardPending = image->mWantDiscard;
         std::unique_lock<std::recursive_mutex> lock;
         if (mDisplay)
             lock = std::unique_lock(mDisplay->mCritSect);
@@ -391,8 +388,11 @@ bool D3DInterface::GetTextureGrid(MemoryImage* image)
         grid->mImageHeight != image->mHeight || grid->mChangeCount != image->mChangeCount ||
         grid->mImageFlags != image->mFlags)
         grid->Upload(image, mDevice, mDirectDraw);
-    if (created && wantedDiscard)
+    // The pixels go only once textures hold them: after a failed upload they are all there is.
+    if (grid->mDiscardPending && grid->mFormat != TextureFormat_None) {
+        grid->mDiscardPending = false;
         image->DiscardPixels();
+    }
     return grid->mFormat != TextureFormat_None;
 }
 

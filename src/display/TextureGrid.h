@@ -64,8 +64,10 @@ public:
                    uint32_t diffuse);
     void DrawTransformed(plat::Direct3DDevice* device, const Matrix3x3& matrix, const Rect& src,
                          uint32_t diffuse, const Rect* clip, float tx, float ty, bool centered);
+    // clip may be null; triangles reaching out of it are cut at its edges.
     void DrawTriangles(plat::Direct3DDevice* device, const TexVertex* vertices,
-                       int triangleCount, uint32_t drawColour, float tx, float ty);
+                       int triangleCount, uint32_t drawColour, float tx, float ty,
+                       const Rect* clip = nullptr);
 
     std::vector<TexturePiece> mPieces;      // row by row from the top-left
     plat::DirectDrawPalette* mPalette = nullptr; // owned
@@ -83,6 +85,8 @@ public:
     // None while the grid holds no usable textures.
     TextureFormat mFormat = TextureFormat_None;
     uint32_t mImageFlags = 0;
+    // The image wished its pixels discarded and no upload has held them yet.
+    bool mDiscardPending = false;
 };
 
 } // namespace Vrim

@@ -166,7 +166,7 @@ TEST_F(D3DTextured, TrianglesOfASinglePieceGoInBatchesOfAHundred)
         vertices.push_back({float(t), 1, 0, 1, 0x11223344});
     }
     mD3D->DrawTexturedTriangles(vertices.data(), 250, Color(1, 2, 3, 4), DrawMode::Normal,
-                                image.get(), 5, 6, false);
+                                image.get(), 5, 6, false, nullptr);
     const auto draws = Calls("DrawPrimitive");
     ASSERT_EQ(draws.size(), 3u);
     EXPECT_EQ(draws[0].b, 300u);
@@ -197,7 +197,7 @@ TEST_F(D3DTextured, ATriangleOverTwoPiecesIsCutIntoOneFanPerPiece)
     Log().clear();
     const TexVertex tri[3] = {{0, 0, 0.1f, 0.1f, 0}, {100, 0, 0.9f, 0.1f, 0},
                               {50, 50, 0.5f, 0.9f, 0}};
-    mD3D->DrawTexturedTriangles(tri, 1, Color::White, DrawMode::Normal, image.get(), 0, 0, false);
+    mD3D->DrawTexturedTriangles(tri, 1, Color::White, DrawMode::Normal, image.get(), 0, 0, false, nullptr);
     const auto draws = Calls("DrawPrimitive");
     ASSERT_EQ(draws.size(), 2u);
     EXPECT_EQ(draws[0].a, D3DPT_TRIANGLEFAN);

@@ -96,6 +96,55 @@ TEST_F(Tester, TheSoftDevicePassesAndTheOutcomeIsStored)
     EXPECT_EQ(Stored("Test3D\\FailureReason"), std::string(1, '\0'));
 }
 
+// The software device as it describes itself: its driver is the running program, dated by its
+// file, so no card list is needed; the test passes and its pass is cached.
+TEST_F(Tester, TheDeviceByItsOwnIdentityPassesAndIsCached)
+{
+    DDrawAdapter::Reset();
+    D3DAdapter::Reset();
+    mTester->Run(nullptr, nullptr);
+    EXPECT_EQ(mTester->mDescription, "Kelvarra software rasteriser");
+    EXPECT_EQ(std::filesystem::path(mTester->mDriverName),
+              std::filesystem::read_symlink("/proc/self/exe"));
+    EXPECT_GE(mTester->mDriverYear, 2002);
+    EXPECT_EQ(mTester->mFailureText, "");
+    EXPECT_EQ(mTester->mWarningText, "");
+    EXPECT_TRUE(mTester->mNotCached);
+
+    D3DAdapter::SetLogging(true);
+    D3DTester again(mApp.get());
+    again.mListFolder = mFolder.string();
+    again.Run(nullptr, nullptr);
+    EXPECT_EQ(Scenes(), 0u) << "the cached pass stands";
+    EXPECT_FALSE(again.mNotCached);
+    EXPECT_EQ(again.mFailureText, "");
+    EXPECT_EQ(again.mWarningText, "");
+}
+
+// While a demo plays back nothing is tested: the outcome recorded with the demo is taken.
+TEST_F(Tester, ADemoRecordsTheOutcomeAndItsPlaybackTakesIt)
+{
+    D3DAdapter::Faults().drawPrimitive = D3DERR_TOOMANYPRIMITIVES;
+    mApp->mRecordingDemo = true;
+    mTester->Run(nullptr, nullptr);
+    mApp->mRecordingDemo = false;
+    D3DAdapter::Faults().drawPrimitive = D3D_OK;
+    ASSERT_EQ(mTester->mFailureText, "DXError - DrawPrimitive: D3DERR_TOOMANYPRIMITIVES");
+    ASSERT_GT(mApp->mDemoBuffer.GetByteLength(), 0);
+
+    mApp->mPlayingDemo = true;
+    mApp->mDemoBuffer.RewindRead();
+    D3DAdapter::SetLogging(true);
+    D3DTester played(mApp.get());
+    played.mListFolder = mFolder.string();
+    played.Run(nullptr, nullptr);
+    mApp->mPlayingDemo = false;
+    EXPECT_EQ(Scenes(), 0u) << "the card is not asked";
+    EXPECT_EQ(played.mFailureText, "DXError - DrawPrimitive: D3DERR_TOOMANYPRIMITIVES");
+    EXPECT_EQ(played.mWarningText, "");
+    EXPECT_TRUE(played.mNotCached);
+}
+
 TEST_F(Tester, FailuresAndWarningsBecomeText)
 {
     struct Case {
@@ -116,9 +165,12 @@ TEST_F(Tester, FailuresAndWarningsBecomeText)
          "", "A8R8G8B8 texture format not supported."},
         {"no alpha textures", [] { D3DAdapter::Config().textureFormats = {ddformat::R5G6B5}; },
          "A4R4G4B4 and A8R8G8B8 texture formats not supported.", "A8R8G8B8 texture format not supported."},
-        {"unknown card",
-         [] { std::strcpy(DDrawAdapter::Config().identity.description, "Mobility Radiance"); }, "",
-         "Unsupported video card: Mobility Radiance"},
+        {"unknown card with an undated driver",
+         [] {
+             std::strcpy(DDrawAdapter::Config().identity.description, "Mobility Radiance");
+             std::strcpy(DDrawAdapter::Config().identity.driver, "radiance.drv");
+         },
+         "", "Unsupported video card: Mobility Radiance"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -204,11 +256,12 @@ TEST_F(Tester, TheDisplaysTestDecidesThreeD)
 
 TEST_F(Tester, AReservationOnAFreshTestKeepsThreeDOff)
 {
-    std::strcpy(DDrawAdapter::Config().identity.description, "Kelvarra software display");
+    std::strcpy(DDrawAdapter::Config().identity.description, "Mobility Radiance");
+    std::strcpy(DDrawAdapter::Config().identity.driver, "radiance.drv");
     mDisplay->mWant3D = true;
     mDisplay->mIs3D = true; // a remembered choice
     ASSERT_EQ(InitWindowed(ddformat::X8R8G8B8), Vrim::RESULT_OK) << mDisplay->mErrorString;
-    EXPECT_EQ(mDisplay->mTester->mWarningText, "Unsupported video card: Kelvarra software display");
+    EXPECT_EQ(mDisplay->mTester->mWarningText, "Unsupported video card: Mobility Radiance");
     EXPECT_FALSE(mDisplay->mIs3D);
 
     // Neither wish nor request: no test.

@@ -283,6 +283,9 @@ TEST_F(Routing, DrawingOnThe3DTargetGoesToTheRenderer)
     EXPECT_TRUE(transformed.flag) << "centred on (x, y)";
     EXPECT_EQ(transformed.x, 100);
     EXPECT_EQ(transformed.y, 50);
+    const D3DCall& triangles = mD3D->calls[5];
+    EXPECT_TRUE(triangles.hasClip) << "textured triangles keep to the clip rectangle";
+    EXPECT_EQ(triangles.clip, Rect(0, 0, 300, 200));
     EXPECT_TRUE(transformed.hasClip);
     EXPECT_FALSE(mD3D->calls[6].flag);
     EXPECT_TRUE(mD3D->calls[7].flag) << "mirrored";

@@ -64,9 +64,11 @@ public:
                          centered});
     }
     void DrawTexturedTriangles(const Vrim::TexVertex*, int, const Vrim::Color&, Vrim::DrawMode,
-                               Vrim::Image*, float tx, float ty, bool) override
+                               Vrim::Image*, float tx, float ty, bool,
+                               const Vrim::Rect* clip) override
     {
-        calls.push_back({"DrawTexturedTriangles", tx, ty, {}, {}, false, false});
+        calls.push_back({"DrawTexturedTriangles", tx, ty, {}, clip ? *clip : Vrim::Rect(),
+                         clip != nullptr, false});
     }
     void FillRect(const Vrim::Rect& rect, const Vrim::Color&, Vrim::DrawMode) override
     {

@@ -126,15 +126,19 @@ struct DDBltFx {
     uint32_t fillColor = 0;
 };
 
-// The adapter's identity as the driver reports it.
+// The adapter's identity as the driver reports it. The software device is code of the program
+// itself: its driver file is the running executable (an empty driver name stands for it, filled
+// in when the identity is read), so the file's date is the driver's date.
 struct DDAdapterIdentity {
-    char driver[512] = "kelvarra-soft";
-    char description[512] = "Kelvarra software display";
+    char driver[512] = "";
+    char description[512] = "Kelvarra software rasteriser";
+    // Product, version, sub-version and build, 16 bits each from the top.
+    uint64_t driverVersion = uint64_t(1) << 48 | uint64_t(1) << 32;
     uint32_t vendorId = 0;
     uint32_t deviceId = 0;
     uint32_t subSysId = 0;
     uint32_t revision = 0;
-    uint8_t guid[16] = {};
+    uint8_t guid[16] = {'K', 'e', 'l', 'v', 'a', 'r', 'r', 'a', 's', 'o', 'f', 't', '3', 'D', 0, 1};
 };
 
 // The pixel formats the device offers.

@@ -8,6 +8,8 @@
 #include <set>
 #include <thread>
 
+#include <unistd.h>
+
 #include "platform/Backend.h"
 
 namespace plat {
@@ -757,6 +759,10 @@ HRESULT DirectDraw::GetDeviceIdentifier(DDAdapterIdentity* identity, uint32_t) c
     if (!identity)
         return DDERR_INVALIDPARAMS;
     *identity = s.config.identity;
+    if (!identity->driver[0]) {
+        const ssize_t n = readlink("/proc/self/exe", identity->driver, sizeof(identity->driver) - 1);
+        identity->driver[n > 0 ? n : 0] = '\0';
+    }
     return DD_OK;
 }
 
