@@ -1,15 +1,17 @@
-// A line of text drawn by the framework's fonts side by side with FreeType used
-// directly (load and render each glyph, blend it in), into an 800 x 600 image.
-// Prints each time as a ratio to the peer's.
+// A line of text drawn by the framework's fonts beside FreeType used directly, into an 800 x 600
+// image. Like with like: the peer renders each glyph once into a cache, as both of our fonts keep
+// their glyphs, and then only blends the cached coverage on every draw.
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "BenchCase.h"
 #include "graphics/FontData.h"
 #include "graphics/Graphics.h"
 #include "graphics/ImageFont.h"
@@ -29,74 +31,56 @@ std::string FixtureFont()
     return here.substr(0, here.rfind("/bench/")) + "/tests/fixtures/fonts/sans12.txt";
 }
 
-MemoryImage& Screen()
-{
-    static MemoryImage* screen = [] {
-        auto* image = new MemoryImage();
-        image->Create(800, 600);
-        return image;
-    }();
-    return *screen;
-}
-
-void ImageFontLine(benchmark::State& state)
-{
-    static ImageFont font(static_cast<ImageRegistry*>(nullptr), FixtureFont());
-    if (!font.mFontData->mLoaded) {
-        state.SkipWithError("fixture font not found");
-        return;
-    }
-    Graphics g(&Screen());
-    g.SetFont(&font);
-    g.SetColor(Color(255, 240, 200));
-    for (auto _ : state) {
-        font.DrawString(&g, 10, 300, kLine, g.mColor, g.mClipRect);
-        benchmark::ClobberMemory();
-    }
-}
-
-void SysFontLine(benchmark::State& state)
-{
-    static SysFont font("DejaVu Sans", 9);
-    Graphics g(&Screen());
-    for (auto _ : state) {
-        font.DrawString(&g, 10, 300, kLine, Color(255, 240, 200), g.mClipRect);
-        benchmark::ClobberMemory();
-    }
-}
-
-// The peer: what a program would do with FreeType itself.
-void FreeTypeLine(benchmark::State& state)
-{
-    static FT_Library library = [] {
-        FT_Library l = nullptr;
-        FT_Init_FreeType(&l);
-        return l;
-    }();
-    static FT_Face face = [] {
-        FT_Face f = nullptr;
+// The peer: FreeType's glyphs rendered once and kept, blended by coverage on each draw.
+class CachedFreeType {
+public:
+    CachedFreeType()
+    {
+        FT_Init_FreeType(&mLibrary);
         const std::string file = plat::SystemFont::ResolveFaceFile("DejaVu Sans", 400, false);
-        if (FT_New_Face(library, file.c_str(), 0, &f) == 0)
-            FT_Set_Pixel_Sizes(f, 0, 12);
-        return f;
-    }();
-    if (!face) {
-        state.SkipWithError("no DejaVu Sans");
-        return;
-    }
-    uint32_t* bits = Screen().GetPixels();
-    const uint32_t rgb[3] = {200, 240, 255};
-    for (auto _ : state) {
-        int pen = 10;
+        if (FT_New_Face(mLibrary, file.c_str(), 0, &mFace) != 0) {
+            mFace = nullptr;
+            return;
+        }
+        FT_Set_Pixel_Sizes(mFace, 0, 12);
         for (const char* p = kLine; *p; ++p) {
-            if (FT_Load_Char(face, static_cast<unsigned char>(*p), FT_LOAD_RENDER) != 0)
+            const unsigned char c = static_cast<unsigned char>(*p);
+            if (mGlyphs.count(c) || FT_Load_Char(mFace, c, FT_LOAD_RENDER) != 0)
                 continue;
-            const FT_GlyphSlot slot = face->glyph;
-            const FT_Bitmap& bm = slot->bitmap;
-            for (unsigned row = 0; row < bm.rows; ++row) {
-                uint32_t* line = bits + (300 - slot->bitmap_top + int(row)) * 800 + pen + slot->bitmap_left;
-                const unsigned char* cov = bm.buffer + row * bm.pitch;
-                for (unsigned col = 0; col < bm.width; ++col) {
+            const FT_GlyphSlot slot = mFace->glyph;
+            Glyph g;
+            g.width = int(slot->bitmap.width);
+            g.rows = int(slot->bitmap.rows);
+            g.left = slot->bitmap_left;
+            g.top = slot->bitmap_top;
+            g.advance = int(slot->advance.x >> 6);
+            for (int row = 0; row < g.rows; ++row)
+                for (int col = 0; col < g.width; ++col)
+                    g.coverage.push_back(slot->bitmap.buffer[row * slot->bitmap.pitch + col]);
+            mGlyphs[c] = std::move(g);
+        }
+    }
+    ~CachedFreeType()
+    {
+        if (mFace)
+            FT_Done_Face(mFace);
+        FT_Done_FreeType(mLibrary);
+    }
+    bool Ready() const { return mFace != nullptr; }
+
+    void Draw(uint32_t* bits, int x, int y) const
+    {
+        const uint32_t rgb[3] = {200, 240, 255}; // blue, green, red
+        int pen = x;
+        for (const char* p = kLine; *p; ++p) {
+            auto it = mGlyphs.find(static_cast<unsigned char>(*p));
+            if (it == mGlyphs.end())
+                continue;
+            const Glyph& g = it->second;
+            for (int row = 0; row < g.rows; ++row) {
+                uint32_t* line = bits + (y - g.top + row) * 800 + pen + g.left;
+                const uint8_t* cov = g.coverage.data() + size_t(row) * size_t(g.width);
+                for (int col = 0; col < g.width; ++col) {
                     const uint32_t a = cov[col];
                     if (!a)
                         continue;
@@ -108,50 +92,83 @@ void FreeTypeLine(benchmark::State& state)
                     line[col] = out;
                 }
             }
-            pen += int(slot->advance.x >> 6);
-        }
-        benchmark::ClobberMemory();
-    }
-}
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs) {
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                times_[r.benchmark_name()] = r.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void PrintRatios() const
-    {
-        auto peer = times_.find("freetype");
-        if (peer == times_.end())
-            return;
-        std::printf("\nTime of one line as a ratio to FreeType used directly (below 1: faster)\n");
-        for (const char* own : {"imagefont", "sysfont"}) {
-            auto it = times_.find(own);
-            if (it != times_.end())
-                std::printf("%-10s %6.2f\n", own, it->second / peer->second);
+            pen += g.advance;
         }
     }
 
 private:
-    std::map<std::string, double> times_;
+    struct Glyph {
+        int width = 0, rows = 0, left = 0, top = 0, advance = 0;
+        std::vector<uint8_t> coverage;
+    };
+    FT_Library mLibrary = nullptr;
+    FT_Face mFace = nullptr;
+    std::map<unsigned char, Glyph> mGlyphs;
 };
+
+// The ink of a drawn line: the sum over the image of how far each pixel moved from black.
+double Ink(const uint32_t* bits)
+{
+    double sum = 0;
+    for (int i = 0; i < 800 * 600; ++i)
+        sum += double(((bits[i] >> 16) & 0xFF) + ((bits[i] >> 8) & 0xFF) + (bits[i] & 0xFF));
+    return sum;
+}
+
+void Clear(MemoryImage& image)
+{
+    std::fill_n(image.GetPixels(), 800 * 600, 0xFF000000u);
+    image.MarkPixelsChanged();
+}
 
 } // namespace
 
-int main(int argc, char** argv)
+int main()
 {
-    benchmark::RegisterBenchmark("imagefont", ImageFontLine);
-    benchmark::RegisterBenchmark("sysfont", SysFontLine);
-    benchmark::RegisterBenchmark("freetype", FreeTypeLine);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    benchmark::Shutdown();
+    std::printf("A line of text: ours (image font, system font) against FreeType with cached glyphs\n");
+    MemoryImage ours, peer;
+    ours.Create(800, 600);
+    peer.Create(800, 600);
+    CachedFreeType freetype;
+    if (!freetype.Ready()) {
+        std::printf("font_text: no DejaVu Sans; nothing measured\n");
+        return 0;
+    }
+    ImageFont imageFont(static_cast<ImageRegistry*>(nullptr), FixtureFont());
+    SysFont sysFont("DejaVu Sans", 9);
+    const Color colour(255, 240, 200);
+
+    Graphics g(&ours);
+    auto drawPeer = [&] { freetype.Draw(peer.GetPixels(), 10, 300); };
+    Clear(peer);
+    drawPeer();
+    const double peerInk = Ink(peer.GetPixels());
+
+    struct Side {
+        const char* name;
+        Font* font;
+        double tolerated; // share of the peer's ink
+        const char* why;
+    };
+    std::vector<Side> sides;
+    if (imageFont.mFontData->mLoaded)
+        sides.push_back({"imagefont", &imageFont, 0.5,
+                         "another face at about the same size: only the amount of ink compares"});
+    else
+        std::printf("font_text: the fixture image font was not found\n");
+    sides.push_back({"sysfont", &sysFont, 0.1,
+                     "the same face and size through the system font's own rendering and blend"});
+    for (const Side& side : sides) {
+        Clear(ours);
+        side.font->DrawString(&g, 10, 300, kLine, colour, g.mClipRect);
+        const double ink = Ink(ours.GetPixels());
+        const double off = peerInk > 0 ? std::abs(ink - peerInk) / peerInk : 1.0;
+        std::printf("check text/%s vs FreeType: ink %.0f against %.0f, off by %.0f%%, tolerated %.0f%% (%s)%s\n",
+                    side.name, ink, peerInk, off * 100, side.tolerated * 100, side.why,
+                    off > side.tolerated ? " -- OUTPUTS DISAGREE" : "");
+        bench::Case(std::string("text/") + side.name, [&] {
+            side.font->DrawString(&g, 10, 300, kLine, colour, g.mClipRect);
+        }, "FreeType-cached", drawPeer);
+    }
     return 0;
 }
