@@ -1,17 +1,22 @@
 // The triangle rasteriser beside SDL2's software renderer (SDL_RenderGeometry over an SDL_Surface)
 // drawing the same triangles of the same scenes: a textured 10 x 10 mesh with vertex alpha, an
 // 8 x 3 ribbon with vertex colours, and 500 rotated, scaled alpha sprites, point and bilinear.
-#include <benchmark/benchmark.h>
-
+// The sprites are also drawn by pixman as affine transforms of the texture, nearest or bilinear,
+// composited over: the peer that filters the same way.
 #include <SDL.h>
 
+#include <cmath>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "../tests/raster/RasterScenes.h"
+#include "BenchCase.h"
+
+#ifdef KELVARRA_HAVE_PIXMAN
+#include <pixman.h>
+#endif
 
 namespace {
 
@@ -23,117 +28,208 @@ struct Textures {
     Vrim::MemoryImage* For(size_t scene) { return scene == 0 ? opaque.get() : sprite.get(); }
 };
 
-Textures& SharedTextures()
+// The share of pixels whose channels differ by more than `by`, and the largest difference.
+void Compare(const uint32_t* a, const uint32_t* b, size_t n, int by, double& share, int& most)
 {
-    static Textures t;
-    return t;
-}
-
-void Ours(benchmark::State& state, size_t index)
-{
-    const Scene s = AllScenes()[index];
-    const int pitch = s.width * BytesPerPixel(s);
-    std::vector<uint8_t> target(size_t(pitch) * s.height);
-    FillBackground(s, target.data(), pitch);
-    Vrim::MemoryImage* texture = SharedTextures().For(index);
-    for (auto _ : state) {
-        DrawScene(s, texture, target.data(), pitch);
-        benchmark::DoNotOptimize(target.data());
+    size_t over = 0;
+    most = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const int d = bench::MaxChannelDifference(a + i, b + i, 1, false);
+        most = std::max(most, d);
+        over += d > by ? 1 : 0;
     }
-    state.SetItemsProcessed(int64_t(double(state.iterations()) * ScenePixels(s)));
+    share = double(over) / double(n);
 }
 
-void Sdl(benchmark::State& state, size_t index)
+void PrintShareCheck(const std::string& name, const char* peer, double share, int most, double tolerated,
+                     const char* why)
 {
-    const Scene s = AllScenes()[index];
-    const Uint32 format = s.format == Vrim::RasterPixelFormat::RGB888 ? SDL_PIXELFORMAT_RGB888
-                                                                      : SDL_PIXELFORMAT_ARGB8888;
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, s.width, s.height, 32, format);
-    const int pitch = surface->pitch;
-    FillBackground(s, static_cast<uint8_t*>(surface->pixels), pitch);
-    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    std::printf("check %s vs %s: %.2f%% of pixels differ by more than 8 (largest %d), tolerated %.1f%% (%s)%s\n",
+                name.c_str(), peer, share * 100, most, tolerated * 100, why,
+                share > tolerated ? " -- OUTPUTS DISAGREE" : "");
+}
+
+struct SdlSide {
+    SDL_Surface* surface = nullptr;
+    SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
-    if (s.textured) {
-        Vrim::MemoryImage* image = SharedTextures().For(index);
-        SDL_Surface* pixels = SDL_CreateRGBSurfaceWithFormatFrom(
-            image->GetPixels(), image->mWidth, image->mHeight, 32, image->mWidth * 4,
-            SDL_PIXELFORMAT_ARGB8888);
-        texture = SDL_CreateTextureFromSurface(renderer, pixels);
-        SDL_FreeSurface(pixels);
-        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-        SDL_SetTextureScaleMode(texture, s.bilinear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
-    }
-    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
-    // The same triangles as a list; pixel centres lie half a pixel further on in SDL.
     std::vector<SDL_Vertex> vertices;
     std::vector<int> indices;
-    for (const auto& strip : s.strips) {
-        const int base = int(vertices.size());
-        for (const auto& v : strip) {
-            const uint32_t c = s.vertexColors ? v.color : 0xFFFFFFFF;
-            vertices.push_back({{v.x + 0.5f, v.y + 0.5f},
-                                {Uint8(c >> 16), Uint8(c >> 8), Uint8(c), Uint8(c >> 24)},
-                                {v.u, v.v}});
+
+    SdlSide(const Scene& s, Vrim::MemoryImage* image)
+    {
+        const Uint32 format = s.format == Vrim::RasterPixelFormat::RGB888 ? SDL_PIXELFORMAT_RGB888
+                                                                          : SDL_PIXELFORMAT_ARGB8888;
+        surface = SDL_CreateRGBSurfaceWithFormat(0, s.width, s.height, 32, format);
+        renderer = SDL_CreateSoftwareRenderer(surface);
+        if (s.textured) {
+            SDL_Surface* pixels = SDL_CreateRGBSurfaceWithFormatFrom(
+                image->GetPixels(), image->mWidth, image->mHeight, 32, image->mWidth * 4,
+                SDL_PIXELFORMAT_ARGB8888);
+            texture = SDL_CreateTextureFromSurface(renderer, pixels);
+            SDL_FreeSurface(pixels);
+            SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(texture, s.bilinear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
         }
-        for (int k = 0; k + 2 < int(strip.size()); ++k)
-            for (int i : {k, k + 1, k + 2})
-                indices.push_back(base + i);
+        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+        // The same triangles as a list; pixel centres lie half a pixel further on in SDL.
+        for (const auto& strip : s.strips) {
+            const int base = int(vertices.size());
+            for (const auto& v : strip) {
+                const uint32_t c = s.vertexColors ? v.color : 0xFFFFFFFF;
+                vertices.push_back({{v.x + 0.5f, v.y + 0.5f},
+                                    {Uint8(c >> 16), Uint8(c >> 8), Uint8(c), Uint8(c >> 24)},
+                                    {v.u, v.v}});
+            }
+            for (int k = 0; k + 2 < int(strip.size()); ++k)
+                for (int i : {k, k + 1, k + 2})
+                    indices.push_back(base + i);
+        }
     }
-    for (auto _ : state) {
-        SDL_RenderGeometry(renderer, texture, vertices.data(), int(vertices.size()),
-                           indices.data(), int(indices.size()));
+    ~SdlSide()
+    {
+        if (texture)
+            SDL_DestroyTexture(texture);
+        SDL_DestroyRenderer(renderer);
+        SDL_FreeSurface(surface);
+    }
+    void Draw()
+    {
+        SDL_RenderGeometry(renderer, texture, vertices.data(), int(vertices.size()), indices.data(),
+                           int(indices.size()));
         SDL_RenderFlush(renderer);
-        benchmark::DoNotOptimize(surface->pixels);
     }
-    state.SetItemsProcessed(int64_t(double(state.iterations()) * ScenePixels(s)));
-    if (texture)
-        SDL_DestroyTexture(texture);
-    SDL_DestroyRenderer(renderer);
-    SDL_FreeSurface(surface);
-}
-
-// Prints Mpixel/s of both sides per scene and how many times faster the rasteriser is.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            auto it = r.counters.find("items_per_second");
-            if (it != r.counters.end())
-                mRates[r.benchmark_name()] = it->second.value;
-        }
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        std::printf("\n%-40s %14s %14s %8s\n", "scene", "ours Mpix/s", "SDL2 Mpix/s", "ratio");
-        for (const Scene& s : AllScenes()) {
-            const double ours = mRates["Raster/" + std::string(s.name)];
-            const double sdl = mRates["SDL2/" + std::string(s.name)];
-            std::printf("%-40s %14.1f %14.1f %8.2f\n", s.name, ours / 1e6, sdl / 1e6,
-                        sdl > 0 ? ours / sdl : 0.0);
-        }
-    }
-
-private:
-    std::map<std::string, double> mRates;
+    uint32_t* Pixels() { return static_cast<uint32_t*>(surface->pixels); }
 };
+
+#ifdef KELVARRA_HAVE_PIXMAN
+// Each sprite as pixman composites it: the texture through the inverse of the sprite's affine
+// map, over the target within the sprite's bounding box.
+struct PixmanSide {
+    std::vector<uint32_t> texels, pixels;
+    pixman_image_t* texture = nullptr;
+    pixman_image_t* target = nullptr;
+    struct Sprite {
+        pixman_transform_t transform;
+        int x0, y0, x1, y1;
+    };
+    std::vector<Sprite> sprites;
+
+    PixmanSide(const Scene& s, Vrim::MemoryImage* image)
+    {
+        texels.assign(image->GetPixels(), image->GetPixels() + size_t(image->mWidth) * image->mHeight);
+        for (uint32_t& p : texels) {
+            const uint32_t a = p >> 24;
+            p = a << 24 | (((p >> 16) & 255) * a / 255) << 16 | (((p >> 8) & 255) * a / 255) << 8 |
+                ((p & 255) * a / 255);
+        }
+        texture = pixman_image_create_bits(PIXMAN_a8r8g8b8, image->mWidth, image->mHeight, texels.data(),
+                                           image->mWidth * 4);
+        pixman_image_set_filter(texture, s.bilinear ? PIXMAN_FILTER_BILINEAR : PIXMAN_FILTER_NEAREST,
+                                nullptr, 0);
+        pixels.assign(size_t(s.width) * s.height, 0);
+        target = pixman_image_create_bits(PIXMAN_a8r8g8b8, s.width, s.height, pixels.data(), s.width * 4);
+        const double tw = image->mWidth, th = image->mHeight;
+        for (const auto& strip : s.strips) {
+            // Corners 0 (u 0, v 0), 1 (u 1, v 0) and 2 (u 0, v 1); pixman's pixel centres are ours
+            // plus half a pixel.
+            const double ox = strip[0].x + 0.5, oy = strip[0].y + 0.5;
+            const double ax = (strip[1].x - strip[0].x) / tw, ay = (strip[1].y - strip[0].y) / tw;
+            const double bx = (strip[2].x - strip[0].x) / th, by = (strip[2].y - strip[0].y) / th;
+            const double det = ax * by - bx * ay;
+            // texel = inverse([a b]) * (point - origin)
+            const double m00 = by / det, m01 = -bx / det, m10 = -ay / det, m11 = ax / det;
+            Sprite sp;
+            pixman_transform_init_identity(&sp.transform);
+            sp.transform.matrix[0][0] = pixman_double_to_fixed(m00);
+            sp.transform.matrix[0][1] = pixman_double_to_fixed(m01);
+            sp.transform.matrix[0][2] = pixman_double_to_fixed(-(m00 * ox + m01 * oy));
+            sp.transform.matrix[1][0] = pixman_double_to_fixed(m10);
+            sp.transform.matrix[1][1] = pixman_double_to_fixed(m11);
+            sp.transform.matrix[1][2] = pixman_double_to_fixed(-(m10 * ox + m11 * oy));
+            float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+            for (const auto& v : strip) {
+                x0 = std::min(x0, v.x), y0 = std::min(y0, v.y), x1 = std::max(x1, v.x), y1 = std::max(y1, v.y);
+            }
+            sp.x0 = std::max(0, int(std::floor(x0)));
+            sp.y0 = std::max(0, int(std::floor(y0)));
+            sp.x1 = std::min(s.width, int(std::ceil(x1)) + 1);
+            sp.y1 = std::min(s.height, int(std::ceil(y1)) + 1);
+            sprites.push_back(sp);
+        }
+    }
+    ~PixmanSide()
+    {
+        pixman_image_unref(texture);
+        pixman_image_unref(target);
+    }
+    void Draw()
+    {
+        for (const Sprite& sp : sprites) {
+            pixman_image_set_transform(texture, &sp.transform);
+            pixman_image_composite32(PIXMAN_OP_OVER, texture, nullptr, target, sp.x0, sp.y0, 0, 0, sp.x0,
+                                     sp.y0, sp.x1 - sp.x0, sp.y1 - sp.y0);
+        }
+    }
+};
+#endif
 
 } // namespace
 
-int main(int argc, char** argv)
+int main()
 {
+    std::printf("Triangles: ours (the rasteriser) against SDL2's software renderer and pixman\n");
+    Textures textures;
     const std::vector<Scene> scenes = AllScenes();
-    for (size_t i = 0; i < scenes.size(); ++i) {
-        benchmark::RegisterBenchmark(("Raster/" + std::string(scenes[i].name)).c_str(),
-                                     [i](benchmark::State& st) { Ours(st, i); });
-        benchmark::RegisterBenchmark(("SDL2/" + std::string(scenes[i].name)).c_str(),
-                                     [i](benchmark::State& st) { Sdl(st, i); });
+    for (size_t index = 0; index < scenes.size(); ++index) {
+        const Scene& s = scenes[index];
+        const std::string name = std::string("raster/") + s.name;
+        Vrim::MemoryImage* texture = textures.For(index);
+        const int pitch = s.width * BytesPerPixel(s);
+        const size_t n = size_t(s.width) * s.height;
+        std::vector<uint8_t> target(size_t(pitch) * s.height);
+        SdlSide sdl(s, texture);
+
+        // Checks over an opaque background, where every peer's blend means the same.
+        auto opaqueBackground = [&](uint32_t* px) {
+            FillBackground(s, reinterpret_cast<uint8_t*>(px), pitch);
+            for (size_t i = 0; i < n; ++i)
+                px[i] |= 0xFF000000u;
+        };
+        uint32_t* ours = reinterpret_cast<uint32_t*>(target.data());
+        opaqueBackground(ours);
+        DrawScene(s, texture, target.data(), pitch);
+        opaqueBackground(sdl.Pixels());
+        sdl.Draw();
+        double share;
+        int most;
+        Compare(ours, sdl.Pixels(), n, 8, share, most);
+        if (s.textured)
+            PrintShareCheck(name, "SDL2", share, most, 0.4,
+                            "SDL's software geometry samples the nearest texel at its own positions and "
+                            "never filters: the texture's checker edges fall apart");
+        else
+            PrintShareCheck(name, "SDL2", share, most, 0.05,
+                            "edge pixels: the two fill rules differ by half a pixel");
+
+        FillBackground(s, target.data(), pitch);
+        FillBackground(s, static_cast<uint8_t*>(sdl.surface->pixels), pitch);
+        bench::Case(name, [&] { DrawScene(s, texture, target.data(), pitch); }, "SDL2", [&] { sdl.Draw(); });
+#ifdef KELVARRA_HAVE_PIXMAN
+        if (s.textured && !s.vertexColors) {
+            PixmanSide pm(s, texture);
+            opaqueBackground(ours);
+            DrawScene(s, texture, target.data(), pitch);
+            opaqueBackground(pm.pixels.data());
+            pm.Draw();
+            Compare(ours, pm.pixels.data(), n, 8, share, most);
+            PrintShareCheck(name, "pixman", share, most, 0.05,
+                            "edge pixels: pixman filters against the clear border outside the texture");
+            FillBackground(s, target.data(), pitch);
+            FillBackground(s, reinterpret_cast<uint8_t*>(pm.pixels.data()), pitch);
+            bench::Case(name, [&] { DrawScene(s, texture, target.data(), pitch); }, "pixman", [&] { pm.Draw(); });
+        }
+#endif
     }
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
     return 0;
 }
