@@ -1,16 +1,16 @@
 // The sound mixer beside SDL2's own mixing of the same number of voices, with memcpy of the same
 // output as the memory bound. SDL mixes pre-converted stereo at the output rate; the mixer reads
 // mono sources and applies volume and pan, and in the second run resamples as well.
-#include <benchmark/benchmark.h>
-
 #include <SDL.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "BenchCase.h"
 #include "platform/audio/AudioDevice.h"
 
 namespace {
@@ -45,85 +45,58 @@ struct Voices {
     }
 };
 
-void Mixer(benchmark::State& state, uint32_t rate)
-{
-    Voices v(static_cast<int>(state.range(0)), rate);
-    std::vector<int16_t> out(kFrames * 2);
-    for (auto _ : state) {
-        v.device->Mix(out.data(), kFrames);
-        benchmark::DoNotOptimize(out.data());
+// SDL's mixing of as many voices, converted ahead to the output's format.
+struct SdlVoices {
+    std::vector<std::vector<int16_t>> sources;
+    explicit SdlVoices(int count) : sources(size_t(count), std::vector<int16_t>(kFrames * 2))
+    {
+        for (int i = 0; i < count; ++i)
+            for (size_t k = 0; k < kFrames * 2; ++k)
+                sources[size_t(i)][k] = static_cast<int16_t>((k / 2 * 37 + size_t(i) * 101) % 2000 - 1000);
     }
-    state.SetItemsProcessed(state.iterations() * kFrames);
-}
-
-void BM_Mixer(benchmark::State& state) { Mixer(state, 44100); }
-void BM_MixerResampling(benchmark::State& state) { Mixer(state, 22050); }
-
-void BM_SdlMix(benchmark::State& state)
-{
-    const int count = static_cast<int>(state.range(0));
-    std::vector<std::vector<int16_t>> sources(count, std::vector<int16_t>(kFrames * 2));
-    for (int i = 0; i < count; ++i)
-        for (size_t k = 0; k < kFrames * 2; ++k) sources[i][k] = static_cast<int16_t>((k * 37 + i * 101) % 2000 - 1000);
-    std::vector<int16_t> out(kFrames * 2);
-    for (auto _ : state) {
+    void Mix(std::vector<int16_t>& out) const
+    {
         std::memset(out.data(), 0, out.size() * 2);
-        for (auto& s : sources)
+        for (const auto& s : sources)
             SDL_MixAudioFormat(reinterpret_cast<Uint8*>(out.data()), reinterpret_cast<const Uint8*>(s.data()),
                                AUDIO_S16SYS, static_cast<Uint32>(kFrames * 4), SDL_MIX_MAXVOLUME * 7 / 10);
-        benchmark::DoNotOptimize(out.data());
     }
-    state.SetItemsProcessed(state.iterations() * kFrames);
-}
-
-void BM_Memcpy(benchmark::State& state)
-{
-    const int count = static_cast<int>(state.range(0));
-    std::vector<int16_t> src(kFrames * 2, 1), out(kFrames * 2);
-    for (auto _ : state) {
-        for (int i = 0; i < count; ++i) std::memcpy(out.data(), src.data(), out.size() * 2);
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.SetItemsProcessed(state.iterations() * kFrames);
-}
-
-BENCHMARK(BM_Mixer)->Arg(1)->Arg(16)->Arg(32);
-BENCHMARK(BM_MixerResampling)->Arg(1)->Arg(16)->Arg(32);
-BENCHMARK(BM_SdlMix)->Arg(1)->Arg(16)->Arg(32);
-BENCHMARK(BM_Memcpy)->Arg(1)->Arg(16)->Arg(32);
-
-// Prints each run's time as a ratio to SDL's mixing of the same number of voices.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) mTimes[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        std::printf("\nTime relative to SDL_MixAudioFormat of as many voices:\n");
-        for (const char* name : {"BM_Mixer", "BM_MixerResampling", "BM_Memcpy"})
-            for (int n : {1, 16, 32}) {
-                const std::string key = std::string(name) + "/" + std::to_string(n);
-                const std::string peer = "BM_SdlMix/" + std::to_string(n);
-                if (mTimes.count(key) && mTimes.count(peer) && mTimes[peer] > 0)
-                    std::printf("  %-24s %6.2f\n", key.c_str(), mTimes[key] / mTimes[peer]);
-            }
-    }
-
-private:
-    std::map<std::string, double> mTimes;
 };
+
+double Rms(const std::vector<int16_t>& v)
+{
+    double sum = 0;
+    for (int16_t s : v)
+        sum += double(s) * double(s);
+    return std::sqrt(sum / double(v.size()));
+}
 
 }  // namespace
 
-int main(int argc, char** argv)
+int main()
 {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    std::printf("Sound mixing of 1024 frames: ours (the mixer) against SDL_MixAudioFormat and memcpy\n");
+    for (uint32_t rate : {44100u, 22050u})
+        for (int count : {1, 16, 32}) {
+            const std::string name = std::string(rate == 44100 ? "mix" : "mix-resampling") + "/" +
+                                     std::to_string(count) + "-voices";
+            Voices ours(count, rate);
+            SdlVoices sdl(count);
+            std::vector<int16_t> a(kFrames * 2), b(kFrames * 2);
+            ours.device->Mix(a.data(), kFrames);
+            sdl.Mix(b);
+            const double ra = Rms(a), rb = Rms(b), off = rb > 0 ? std::fabs(ra - rb) / rb : 1.0;
+            std::printf("check %s vs SDL2: level %.0f against %.0f, off by %.0f%%, tolerated 35%% (the mixer "
+                        "pans each voice and clips, SDL mixes both channels alike)%s\n",
+                        name.c_str(), ra, rb, off * 100, off > 0.35 ? " -- OUTPUTS DISAGREE" : "");
+            bench::Case(name, [&] { ours.device->Mix(a.data(), kFrames); }, "SDL2", [&] { sdl.Mix(b); });
+            if (rate == 44100) {
+                std::vector<int16_t> src(kFrames * 2, 1), out(kFrames * 2);
+                bench::Case(name, [&] { ours.device->Mix(a.data(), kFrames); }, "memcpy", [&] {
+                    for (int i = 0; i < count; ++i)
+                        std::memcpy(out.data(), src.data(), out.size() * 2);
+                });
+            }
+        }
     return 0;
 }
