@@ -1,7 +1,7 @@
-// Image file decoding and PNG writing of ImageLib side by side with the libraries' own
-// whole-image interfaces (libpng's simplified API, libjpeg from memory). Prints each time as a
-// ratio to the peer's.
-#include <benchmark/benchmark.h>
+// Image file decoding and PNG writing of ImageLib beside the libraries' own whole-image
+// interfaces (libpng's simplified API, libjpeg from memory), 512 x 384 pictures.
+#include <cstddef>
+#include <cstdio>
 #include <jpeglib.h>
 #include <png.h>
 
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchCase.h"
 #include "graphics/ImageDecoders.h"
 
 using namespace Vrim::ImageLib;
@@ -90,125 +91,95 @@ const std::vector<uint32_t>& Picture()
     return px;
 }
 
-void BM_PngDecodeVrim(benchmark::State& state)
+std::vector<uint32_t> PeerPng(const std::vector<uint8_t>& file)
 {
-    std::vector<uint8_t> file = EncodePngBytes(Picture());
-    for (auto _ : state) {
-        MemorySource src(file.data(), file.size());
-        std::unique_ptr<Image> image(DecodePng(src));
-        benchmark::DoNotOptimize(image->mPixels);
-    }
-}
-
-void BM_PngDecodePeer(benchmark::State& state)
-{
-    std::vector<uint8_t> file = EncodePngBytes(Picture());
     std::vector<uint32_t> out(size_t(kW) * kH);
-    for (auto _ : state) {
-        png_image image{};
-        image.version = PNG_IMAGE_VERSION;
-        png_image_begin_read_from_memory(&image, file.data(), file.size());
-        image.format = PNG_FORMAT_BGRA;
-        png_image_finish_read(&image, nullptr, out.data(), 0, nullptr);
-        benchmark::DoNotOptimize(out.data());
-    }
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    png_image_begin_read_from_memory(&image, file.data(), file.size());
+    image.format = PNG_FORMAT_BGRA;
+    png_image_finish_read(&image, nullptr, out.data(), 0, nullptr);
+    return out;
 }
 
-void BM_JpegDecodeVrim(benchmark::State& state)
+std::vector<uint32_t> PeerJpeg(const std::vector<uint8_t>& file)
 {
-    std::vector<uint8_t> file = EncodeJpegBytes(Picture());
-    for (auto _ : state) {
-        MemorySource src(file.data(), file.size());
-        std::unique_ptr<Image> image(DecodeJpeg(src));
-        benchmark::DoNotOptimize(image->mPixels);
+    std::vector<uint32_t> out(size_t(kW) * kH);
+    jpeg_decompress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, file.data(), file.size());
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = JCS_EXT_BGRA;
+    jpeg_start_decompress(&cinfo);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW r = reinterpret_cast<JSAMPROW>(out.data() + size_t(cinfo.output_scanline) * kW);
+        jpeg_read_scanlines(&cinfo, &r, 1);
     }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return out;
 }
 
-void BM_JpegDecodePeer(benchmark::State& state)
+std::unique_ptr<Image> Ours(const std::vector<uint8_t>& file, bool png)
 {
-    std::vector<uint8_t> file = EncodeJpegBytes(Picture());
-    std::vector<uint8_t> out(size_t(kW) * kH * 4);
-    for (auto _ : state) {
-        jpeg_decompress_struct cinfo;
-        jpeg_error_mgr err;
-        cinfo.err = jpeg_std_error(&err);
-        jpeg_create_decompress(&cinfo);
-        jpeg_mem_src(&cinfo, file.data(), file.size());
-        jpeg_read_header(&cinfo, TRUE);
-        cinfo.out_color_space = JCS_EXT_BGRA;
-        jpeg_start_decompress(&cinfo);
-        while (cinfo.output_scanline < cinfo.output_height) {
-            JSAMPROW r = out.data() + size_t(cinfo.output_scanline) * kW * 4;
-            jpeg_read_scanlines(&cinfo, &r, 1);
-        }
-        jpeg_finish_decompress(&cinfo);
-        jpeg_destroy_decompress(&cinfo);
-        benchmark::DoNotOptimize(out.data());
-    }
+    MemorySource src(file.data(), file.size());
+    return std::unique_ptr<Image>(png ? DecodePng(src) : DecodeJpeg(src));
 }
 
-void BM_PngWriteVrim(benchmark::State& state)
+// The bytes of a whole file written by `write`.
+template <typename Write>
+std::vector<uint8_t> Written(Write write)
 {
-    Image image(kW, kH);
-    std::copy(Picture().begin(), Picture().end(), image.mPixels);
-    for (auto _ : state) {
-        std::FILE* out = std::fopen("/dev/null", "wb");
-        EncodePng(out, image);
-        std::fclose(out);
-    }
+    std::FILE* f = std::tmpfile();
+    write(f);
+    std::vector<uint8_t> bytes(size_t(std::ftell(f)));
+    std::rewind(f);
+    const size_t got = std::fread(bytes.data(), 1, bytes.size(), f);
+    bytes.resize(got);
+    std::fclose(f);
+    return bytes;
 }
 
-void BM_PngWritePeer(benchmark::State& state)
+void PeerWrite(std::FILE* out)
 {
-    for (auto _ : state) {
-        png_image image{};
-        image.version = PNG_IMAGE_VERSION;
-        image.width = kW;
-        image.height = kH;
-        image.format = PNG_FORMAT_BGRA;
-        std::FILE* out = std::fopen("/dev/null", "wb");
-        png_image_write_to_stdio(&image, out, 0, Picture().data(), 0, nullptr);
-        std::fclose(out);
-    }
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = kW;
+    image.height = kH;
+    image.format = PNG_FORMAT_BGRA;
+    png_image_write_to_stdio(&image, out, 0, Picture().data(), 0, nullptr);
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                mTimes[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void PrintRatios() const
-    {
-        std::printf("\nTime of ImageLib as a ratio to the library's own interface (below 1: faster)\n");
-        for (const char* key : {"png-decode", "jpeg-decode", "png-write"}) {
-            auto a = mTimes.find(std::string(key) + "/vrim"), b = mTimes.find(std::string(key) + "/peer");
-            if (a != mTimes.end() && b != mTimes.end() && b->second > 0)
-                std::printf("%-12s %6.2f\n", key, a->second / b->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> mTimes;
-};
+int Difference(const uint32_t* ours, const std::vector<uint32_t>& peer)
+{
+    return ours ? bench::MaxChannelDifference(ours, peer.data(), peer.size(), true) : 256;
+}
 
 } // namespace
 
-int main(int argc, char** argv)
+int main()
 {
-    benchmark::RegisterBenchmark("png-decode/vrim", BM_PngDecodeVrim);
-    benchmark::RegisterBenchmark("png-decode/peer", BM_PngDecodePeer);
-    benchmark::RegisterBenchmark("jpeg-decode/vrim", BM_JpegDecodeVrim);
-    benchmark::RegisterBenchmark("jpeg-decode/peer", BM_JpegDecodePeer);
-    benchmark::RegisterBenchmark("png-write/vrim", BM_PngWriteVrim);
-    benchmark::RegisterBenchmark("png-write/peer", BM_PngWritePeer);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    benchmark::Shutdown();
+    std::printf("Image files: ours (ImageLib) against libpng's and libjpeg's own interfaces\n");
+    const std::vector<uint8_t> png = EncodePngBytes(Picture()), jpeg = EncodeJpegBytes(Picture());
+
+    bench::PrintCheck("png-decode", "libpng", Difference(Ours(png, true)->mPixels, PeerPng(png)), 0,
+                      "lossless: the same pixels");
+    bench::Case("png-decode", [&] { Ours(png, true); }, "libpng", [&] { PeerPng(png); });
+
+    bench::PrintCheck("jpeg-decode", "libjpeg", Difference(Ours(jpeg, false)->mPixels, PeerJpeg(jpeg)), 0,
+                      "the same decoder and settings");
+    bench::Case("jpeg-decode", [&] { Ours(jpeg, false); }, "libjpeg", [&] { PeerJpeg(jpeg); });
+
+    Image image(kW, kH);
+    std::copy(Picture().begin(), Picture().end(), image.mPixels);
+    bench::PrintCheck("png-write", "libpng",
+                      Difference(PeerPng(Written([&](std::FILE* f) { EncodePng(f, image); })).data(),
+                                 PeerPng(Written(PeerWrite))),
+                      0, "both files read back to the same pixels");
+    std::FILE* null = std::fopen("/dev/null", "wb");
+    bench::Case("png-write", [&] { EncodePng(null, image); }, "libpng", [&] { PeerWrite(null); });
+    std::fclose(null);
     return 0;
 }
