@@ -3,6 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
+
+#include "graphics/PixelRows.h"
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace Vrim {
 
@@ -129,6 +136,31 @@ inline bool Filter(const Params& p, const uint32_t t[4], uint32_t u, uint32_t v,
     return true;
 }
 
+#ifdef __SSE2__
+// Fast888 of a pixel whose four texels lie inside, the weighted sums by pairs of texels.
+inline uint32_t Fast888Inner(uint32_t d, const uint32_t* top, const uint32_t* bottom, uint32_t u,
+                             uint32_t v)
+{
+    const uint32_t fx = (u & 0xfffe) + 1, fy = (v & 0xfffe) + 1;
+    const uint32_t w0 = ((((65536 - fx) * (65536 - fy)) >> 16) * (top[0] >> 24)) >> 16;
+    const uint32_t w1 = (((fx * (65536 - fy)) >> 16) * (top[1] >> 24)) >> 16;
+    const uint32_t w2 = (((((65536 - fx) * fy) >> 16)) * (bottom[0] >> 24)) >> 16;
+    const uint32_t w3 = (((fx * fy) >> 16) * (bottom[1] >> 24)) >> 16;
+    const uint32_t dw = 256 - (w0 + w1 + w2 + w3);
+    const __m128i zero = _mm_setzero_si128();
+    auto pair = [&](const uint32_t* at, uint32_t wa, uint32_t wb) {
+        const __m128i x = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at));
+        const __m128i channels = _mm_unpacklo_epi8(_mm_unpacklo_epi8(x, _mm_srli_si128(x, 4)), zero);
+        return _mm_madd_epi16(channels, _mm_set1_epi32(int(wa | wb << 16)));
+    };
+    const __m128i sums = _mm_srli_epi32(_mm_add_epi32(pair(top, w0, w1), pair(bottom, w2, w3)), 8);
+    const __m128i dest = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(d)), zero), zero);
+    const __m128i kept = _mm_srli_epi32(_mm_mullo_epi16(dest, _mm_set1_epi32(int(dw))), 8);
+    const __m128i out = _mm_add_epi32(sums, kept);
+    return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(out, out), zero))) & 0xFFFFFF;
+}
+#endif
+
 struct Geometry {
     int32_t sx, sy, wr, hr; // the source rectangle
     int32_t imageWidth, imageHeight;
@@ -165,9 +197,23 @@ void Draw(const SurfaceTarget& target, const Params& p, const Texels& texels, co
         return int32_t(std::clamp(value, lo, hi));
     };
 
+#ifdef __SSE2__
+    constexpr bool kWide = std::is_same_v<P, uint32_t> && std::is_same_v<Formula, Fast888> &&
+                           std::is_same_v<Texels, DirectTexels>;
+    const bool wide = kWide && PixelRows::SimdEnabled();
+#endif
     // A pixel whose four texels all lie inside: read directly.
     auto inner = [&](P& d, int32_t u, int32_t v) {
         const size_t at = origin + size_t(v >> 16) * W + size_t(u >> 16);
+#ifdef __SSE2__
+        if constexpr (kWide) {
+            if (wide) {
+                const uint32_t* top = &texels.pixels[at];
+                d = Fast888Inner(d, top, top + W, uint32_t(u), uint32_t(v));
+                return;
+            }
+        }
+#endif
         const uint32_t t[4] = {texels[at], texels[at + 1], texels[at + W], texels[at + W + 1]};
         Sums s;
         Filter<Formula>(p, t, uint32_t(u), uint32_t(v), s, false);

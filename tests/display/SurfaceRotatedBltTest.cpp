@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "SurfaceTestSupport.h"
+#include "graphics/PixelRows.h"
 
 using namespace Vrim;
 using namespace surface_test;
@@ -209,42 +210,48 @@ RectD Bounds(const RotatedBlt& b, const Rect& clip)
 
 TEST(SurfaceRotatedBlt, EveryLoopMatchesTheReferenceOnRandomInput)
 {
-    std::mt19937 rng(11);
-    const Color colors[] = {Color::White, Color(180, 60, 250, 200), Color(0, 255, 40, 255)};
-    for (const Format& f : kFormats)
-        for (bool rgbOrder : {true, false})
-            for (bool palette : {false, true})
-                for (DrawMode mode : {DrawMode::Normal, DrawMode::Additive})
-                    for (const Color& color : colors)
-                        for (bool edges : {false, true})
-                            for (int round = 0; round < 6; ++round) {
-                                SCOPED_TRACE(testing::Message()
-                                             << f.name << " rgbOrder " << rgbOrder << " palette "
-                                             << palette << " mode " << int(mode) << " colour "
-                                             << color.mRed << " edges " << edges << " round "
-                                             << round);
-                                Surface s(f, 41, 37);
-                                s.Randomise(rng);
-                                const Texels src = RandomTexels(14, 11, palette, rng);
-                                RotatedBlt b;
-                                b.srcRect = Rect(int(rng() % 3), int(rng() % 3), 8 + int(rng() % 4),
-                                                 6 + int(rng() % 4));
-                                b.x = float(rng() % 2000) / 100.0f;
-                                b.y = float(rng() % 2000) / 100.0f;
-                                b.angle = round == 0 ? 0.0 : (int(rng() % 6283) - 3141) / 1000.0;
-                                b.centerX = float(rng() % 800) / 100.0f;
-                                b.centerY = float(rng() % 600) / 100.0f;
-                                b.color = color;
-                                b.drawMode = mode;
-                                b.wholeEdges = edges;
-                                b.bounds = Bounds(b, Rect(0, 0, s.width, s.height));
-                                if (b.bounds.mWidth <= 0 || b.bounds.mHeight <= 0)
-                                    continue;
-                                Surface expect = s;
-                                ReferenceRotated(expect, rgbOrder, src, b);
-                                SurfaceRotatedBlt(s.Target(), s.channels, rgbOrder, src.View(), b);
-                                ASSERT_EQ(expect.bytes, s.bytes);
-                            }
+    // The wide pixel loops and the plain ones against the same reference.
+    for (bool wide : {true, false}) {
+        SCOPED_TRACE(wide ? "wide" : "plain");
+        Vrim::PixelRows::SetSimdEnabled(wide);
+        std::mt19937 rng(11);
+        const Color colors[] = {Color::White, Color(180, 60, 250, 200), Color(0, 255, 40, 255)};
+        for (const Format& f : kFormats)
+            for (bool rgbOrder : {true, false})
+                for (bool palette : {false, true})
+                    for (DrawMode mode : {DrawMode::Normal, DrawMode::Additive})
+                        for (const Color& color : colors)
+                            for (bool edges : {false, true})
+                                for (int round = 0; round < 6; ++round) {
+                                    SCOPED_TRACE(testing::Message()
+                                                 << f.name << " rgbOrder " << rgbOrder << " palette "
+                                                 << palette << " mode " << int(mode) << " colour "
+                                                 << color.mRed << " edges " << edges << " round "
+                                                 << round);
+                                    Surface s(f, 41, 37);
+                                    s.Randomise(rng);
+                                    const Texels src = RandomTexels(14, 11, palette, rng);
+                                    RotatedBlt b;
+                                    b.srcRect = Rect(int(rng() % 3), int(rng() % 3), 8 + int(rng() % 4),
+                                                     6 + int(rng() % 4));
+                                    b.x = float(rng() % 2000) / 100.0f;
+                                    b.y = float(rng() % 2000) / 100.0f;
+                                    b.angle = round == 0 ? 0.0 : (int(rng() % 6283) - 3141) / 1000.0;
+                                    b.centerX = float(rng() % 800) / 100.0f;
+                                    b.centerY = float(rng() % 600) / 100.0f;
+                                    b.color = color;
+                                    b.drawMode = mode;
+                                    b.wholeEdges = edges;
+                                    b.bounds = Bounds(b, Rect(0, 0, s.width, s.height));
+                                    if (b.bounds.mWidth <= 0 || b.bounds.mHeight <= 0)
+                                        continue;
+                                    Surface expect = s;
+                                    ReferenceRotated(expect, rgbOrder, src, b);
+                                    SurfaceRotatedBlt(s.Target(), s.channels, rgbOrder, src.View(), b);
+                                    ASSERT_EQ(expect.bytes, s.bytes);
+                                }
+    }
+    Vrim::PixelRows::SetSimdEnabled(true);
 }
 
 // An opaque 4 x 3 source at whole-number coordinates with angle 0, as a float-positioned blit.
