@@ -1,6 +1,7 @@
 // Blits into the locked surface from a memory image's display caches: normal (four routes),
 // additive, and both mirrored left-right.
 #include <algorithm>
+#include <cstring>
 
 #include "display/DDImage.h"
 #include "display/DDInterface.h"
@@ -324,6 +325,15 @@ void DDImage::SurfaceBltNormal(Image* source, int x, int y, const Rect& srcRect,
             for (int j = 0; j < srcRect.mHeight; ++j) {
                 const size_t row = size_t(srcRect.mY + j) * size_t(src->mWidth) + size_t(srcRect.mX);
                 P* d = PixelAt<P>(mLockedDesc, x, y + j);
+                if (sizeof(P) == 4 && !words.indices) {
+                    uint32_t* d32 = reinterpret_cast<uint32_t*>(d);
+                    if (!skipClear) {
+                        std::memcpy(d32, words.data + row, size_t(srcRect.mWidth) * sizeof(uint32_t));
+                        continue;
+                    }
+                    if (SurfaceRows::CopyKeyed(d32, words.data + row, srcRect.mWidth))
+                        continue;
+                }
                 if (!skipClear && !words.indices) {
                     const uint32_t* n = words.data + row;
                     for (int i = 0; i < srcRect.mWidth; ++i)

@@ -86,6 +86,31 @@ bool Fade(uint32_t* d, int n, uint32_t colourBytes, uint32_t keep, uint32_t s)
 #endif
 }
 
+bool CopyKeyed(uint32_t* d, const uint32_t* n, int count)
+{
+#ifdef __SSE2__
+    if (!PixelRows::SimdEnabled())
+        return false;
+    const __m128i zero = _mm_setzero_si128();
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128i N = Load(n + i);
+        const __m128i clear = _mm_cmpeq_epi32(_mm_srli_epi32(N, 24), zero);
+        const int c = _mm_movemask_epi8(clear);
+        if (c == 0xFFFF)
+            continue;
+        Store(d + i, c == 0 ? N : Select(clear, Load(d + i), N));
+    }
+    for (; i < count; ++i)
+        if (n[i] >> 24)
+            d[i] = n[i];
+    return true;
+#else
+    (void)d, (void)n, (void)count;
+    return false;
+#endif
+}
+
 bool BlendPremultiplied(uint32_t* d, const uint32_t* n, int count)
 {
 #ifdef __SSE2__

@@ -15,6 +15,9 @@ bool Fill(uint32_t* d, int n, uint32_t v);
 // Each colour byte of d times keep / 256, rounded down, then s added to the word.
 bool Fade(uint32_t* d, int n, uint32_t colourBytes, uint32_t keep, uint32_t s);
 
+// The words of n stored into d, but for words of alpha 0 when keyed.
+bool CopyKeyed(uint32_t* d, const uint32_t* n, int count);
+
 // The blend of premultiplied display words of alpha A onto d: A 0 keeps, A 255 stores the
 // word, others add it to the colour of d times (256 - A) / 256.
 bool BlendPremultiplied(uint32_t* d, const uint32_t* n, int count);
