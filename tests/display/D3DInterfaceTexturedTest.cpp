@@ -319,3 +319,32 @@ TEST_F(D3DTextured, DrawingOnTheScreenImageReachesTheDrawSurfaceAndIsPresented)
 }
 
 } // namespace
+
+namespace {
+
+// Textured triangles on the screen image in 3D keep to the clip rectangle, as they do in 2D.
+TEST_F(D3DTextured, TexturedTrianglesKeepToTheClipRectangle)
+{
+    D3DAdapter::Config().caps = {0, {}, {D3DPTEXTURECAPS_ALPHAPALETTE}, 1, 1, 64, 64, 0};
+    Start3D();
+    for (const bool singlePiece : {true, false}) {
+        SCOPED_TRACE(singlePiece ? "one texture" : "a grid of pieces");
+        // 100 texels wide: two pieces of 64 x 64 textures.
+        auto texture = MakeImage(singlePiece ? 4 : 100, 4, [](int, int) { return 0xFFFFFFFFu; });
+        ClearScreen(0);
+        const Vrim::TexVertex tri[1][3] = {
+            {{0, 0, 0, 0, 0}, {90, 0, 1, 0, 0}, {0, 90, 0, 1, 0}}};
+        const Rect clip(5, 6, 50, 10);
+        mDisplay->GetScreenImage()->DrawTexturedTriangles(texture.get(), tri, 1, clip,
+                                                          Color::White, DrawMode::Normal, 0, 0,
+                                                          false);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 70; ++x) {
+                const bool inside = x >= 5 && x < 55 && y >= 6 && y < 16;
+                ASSERT_EQ(Screen(x, y), inside ? 0xFFFFFFu : 0u) << x << "," << y;
+            }
+        EXPECT_EQ(texture->mTextureGrid->mColumns, singlePiece ? 1 : 2);
+    }
+}
+
+} // namespace

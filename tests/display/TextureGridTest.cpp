@@ -305,6 +305,31 @@ TEST_F(Grids, AFailedTextureLeavesTheGridEmptyUntilALaterDraw)
     EXPECT_EQ(Screen(7, 7), 0xFF0000u);
 }
 
+// An image that wishes its pixels gone keeps them while no texture holds them: a failed upload
+// must not leave it with nothing.
+TEST_F(Grids, PixelsAreDiscardedOnlyOnceTexturesHoldThem)
+{
+    Start3D();
+    DDrawAdapter::Faults().createSurface = [](const DDSurfaceDesc& d) {
+        return (d.caps & DDSCAPS_TEXTURE) ? DDERR_OUTOFVIDEOMEMORY : DD_OK;
+    };
+    auto pixel = [](int x, int y) { return 0xFF000000u | uint32_t(x * 20) << 8 | uint32_t(y); };
+    auto image = MakeImage(8, 8, pixel);
+    image->mFlags = Vrim::ImageFlag_UseA8R8G8B8; // read back exactly
+    image->mWantDiscard = true;
+    EXPECT_FALSE(mD3D->GetTextureGrid(image.get()));
+    ASSERT_NE(image->mBits, nullptr) << "the only copy stays";
+
+    DDrawAdapter::Faults().createSurface = nullptr;
+    EXPECT_TRUE(mD3D->GetTextureGrid(image.get()));
+    EXPECT_EQ(image->mBits, nullptr) << "the textures hold the pixels now";
+    const uint32_t* bits = image->GetPixels();
+    ASSERT_NE(bits, nullptr);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            ASSERT_EQ(bits[y * 8 + x], pixel(x, y)) << x << "," << y;
+}
+
 TEST_F(Grids, FindPieceGivesThePartInsideOnePiece)
 {
     D3DAdapter::Config().caps = {0, {}, {D3DPTEXTURECAPS_ALPHAPALETTE}, 1, 1, 64, 64, 0};
