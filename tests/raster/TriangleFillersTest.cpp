@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "raster/RasterReference.h"
+#include "support/RasterReference.h"
 #include "raster/TriangleFillers.h"
 
 using namespace Vrim;
@@ -520,8 +520,13 @@ private:
     std::mt19937 mGen;
 };
 
-TEST(TriangleFillers, EveryEntryMatchesTheReference)
+// Every entry of one blend's table against the reference.
+void EntriesMatchTheReference(RasterBlend blend)
 {
+    SCOPED_TRACE(int(blend));
+    const auto& table = blend == RasterBlend::Normal
+                            ? TriangleRasterTable
+                            : TriangleRasterBlendTables[size_t(int(blend) - 1)];
     Random rnd(20261221);
     const int w = 37, h = 29;
     int drawn = 0;
@@ -552,8 +557,8 @@ TEST(TriangleFillers, EveryEntryMatchesTheReference)
                     want.Set(x, y, p);
                 }
             const std::vector<uint8_t> original = got.mem;
-            TriangleRasterTable[size_t(entry)](c, got.mem.data(), got.pitch, tex, colour);
-            rasterref::ReferenceFill(entry, c, want.mem.data(), want.pitch, tex, colour);
+            table[size_t(entry)](c, got.mem.data(), got.pitch, tex, colour);
+            rasterref::ReferenceFill(entry, c, want.mem.data(), want.pitch, tex, colour, blend);
             ASSERT_EQ(got.mem, want.mem) << "entry " << entry << " round " << round;
             ASSERT_EQ(std::memcmp(before, c, sizeof c), 0) << "corners written, entry " << entry;
             drawn += got.mem != original;
@@ -561,6 +566,14 @@ TEST(TriangleFillers, EveryEntryMatchesTheReference)
     }
     // Untextured entries without vertex colours draw nothing; most others draw something.
     EXPECT_GT(drawn, 100 * 40);
+}
+
+// The normal table and the fillers of the additive, unweighted additive and replacing blends.
+TEST(TriangleFillers, EveryEntryMatchesTheReference)
+{
+    for (const RasterBlend blend : {RasterBlend::Normal, RasterBlend::Additive, RasterBlend::Add,
+                                    RasterBlend::Replace})
+        EntriesMatchTheReference(blend);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "raster/RasterReference.h"
+#include "support/RasterReference.h"
 
 #include <algorithm>
 #include <cstring>
@@ -30,10 +30,12 @@ struct Rgb {
 };
 
 struct Pixel {
-    enum Kind { Leave, Opaque, Blend } kind = Leave;
-    Rgb c{0, 0, 0}; // written colour (Opaque) or premultiplied source (Blend)
+    enum Kind { Leave, Opaque, Blend, Add } kind = Leave;
+    Rgb c{0, 0, 0}; // written colour (Opaque), premultiplied source (Blend), added (Add)
     u32 sa = 0;
 };
+
+using Vrim::RasterBlend;
 
 // Interpolated channel taken as 0 .. 255.99.
 u32 chan(u32 c)
@@ -73,8 +75,66 @@ void bilinear(const RasterTexture& t, u32 u, u32 v, Rgb& colour, u32& alpha)
     colour = {sr >> 8, sg >> 8, sb >> 8};
 }
 
+// The factors of the constant colour, the vertex colours or both.
+void factors(int flags, const RasterColor& k, const u32* c, u32& fa, u32& fr, u32& fg, u32& fb)
+{
+    const bool vert = flags & V, mod = flags & M;
+    if (vert && mod) {
+        fa = (u32(k.alpha) * chan(c[2])) >> 24;
+        fr = (u32(k.red) * chan(c[3])) >> 24;
+        fg = (u32(k.green) * chan(c[4])) >> 24;
+        fb = (u32(k.blue) * chan(c[5])) >> 24;
+    } else if (vert) {
+        fa = chan(c[2]) >> 16;
+        fr = chan(c[3]) >> 16;
+        fg = chan(c[4]) >> 16;
+        fb = chan(c[5]) >> 16;
+    } else {
+        fa = u32(k.alpha);
+        fr = u32(k.red);
+        fg = u32(k.green);
+        fb = u32(k.blue);
+    }
+}
+
+// The textured members of the other blends: the sample modulated, then weighted by its alpha
+// (Additive), added as it is (Add) or written opaque (Replace).
+Pixel otherBlend(int flags, const Rgb& s, u32 raw, const RasterColor& k, const u32* c,
+                 RasterBlend blend)
+{
+    const bool alphaTex = flags & A, factor = (flags & V) || (flags & M), bil = flags & B;
+    Pixel p;
+    if (blend == RasterBlend::Additive && alphaTex && raw <= 8)
+        return p;
+    Rgb m = s;
+    u32 fa = 255, fr = 255, fg = 255, fb = 255;
+    if (factor) {
+        factors(flags, k, c, fa, fr, fg, fb);
+        m = {((s.r * fr) >> 8) & 0xFF, ((s.g * fg) >> 8) & 0xFF, ((s.b * fb) >> 8) & 0xFF};
+    }
+    p.c = m;
+    if (blend == RasterBlend::Replace) {
+        p.kind = Pixel::Opaque;
+        return p;
+    }
+    p.kind = Pixel::Add;
+    if (blend == RasterBlend::Add)
+        return p;
+    u32 w = 256; // the weight of the colour, out of 256
+    if (bil)
+        w = factor ? fa : 256; // the filter's colour is premultiplied already
+    else if (factor)
+        w = ((alphaTex ? raw : 255) * fa) >> 8;
+    else if (alphaTex)
+        w = raw;
+    if (w < 256)
+        p.c = {(m.r * w) >> 8, (m.g * w) >> 8, (m.b * w) >> 8};
+    return p;
+}
+
 // The decision of a textured member: Parts' member tables, channel by channel.
-Pixel textured(int flags, const RasterTexture& t, const RasterColor& k, const u32* c)
+Pixel textured(int flags, const RasterTexture& t, const RasterColor& k, const u32* c,
+               RasterBlend blend)
 {
     const bool alphaTex = flags & A, vert = flags & V, mod = flags & M, bil = flags & B;
     Rgb s;
@@ -87,6 +147,8 @@ Pixel textured(int flags, const RasterTexture& t, const RasterColor& k, const u3
         raw = tx >> 24;
     }
     Pixel p;
+    if (blend != RasterBlend::Normal)
+        return otherBlend(flags, s, raw, k, c, blend);
     if (alphaTex && raw <= 8)
         return p;
     if (!vert && !mod) {
@@ -151,10 +213,42 @@ void blendArgb(uint8_t* px, const Rgb& S, u32 sa)
     std::memcpy(px, &out, 4);
 }
 
+// Each channel (or 5- and 6-bit field) plus the source's, held at its largest value; ARGB8888
+// keeps the destination's alpha.
+void add(int group, uint8_t* row, i32 x, const Rgb& s)
+{
+    if (group <= 1) {
+        uint8_t* px = row + 4 * i64(x);
+        u32 d;
+        std::memcpy(&d, px, 4);
+        u32 out = group == 0 ? (d & 0xFF000000u) : 0xFF000000u;
+        out |= std::min(255u, ((d >> 16) & 0xFF) + s.r) << 16;
+        out |= std::min(255u, ((d >> 8) & 0xFF) + s.g) << 8;
+        out |= std::min(255u, (d & 0xFF) + s.b);
+        std::memcpy(px, &out, 4);
+        return;
+    }
+    const int gbits = group == 2 ? 6 : 5;
+    const int rshift = group == 2 ? 11 : 10;
+    uint8_t* px = row + 2 * i64(x);
+    uint16_t d;
+    std::memcpy(&d, px, 2);
+    const u32 gmax = (1u << gbits) - 1;
+    const u32 r = std::min(31u, ((d >> rshift) & 31) + (s.r >> 3));
+    const u32 g = std::min(gmax, ((d >> 5) & gmax) + (s.g >> (8 - gbits)));
+    const u32 b = std::min(31u, (d & 31) + (s.b >> 3));
+    const uint16_t out = uint16_t((r << rshift) | (g << 5) | b);
+    std::memcpy(px, &out, 2);
+}
+
 void write(int group, uint8_t* row, i32 x, const Pixel& p)
 {
     if (p.kind == Pixel::Leave)
         return;
+    if (p.kind == Pixel::Add) {
+        add(group, row, x, p.c);
+        return;
+    }
     if (group <= 1) {
         uint8_t* px = row + 4 * i64(x);
         if (p.kind == Pixel::Opaque) {
@@ -191,10 +285,19 @@ void write(int group, uint8_t* row, i32 x, const Pixel& p)
 }
 
 // Untextured vertex-colour fill at one pixel.
-Pixel fill(int group, const u32* c)
+Pixel fill(int group, const u32* c, RasterBlend blend)
 {
     u32 a = chan(c[0]), r = chan(c[1]), g = chan(c[2]), b = chan(c[3]);
     Pixel p;
+    if (blend != RasterBlend::Normal) {
+        p.kind = blend == RasterBlend::Replace ? Pixel::Opaque : Pixel::Add;
+        p.c = {r >> 16, g >> 16, b >> 16};
+        if (blend == RasterBlend::Additive) {
+            const u32 sa = a >> 16;
+            p.c = {(p.c.r * sa) >> 8, (p.c.g * sa) >> 8, (p.c.b * sa) >> 8};
+        }
+        return p;
+    }
     if (a > 0xF00000) {
         p.kind = Pixel::Opaque;
         p.c = {r >> 16, g >> 16, b >> 16};
@@ -214,13 +317,14 @@ bool tooFlat(i32 dx, i32 dy) { return std::abs(i64(dx)) >= (i64(dy) << 15); }
 } // namespace
 
 void ReferenceFill(int index, const RasterVertex* corners, uint8_t* destBits, int32_t destPitch,
-                   const RasterTexture& texture, const RasterColor& colour)
+                   const RasterTexture& texture, const RasterColor& colour, RasterBlend blend)
 {
     const int group = index >> 5, flags = index & 31;
     if (!(flags & T) && !(flags & V))
         return;
     // The RGB888 group's plain and bilinear-only members are the ARGB8888 ones.
-    const int writeGroup = (group == 1 && (flags & ~B) == T) ? 0 : group;
+    const int writeGroup =
+        (blend == RasterBlend::Normal && group == 1 && (flags & ~B) == T) ? 0 : group;
 
     RasterVertex v[3] = {corners[0], corners[1], corners[2]};
     if (!(flags & T) && (flags & M)) {
@@ -315,8 +419,8 @@ void ReferenceFill(int index, const RasterVertex* corners, uint8_t* destBits, in
                 i32 first = wrap(i64(longC) + scaled(mul64(grad[k], wrap(i64(start) - longX))));
                 c[k] = u32(first) + u32(i) * u32(grad[k]);
             }
-            Pixel px = (flags & T) ? textured(flags, texture, colour, c.data())
-                                   : fill(group, c.data());
+            Pixel px = (flags & T) ? textured(flags, texture, colour, c.data(), blend)
+                                   : fill(group, c.data(), blend);
             write(writeGroup, row, (start >> 16) + i, px);
         }
     }

@@ -7,9 +7,10 @@
 
 namespace rasterref {
 
-// Draws one triangle as table entry `index` (0-127) would.
+// Draws one triangle as table entry `index` (0-127) of the blend's fillers would.
 void ReferenceFill(int index, const Vrim::RasterVertex* corners, uint8_t* destBits,
                    int32_t destPitch, const Vrim::RasterTexture& texture,
-                   const Vrim::RasterColor& colour);
+                   const Vrim::RasterColor& colour,
+                   Vrim::RasterBlend blend = Vrim::RasterBlend::Normal);
 
 } // namespace rasterref
