@@ -2,6 +2,7 @@
 // The shared scan conversion and per-pixel steps of the triangle fillers. Included only by the
 // TriangleFill<group>.cpp files, which instantiate one filler per table entry.
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <type_traits>
 #include <utility>
@@ -327,27 +328,20 @@ struct FillShader {
     return index < uint32_t(t.texelCount) ? t.bits[index] : 0u;
 }
 
-// Bilinear fetch weighted by texel alpha: the colour comes back premultiplied by the filtered
-// alpha, as 0x00RRGGBB.
-[[gnu::always_inline]] inline uint32_t FetchBilinear(const RasterTexture& t, uint32_t u, uint32_t v, uint32_t& alpha)
-{
-    const int32_t us = int32_t(u - 0x8000u), vs = int32_t(v - 0x8000u);
-    const uint32_t width = uint32_t(t.width), count = uint32_t(t.texelCount);
-    const uint32_t index = uint32_t(vs >> 16) * width + uint32_t(us >> 16);
-    auto tap = [&](uint32_t i) { return i < count ? t.bits[i] : 0u; };
-    const uint32_t t0 = tap(index), t1 = tap(index + 1), t2 = tap(index + width),
-                   t3 = tap(index + width + 1);
-    const uint32_t fx = (uint32_t(us) & 0xFFFE) + 1, fy = (uint32_t(vs) & 0xFFFE) + 1;
-    const uint32_t gx = 0x10000 - fx, gy = 0x10000 - fy;
 #if defined(__SSE2__)
-    // Every factor lies below 0x10000 and every product of a channel and a weight below 0x10000,
-    // so 16-bit lanes give the same values: (a x b) >> 16 is the high half of a 16-bit product.
+// The filter on four taps given as two pairs of adjoining words (t0 t1 low in `upper`, t2 t3
+// low in `lower`). Every factor lies below 0x10000 and every product of a channel and a weight
+// below 0x10000, so 16-bit lanes give the same values: (a x b) >> 16 is the high half of a
+// 16-bit product.
+[[gnu::always_inline]] inline uint32_t FilterTaps(__m128i upper, __m128i lower, uint32_t fx,
+                                                  uint32_t fy, uint32_t& alpha)
+{
     const __m128i zero = _mm_setzero_si128();
-    const __m128i taps = _mm_set_epi32(int(t3), int(t2), int(t1), int(t0));
-    __m128i low = _mm_unpacklo_epi8(taps, zero);  // t0, t1: b g r a per texel
-    __m128i high = _mm_unpackhi_epi8(taps, zero); // t2, t3
+    __m128i low = _mm_unpacklo_epi8(upper, zero);  // t0, t1: b g r a per texel
+    __m128i high = _mm_unpacklo_epi8(lower, zero); // t2, t3
     const __m128i alphaLow = _mm_shufflehi_epi16(_mm_shufflelo_epi16(low, 0xFF), 0xFF);
     const __m128i alphaHigh = _mm_shufflehi_epi16(_mm_shufflelo_epi16(high, 0xFF), 0xFF);
+    const uint32_t gx = 0x10000 - fx, gy = 0x10000 - fy;
     __m128i xs = _mm_cvtsi32_si128(int(gx | fx << 16));
     xs = _mm_unpacklo_epi16(xs, xs);
     xs = _mm_unpacklo_epi32(xs, xs); // gx x 4, fx x 4
@@ -367,7 +361,25 @@ struct FillShader {
     alpha = uint32_t(lanes >> 48);
     return ((uint32_t(lanes >> 32) & 0xFF00) << 8) | (uint32_t(lanes >> 16) & 0xFF00) |
            ((uint32_t(lanes) & 0xFF00) >> 8);
+}
+#endif
+
+// Bilinear fetch weighted by texel alpha: the colour comes back premultiplied by the filtered
+// alpha, as 0x00RRGGBB.
+[[gnu::always_inline]] inline uint32_t FetchBilinear(const RasterTexture& t, uint32_t u, uint32_t v, uint32_t& alpha)
+{
+    const int32_t us = int32_t(u - 0x8000u), vs = int32_t(v - 0x8000u);
+    const uint32_t width = uint32_t(t.width), count = uint32_t(t.texelCount);
+    const uint32_t index = uint32_t(vs >> 16) * width + uint32_t(us >> 16);
+    auto tap = [&](uint32_t i) { return i < count ? t.bits[i] : 0u; };
+    const uint32_t t0 = tap(index), t1 = tap(index + 1), t2 = tap(index + width),
+                   t3 = tap(index + width + 1);
+    const uint32_t fx = (uint32_t(us) & 0xFFFE) + 1, fy = (uint32_t(vs) & 0xFFFE) + 1;
+#if defined(__SSE2__)
+    return FilterTaps(_mm_set_epi32(0, 0, int(t1), int(t0)), _mm_set_epi32(0, 0, int(t3), int(t2)),
+                      fx, fy, alpha);
 #else
+    const uint32_t gx = 0x10000 - fx, gy = 0x10000 - fy;
     const uint32_t w0 = (((gx * gy) >> 16) * (t0 >> 24)) >> 16;
     const uint32_t w1 = (((fx * gy) >> 16) * (t1 >> 24)) >> 16;
     const uint32_t w2 = (((gx * fy) >> 16) * (t2 >> 24)) >> 16;
@@ -379,6 +391,40 @@ struct FillShader {
         (t0 & 0xFF00) * w0 + (t1 & 0xFF00) * w1 + (t2 & 0xFF00) * w2 + (t3 & 0xFF00) * w3;
     return ((rb >> 8) & 0xFF00FF) | ((g >> 8) & 0xFF00);
 #endif
+}
+
+// FetchBilinear where all four taps are known to lie inside the texture.
+[[gnu::always_inline]] inline uint32_t FetchBilinearInside(const RasterTexture& t, uint32_t u,
+                                                           uint32_t v, uint32_t& alpha)
+{
+#if defined(__SSE2__)
+    const int32_t us = int32_t(u - 0x8000u), vs = int32_t(v - 0x8000u);
+    const uint32_t width = uint32_t(t.width);
+    const uint32_t index = uint32_t(vs >> 16) * width + uint32_t(us >> 16);
+    const uint32_t fx = (uint32_t(us) & 0xFFFE) + 1, fy = (uint32_t(vs) & 0xFFFE) + 1;
+    return FilterTaps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(t.bits + index)),
+                      _mm_loadl_epi64(reinterpret_cast<const __m128i*>(t.bits + index + width)),
+                      fx, fy, alpha);
+#else
+    return FetchBilinear(t, u, v, alpha);
+#endif
+}
+
+// Whether every bilinear tap of a span lies inside the texture: the top-left taps' rows and
+// columns each move one way along the span, so its two ends bound them.
+inline bool SpanTapsInside(const RasterTexture& t, uint32_t u, uint32_t v, int32_t du, int32_t dv,
+                           int32_t count)
+{
+    const int64_t u0 = int64_t(int32_t(u)) - 0x8000, v0 = int64_t(int32_t(v)) - 0x8000;
+    const int64_t u1 = u0 + int64_t(du) * (count - 1), v1 = v0 + int64_t(dv) * (count - 1);
+    // The interpolants wrap at 32 bits; a span that would wrap is left to the checked fetch.
+    if (u1 < INT32_MIN || u1 > INT32_MAX || v1 < INT32_MIN || v1 > INT32_MAX)
+        return false;
+    const int64_t colLow = std::min(u0, u1) >> 16, colHigh = std::max(u0, u1) >> 16;
+    const int64_t rowLow = std::min(v0, v1) >> 16, rowHigh = std::max(v0, v1) >> 16;
+    const int64_t width = t.width;
+    return rowLow * width + colLow >= 0 &&
+           rowHigh * width + colHigh + width + 1 < int64_t(t.texelCount);
 }
 
 // The bilinear weights of a span whose texel coordinates advance by whole texels: its
@@ -522,6 +568,16 @@ struct TexShader {
     void Span(Pixel* px, int32_t count, uint32_t* c, const int32_t* grad) const
     {
         if constexpr (kBilinear) {
+            if (SpanTapsInside(tex, c[0], c[1], grad[0], grad[1], count)) {
+                for (int32_t i = 0; i < count; ++i) {
+                    uint32_t rawAlpha;
+                    const uint32_t sample = FetchBilinearInside(tex, c[0], c[1], rawAlpha);
+                    Write(px[i], c, sample, rawAlpha);
+                    for (int k = 0; k < kInterpolants; ++k)
+                        c[k] += uint32_t(grad[k]);
+                }
+                return;
+            }
             if (((uint32_t(grad[0]) | uint32_t(grad[1])) & 0xFFFF) == 0) {
                 const SpanWeights w = WeightsAt(c[0], c[1]);
                 for (int32_t i = 0; i < count; ++i) {
