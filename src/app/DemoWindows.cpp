@@ -56,25 +56,47 @@ std::function<void(DemoWindow&)> DemoWindow::sOpenHook;
 DemoWindow::DemoWindow(plat::Window* owner, const std::string& title, int widthUnits, int heightUnits)
     : mOwner(owner), mFont(std::make_unique<SysFont>("Tahoma", 8))
 {
+    MeasureFont();
+    Placement placement;
+    placement.width = UnitsToPixelsX(widthUnits);
+    placement.height = UnitsToPixelsY(heightUnits);
+    int ownerX = 0, ownerY = 0;
+    if (mOwner != nullptr)
+        mOwner->GetPosition(ownerX, ownerY);
+    placement.x = std::max(ownerX + UnitsToPixelsX(10), 0);
+    placement.y = std::max(ownerY + UnitsToPixelsY(10), 0);
+    Open(title, placement);
+}
+
+DemoWindow::DemoWindow(plat::Window* owner, const std::string& title, const Placement& placement)
+    : mOwner(owner), mFont(std::make_unique<SysFont>("Tahoma", 8))
+{
+    MeasureFont();
+    Open(title, placement);
+}
+
+void DemoWindow::MeasureFont()
+{
     // Dialog units: a quarter of the average letter width, an eighth of the line height.
     const int letters = mFont->GetStringWidth("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
     mBaseUnitX = std::max((letters / 26 + 1) / 2, 1);
     mBaseUnitY = std::max(mFont->GetHeight(), 1);
-    mClientWidth = UnitsToPixelsX(widthUnits);
-    mClientHeight = UnitsToPixelsY(heightUnits);
+}
 
+void DemoWindow::Open(const std::string& title, const Placement& placement)
+{
+    mClientWidth = std::max(placement.width, 1);
+    mClientHeight = std::max(placement.height, 1);
     plat::WindowDesc desc;
     desc.title = title;
     desc.width = mClientWidth;
     desc.height = mClientHeight;
-    int ownerX = 0, ownerY = 0;
-    if (mOwner != nullptr)
-        mOwner->GetPosition(ownerX, ownerY);
-    desc.x = std::max(ownerX + UnitsToPixelsX(10), 0);
-    desc.y = std::max(ownerY + UnitsToPixelsY(10), 0);
+    desc.x = std::max(placement.x, 0);
+    desc.y = std::max(placement.y, 0);
     desc.visible = true;
     mWindow = plat::GetBackend().CreateWindow(desc);
-    mPresenter = plat::CreatePresenter(*mWindow);
+    if (mWindow != nullptr)
+        mPresenter = plat::CreatePresenter(*mWindow);
 
     mImage.Create(mClientWidth, mClientHeight);
     // No application behind the controls: their cursor and clipboard calls would reach the main
@@ -112,7 +134,7 @@ void DemoWindow::AddControl(Widget* widget) { mPanel->AddWidget(widget); }
 
 void DemoWindow::TakeOwnerMessages()
 {
-    if (mOwner == nullptr)
+    if (mOwner == nullptr || mWindow == nullptr)
         return;
     plat::Message message;
     while (mOwner->PollMessage(message)) {
@@ -193,6 +215,8 @@ void DemoWindow::HandleMessage(const plat::Message& m)
 
 void DemoWindow::Present()
 {
+    if (mPresenter == nullptr)
+        return;
     plat::FrameView frame;
     frame.pixels = reinterpret_cast<const uint8_t*>(mImage.GetPixels());
     frame.pitch = mClientWidth * 4;
@@ -203,6 +227,10 @@ void DemoWindow::Present()
 
 bool DemoWindow::Step()
 {
+    if (mWindow == nullptr)
+        mClosed = true;
+    if (mClosed)
+        return false;
     plat::GetBackend().PumpEvents();
     TakeOwnerMessages();
     bool busy = false;
@@ -233,7 +261,8 @@ void DemoWindow::RunModal()
         sOpenHook(*this);
     while (Step()) {
     }
-    mWindow->Hide();
+    if (mWindow != nullptr)
+        mWindow->Hide();
     ReturnOwnerMessages();
     if (mOwner != nullptr)
         mOwner->BringToFront();

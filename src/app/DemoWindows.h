@@ -27,17 +27,25 @@ class VrimAppBase;
 // A small modal window of its own over the platform back end: the framework's widgets drawn into
 // a memory image and shown through a presenter of the window. Its loop runs until the window is
 // closed; meanwhile the owner's input is dropped, as a disabled owner window would, and the
-// owner's other messages wait for the loop's end. Sizes are dialog units of its font.
+// owner's other messages wait for the loop's end. Sizes are dialog units of its font, or pixels.
 class DemoWindow {
 public:
+    // The client area on the desktop, in pixels.
+    struct Placement {
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+
     // Runs once each window is open, before its loop (tests drive the window from here).
     static std::function<void(DemoWindow&)> sOpenHook;
 
     DemoWindow(plat::Window* owner, const std::string& title, int widthUnits, int heightUnits);
+    DemoWindow(plat::Window* owner, const std::string& title, const Placement& placement);
     virtual ~DemoWindow();
     DemoWindow(const DemoWindow&) = delete;
     DemoWindow& operator=(const DemoWindow&) = delete;
 
+    // False when the back end could make no window; such a window never steps.
+    bool IsMade() const { return mWindow != nullptr; }
     plat::Window& GetWindow() { return *mWindow; }
     WidgetManager& GetManager() { return *mManager; }
     MemoryImage& GetImage() { return mImage; }
@@ -62,6 +70,8 @@ protected:
     virtual bool PreviewMessage(const plat::Message& /*message*/) { return false; }
 
 private:
+    void MeasureFont();
+    void Open(const std::string& title, const Placement& placement);
     void HandleMessage(const plat::Message& message);
     void TakeOwnerMessages();
     // The owner's waiting messages go back to it, in their order.

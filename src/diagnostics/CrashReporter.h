@@ -55,7 +55,7 @@ public:
     static void ResolveMapFileSymbols(std::string& report);
     static void ResolveMapFileSymbols(std::string& report, const std::string& mapFile);
 
-    // The crash windows, as the platform's message boxes; they return when the user is done.
+    // The crash windows (CrashWindows.h); they return when the user is done.
     static void ShowErrorWindow(const std::string& title, const std::string& report);
     static void ShowSubmitInfoWindow();
     static void SubmitInfoContinue(const std::string& userText);

@@ -104,6 +104,8 @@ DesktopInfo HeadlessBackend::DefaultDesktop()
 
 std::unique_ptr<Window> HeadlessBackend::CreateWindow(const WindowDesc& desc)
 {
+    if (mFailWindows)
+        return nullptr;
     return std::make_unique<HeadlessWindow>(desc, mDesktop);
 }
 

@@ -76,6 +76,8 @@ public:
     void SetDesktop(const DesktopInfo& desktop) { mDesktop = desktop; }
     const std::vector<std::string>& OpenedUrls() const { return mUrls; }
     void FailUrlOpen(bool fail) { mFailUrls = fail; }
+    // While set, CreateWindow makes no window, as a back end whose system refuses one.
+    void FailWindowCreation(bool fail) { mFailWindows = fail; }
 
     static DesktopInfo DefaultDesktop();
 
@@ -86,6 +88,7 @@ private:
     std::string mClipboard;
     std::vector<std::string> mUrls;
     bool mFailUrls = false;
+    bool mFailWindows = false;
 };
 
 }  // namespace plat
