@@ -1,5 +1,6 @@
 #pragma once
 #include "graphics/MemoryImage.h"
+#include "graphics/SystemTextSurface.h"
 #include "platform/ddraw/DirectDraw.h"
 
 namespace Vrim {
@@ -8,7 +9,7 @@ class DDInterface;
 
 // A memory image whose pixels may also, or only, live in a surface of its display. Drawing into
 // the surface follows one pattern: lock, draw, unlock, then drop the memory copies.
-class DDImage : public MemoryImage {
+class DDImage : public MemoryImage, public SystemTextSurface {
 public:
     // The three ways a drawing operation can take.
     enum class DrawPath { Direct3D, Surface, Software };
@@ -58,6 +59,10 @@ public:
     void StretchBltFlipped(Image* source, const Rect& destRect, const Rect& srcRect,
                            const Rect& clip, const Color& color, DrawMode drawMode,
                            bool fastStretch) override;
+
+    // The system font's text goes straight onto the surface, through its context.
+    bool BeginSystemText(plat::PixelTarget& target) override;
+    void EndSystemText() override;
 
     virtual void SetWantVideoMemory(bool want);
     virtual bool SetSurfaceColorKey();
@@ -110,6 +115,9 @@ public:
     bool mSoftwareOnly = false;
     int32_t mLockCount = 0;
     plat::DDSurfaceDesc mLockedDesc;
+    // The context the system's text is drawn through, and whether a lock waits for its end.
+    plat::SurfaceDC mTextDC;
+    bool mTextRelocks = false;
 
 private:
     // wholeEdges: every pixel the source touches is drawn (float-positioned blits).

@@ -262,3 +262,42 @@ void DDImage::DrawTexturedTriangles(Image* source, const TexVertex (*triangles)[
 }
 
 } // namespace Vrim
+
+namespace Vrim {
+
+bool DDImage::BeginSystemText(PixelTarget& target)
+{
+    if (!mSurface && !CreateSurfaceFromPixels())
+        return false;
+    if (!mSurface)
+        return false;
+    // The context cannot be had while the surface is locked: the lock is let go meanwhile.
+    mTextRelocks = mLockCount > 0 && mSurface->IsLockedNow();
+    if (mTextRelocks)
+        mSurface->Unlock();
+    // Nothing may draw on a surface the 3D device is drawing into.
+    if (mDDInterface && mDDInterface->mIs3D && this == mDDInterface->GetScreenImage() && mDDInterface->mD3D)
+        mDDInterface->mD3D->CloseScene();
+    mTextDC = SurfaceDC{};
+    if (Failed(mSurface->GetDC(&mTextDC))) {
+        if (mTextRelocks)
+            mSurface->Lock(nullptr, &mLockedDesc, DDLOCK_WAIT);
+        mTextRelocks = false;
+        return false;
+    }
+    target = PixelTarget{mTextDC.pixels, mTextDC.width, mTextDC.height, mTextDC.pitch};
+    return true;
+}
+
+void DDImage::EndSystemText()
+{
+    if (!mSurface || !mSurface->IsDCOut())
+        return;
+    mSurface->ReleaseDC(&mTextDC);
+    if (mTextRelocks)
+        mSurface->Lock(nullptr, &mLockedDesc, DDLOCK_WAIT);
+    mTextRelocks = false;
+    DropMemoryCopies();
+}
+
+} // namespace Vrim

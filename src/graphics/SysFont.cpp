@@ -1,4 +1,5 @@
 #include "graphics/SysFont.h"
+#include "graphics/SystemTextSurface.h"
 
 #include "graphics/ImageRegistry.h"
 
@@ -125,8 +126,35 @@ uint32_t SysFont::PixelFromBackings(uint32_t onWhite, uint32_t onBlack)
 void SysFont::DrawString(Graphics* g, int x, int y, const std::string& text, const Color& color,
                          const Rect& clip)
 {
-    (void)clip;   // the Graphics clips the finished image
-    if (!g || !mHFont || g->mDestImage == &Graphics::NullImage)
+    if (!g || !mHFont)
+        return;
+    const uint32_t rgb = (static_cast<uint32_t>(color.mRed & 0xFF) << 16) |
+                         (static_cast<uint32_t>(color.mGreen & 0xFF) << 8) | static_cast<uint32_t>(color.mBlue & 0xFF);
+
+    // A display surface: the text goes onto it directly, one line lower than the image route puts it.
+    if (auto* surface = dynamic_cast<SystemTextSurface*>(g->mDestImage)) {
+        plat::PixelTarget target;
+        if (!surface->BeginSystemText(target))
+            return;
+        const float top = float(y - mAscent + 1);
+        auto pass = [&](float dx, float dy, uint32_t passColor) {
+            mHFont->DrawText(target, int(float(x) + g->mTransX + dx), int(top + g->mTransY + dy), text, passColor,
+                             clip.mX, clip.mY, clip.mWidth, clip.mHeight);
+        };
+        if (mDrawShadow) {
+            pass(1, 1, 0);
+            if (mSimulateBold)
+                pass(2, 1, 0);
+        }
+        pass(0, 0, rgb);
+        if (mSimulateBold)
+            pass(1, 0, rgb);
+        surface->EndSystemText();
+        return;
+    }
+
+    // Any other image: the text rendered over white and over black becomes an image with alpha.
+    if (g->mDestImage == &Graphics::NullImage)
         return;
     const int w = GetStringWidth(text);
     const int h = mHeight;
@@ -136,8 +164,6 @@ void SysFont::DrawString(Graphics* g, int x, int y, const std::string& text, con
     const size_t count = static_cast<size_t>(w) * h;
     std::vector<uint32_t> onWhite(count, 0x00FFFFFFu);
     std::vector<uint32_t> onBlack(count, 0);
-    const uint32_t rgb = (static_cast<uint32_t>(color.mRed & 0xFF) << 16) |
-                         (static_cast<uint32_t>(color.mGreen & 0xFF) << 8) | static_cast<uint32_t>(color.mBlue & 0xFF);
     for (std::vector<uint32_t>* backing : {&onWhite, &onBlack}) {
         plat::PixelTarget target{backing->data(), w, h, w};
         if (mDrawShadow) {

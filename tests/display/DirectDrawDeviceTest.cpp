@@ -1,6 +1,7 @@
 // The emulated DirectDraw device: locks, blits, flips, clipper, palettes, modes, memory, faults.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "platform/ddraw/DirectDraw.h"
@@ -338,3 +339,61 @@ TEST_F(DirectDrawDevice, PalettesAttachOnlyToEightBitSurfacesAndIdentityIsReport
 }
 
 } // namespace
+
+TEST_F(DirectDrawDevice, ContextWidensThePixelsAndWritesThemBackInTheSurfacesFormat)
+{
+    struct Case {
+        DDPixelFormat format;
+        uint32_t stored;   // a surface pixel
+        uint32_t widened;  // as the context shows it
+        uint32_t drawn;    // written into the context
+        uint32_t back;     // the surface pixel afterwards
+    };
+    const Case cases[] = {
+        {ddformat::R5G6B5, 0xF81F, 0xFF00FF, 0x123456, 0x11AA},
+        {ddformat::X1R5G5B5, 0x7FFF, 0xFFFFFF, 0x0808F8, 0x043F},
+        {ddformat::X8R8G8B8, 0xAB123456, 0x123456, 0x00FF01, 0x00FF01},
+        {ddformat::X8B8G8R8, 0x00563412, 0x123456, 0xA0B0C0, 0x00C0B0A0},
+        {ddformat::R8G8B8, 0x123456, 0x123456, 0x654321, 0x654321},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format.bitCount);
+        DirectDrawSurface* s = Plain(3, 2, &c.format);
+        const uint32_t bytes = (c.format.bitCount + 7) / 8;
+        auto pixel = [&](int x, int y) {
+            uint32_t v = 0;
+            std::memcpy(&v, s->Pixels() + size_t(y) * size_t(s->Pitch()) + size_t(x) * bytes, bytes);
+            return v;
+        };
+        DDSurfaceDesc d;
+        ASSERT_EQ(s->Lock(nullptr, &d, DDLOCK_WAIT), DD_OK);
+        std::memcpy(static_cast<uint8_t*>(d.surface) + d.pitch + bytes, &c.stored, bytes);
+        SurfaceDC dc;
+        // No context while locked, no lock while the context is out.
+        EXPECT_EQ(s->GetDC(&dc), DDERR_SURFACEBUSY);
+        ASSERT_EQ(s->Unlock(), DD_OK);
+        ASSERT_EQ(s->GetDC(&dc), DD_OK);
+        EXPECT_EQ(s->Lock(nullptr, &d, DDLOCK_WAIT), DDERR_SURFACEBUSY);
+        SurfaceDC second;
+        EXPECT_EQ(s->GetDC(&second), DDERR_SURFACEBUSY);
+        ASSERT_EQ(dc.width, 3);
+        ASSERT_EQ(dc.height, 2);
+        EXPECT_EQ(dc.pixels[dc.pitch + 1], c.widened);
+        EXPECT_EQ(dc.pixels[0], 0u);
+        dc.pixels[2] = c.drawn;
+        ASSERT_EQ(s->ReleaseDC(&dc), DD_OK);
+        EXPECT_EQ(s->ReleaseDC(&dc), DDERR_INVALIDPARAMS);
+        // Untouched pixels come back as they were, the X byte included.
+        EXPECT_EQ(pixel(1, 1), c.stored);
+        EXPECT_EQ(pixel(2, 0), c.back);
+        EXPECT_EQ(pixel(0, 0), 0u);
+        EXPECT_EQ(s->Lock(nullptr, &d, DDLOCK_WAIT), DD_OK);
+        s->Unlock();
+        s->Release();
+    }
+    const DDPixelFormat palette = ddformat::P8;
+    DirectDrawSurface* p = Plain(2, 2, &palette);
+    SurfaceDC dc;
+    EXPECT_EQ(p->GetDC(&dc), DDERR_INVALIDPIXELFORMAT);
+    p->Release();
+}

@@ -205,7 +205,7 @@ HRESULT DirectDrawSurface::Lock(const DDRect* rect, DDSurfaceDesc* desc, uint32_
         return DDERR_INVALIDPARAMS;
     if (mLost)
         return DDERR_SURFACELOST;
-    if (mLocked)
+    if (mLocked || mDCOut)
         return DDERR_SURFACEBUSY;
     if ((mCaps & DDSCAPS_TEXTURE) && Failed(State().faults.lockTexture))
         return State().faults.lockTexture;
@@ -229,6 +229,115 @@ HRESULT DirectDrawSurface::Unlock()
             return DDERR_NOTLOCKED;
         mLocked = false;
         mStamp = NextContentStamp();
+    }
+    if (IsPrimary())
+        DDrawAdapter::NotifyPrimary(this, DDRect{0, 0, int32_t(mWidth), int32_t(mHeight)});
+    return DD_OK;
+}
+
+namespace {
+
+int MaskShift(uint32_t mask)
+{
+    int shift = 0;
+    while (mask != 0 && (mask & 1u) == 0) {
+        mask >>= 1;
+        ++shift;
+    }
+    return shift;
+}
+
+int MaskBits(uint32_t mask)
+{
+    int bits = 0;
+    for (; mask != 0; mask &= mask - 1)
+        ++bits;
+    return bits;
+}
+
+// One channel of a surface pixel widened to 8 bits by repeating its top bits, and back.
+uint32_t ChannelTo8(uint32_t pixel, uint32_t mask)
+{
+    const int bits = MaskBits(mask);
+    if (bits == 0)
+        return 0;
+    uint32_t c = (pixel & mask) >> MaskShift(mask);
+    if (bits >= 8)
+        return c >> (bits - 8);
+    uint32_t wide = 0;
+    for (int filled = 0; filled < 8; filled += bits)
+        wide = (wide << bits) | c;
+    const int extra = ((8 + bits - 1) / bits) * bits - 8;
+    return wide >> extra;
+}
+
+uint32_t ChannelFrom8(uint32_t value, uint32_t mask)
+{
+    const int bits = MaskBits(mask);
+    if (bits == 0)
+        return 0;
+    const uint32_t c = bits >= 8 ? value << (bits - 8) : value >> (8 - bits);
+    return (c << MaskShift(mask)) & mask;
+}
+
+} // namespace
+
+HRESULT DirectDrawSurface::GetDC(SurfaceDC* dc)
+{
+    std::lock_guard lock(State().mutex);
+    if (!dc)
+        return DDERR_INVALIDPARAMS;
+    if (mLost)
+        return DDERR_SURFACELOST;
+    if (mLocked || mDCOut)
+        return DDERR_SURFACEBUSY;
+    const uint32_t bytes = BytesPerPixel();
+    if (bytes < 2 || mFormat.redMask == 0)
+        return DDERR_INVALIDPIXELFORMAT; // palette surfaces have no context here
+    mDCPixels.resize(size_t(mWidth) * mHeight);
+    for (uint32_t y = 0; y < mHeight; ++y) {
+        const uint8_t* row = mPixels.data() + size_t(y) * size_t(mPitch);
+        for (uint32_t x = 0; x < mWidth; ++x) {
+            const uint32_t v = ReadPixel(row + size_t(x) * bytes, bytes);
+            mDCPixels[size_t(y) * mWidth + x] = ChannelTo8(v, mFormat.redMask) << 16 |
+                                                ChannelTo8(v, mFormat.greenMask) << 8 |
+                                                ChannelTo8(v, mFormat.blueMask);
+        }
+    }
+    dc->pixels = mDCPixels.data();
+    dc->width = int(mWidth);
+    dc->height = int(mHeight);
+    dc->pitch = int(mWidth);
+    mDCOut = true;
+    return DD_OK;
+}
+
+HRESULT DirectDrawSurface::ReleaseDC(SurfaceDC* dc)
+{
+    {
+        std::lock_guard lock(State().mutex);
+        if (!mDCOut || !dc || dc->pixels != mDCPixels.data())
+            return DDERR_INVALIDPARAMS;
+        const uint32_t bytes = BytesPerPixel();
+        const uint32_t colour = mFormat.redMask | mFormat.greenMask | mFormat.blueMask;
+        for (uint32_t y = 0; y < mHeight; ++y) {
+            uint8_t* row = mPixels.data() + size_t(y) * size_t(mPitch);
+            for (uint32_t x = 0; x < mWidth; ++x) {
+                const uint32_t c = mDCPixels[size_t(y) * mWidth + x];
+                uint8_t* p = row + size_t(x) * bytes;
+                // Bits outside the colour channels (the X byte) keep what the surface had.
+                const uint32_t kept = ReadPixel(p, bytes) & ~colour;
+                WritePixel(p,
+                           kept | ChannelFrom8((c >> 16) & 0xFF, mFormat.redMask) |
+                               ChannelFrom8((c >> 8) & 0xFF, mFormat.greenMask) |
+                               ChannelFrom8(c & 0xFF, mFormat.blueMask),
+                           bytes);
+            }
+        }
+        mDCOut = false;
+        mDCPixels.clear();
+        mDCPixels.shrink_to_fit();
+        *dc = SurfaceDC{};
     }
     if (IsPrimary())
         DDrawAdapter::NotifyPrimary(this, DDRect{0, 0, int32_t(mWidth), int32_t(mHeight)});

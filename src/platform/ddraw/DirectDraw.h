@@ -51,11 +51,25 @@ private:
     uint32_t mEntries[256] = {};
 };
 
+// A surface's pixels opened for the system's drawing (text): 0x00RRGGBB words, the pitch counted
+// in pixels, whatever the surface's own format.
+struct SurfaceDC {
+    uint32_t* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    int pitch = 0;
+};
+
 class DirectDrawSurface : public DDObject {
 public:
     // The whole surface when rect is null.
     HRESULT Lock(const DDRect* rect, DDSurfaceDesc* desc, uint32_t flags);
     HRESULT Unlock();
+    // Busy while the surface is locked or its context is out; a lock is busy while the context is
+    // out. Releasing writes the context's pixels back in the surface's format.
+    HRESULT GetDC(SurfaceDC* dc);
+    HRESULT ReleaseDC(SurfaceDC* dc);
+    bool IsDCOut() const { return mDCOut; }
     // Copies (stretching by nearest pixel when the sizes differ) or fills; busy while either
     // surface is locked. With a clipper the destination is clipped to the surface and the
     // clipper's window, without one it has to lie inside the surface.
@@ -105,6 +119,8 @@ private:
     std::vector<uint8_t> mPixels;
     uint64_t mStamp = 0;
     bool mLocked = false;
+    bool mDCOut = false;
+    std::vector<uint32_t> mDCPixels;
     bool mLost = false;
     bool mHasSrcKey = false;
     DDColorKey mSrcKey;
