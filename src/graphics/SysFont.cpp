@@ -131,11 +131,11 @@ void SysFont::DrawString(Graphics* g, int x, int y, const std::string& text, con
     const uint32_t rgb = (static_cast<uint32_t>(color.mRed & 0xFF) << 16) |
                          (static_cast<uint32_t>(color.mGreen & 0xFF) << 8) | static_cast<uint32_t>(color.mBlue & 0xFF);
 
-    // A display surface: the text goes onto it directly, one line lower than the image route puts it.
-    if (auto* surface = dynamic_cast<SystemTextSurface*>(g->mDestImage)) {
-        plat::PixelTarget target;
-        if (!surface->BeginSystemText(target))
-            return;
+    // A display surface: the text goes onto it directly, one line lower than the image route puts
+    // it. A display image that can have no surface takes the image route rather than lose the text.
+    auto* surface = dynamic_cast<SystemTextSurface*>(g->mDestImage);
+    plat::PixelTarget target;
+    if (surface != nullptr && surface->BeginSystemText(target)) {
         const float top = float(y - mAscent + 1);
         auto pass = [&](float dx, float dy, uint32_t passColor) {
             mHFont->DrawText(target, int(float(x) + g->mTransX + dx), int(top + g->mTransY + dy), text, passColor,
@@ -153,7 +153,7 @@ void SysFont::DrawString(Graphics* g, int x, int y, const std::string& text, con
         return;
     }
 
-    // Any other image: the text rendered over white and over black becomes an image with alpha.
+    // A memory image: the text rendered over white and over black becomes an image with alpha.
     if (g->mDestImage == &Graphics::NullImage)
         return;
     const int w = GetStringWidth(text);

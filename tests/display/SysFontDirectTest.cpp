@@ -2,6 +2,7 @@
 // line below where the image route places it, with the lock let go and the 3D scene closed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -92,7 +93,7 @@ TEST_F(SysFontDirect, TextGoesOntoTheSurfaceOneLineBelowTheImageRoute)
     EXPECT_GT(changed, 20);
 }
 
-TEST_F(SysFontDirect, LockClipAndSurfaceFailures)
+TEST_F(SysFontDirect, LockClipAndImagesWithoutSurface)
 {
     // A locked image is unlocked for the text and locked again after it.
     DDImage* locked = Image(kBackground, true);
@@ -118,14 +119,19 @@ TEST_F(SysFontDirect, LockClipAndSurfaceFailures)
     }
     EXPECT_GT(inside, 0);
 
-    // A translucent display image gets no surface: the text is not drawn, by either route.
+    // A translucent display image gets no surface: the text goes into its pixels as into a
+    // memory image's, at the image route's place.
     DDImage* translucent = Image(0x80F0E0D0, false);
     Draw(translucent);
     EXPECT_EQ(translucent->mSurface, nullptr);
+    Vrim::MemoryImage memory;
+    std::vector<uint32_t> pixels(size_t(kW) * kH, 0x80F0E0D0);
+    memory.SetPixels(pixels.data(), kW, kH, true);
+    Draw(&memory);
     const uint32_t* bits = translucent->GetPixels();
     ASSERT_NE(bits, nullptr);
-    for (int i = 0; i < kW * kH; ++i)
-        ASSERT_EQ(bits[i], 0x80F0E0D0u) << i;
+    EXPECT_TRUE(std::equal(bits, bits + kW * kH, memory.GetPixels()));
+    EXPECT_FALSE(std::all_of(bits, bits + kW * kH, [](uint32_t p) { return p == 0x80F0E0D0u; }));
 }
 
 TEST_F(SysFontDirect, OnTheThreeDimensionalScreenTheSceneIsClosedFirst)
