@@ -80,13 +80,16 @@ void MemoryImage::StretchBltNearest(MemoryImage* src, const Rect& destClipped,
     int srcW = src->mWidth, srcH = src->mHeight;
     uint32_t* bits = GetPixels();
     // Every row samples the same columns; -1 marks one outside the source.
-    std::vector<int> columns(size_t(destClipped.mWidth));
+    // Kept from call to call: small stretches are many.
+    thread_local std::vector<int> columns;
+    thread_local std::vector<uint32_t> samples;
+    columns.resize(size_t(destClipped.mWidth));
+    samples.resize(size_t(destClipped.mWidth));
     double colPos = sourceArea.mX;
     for (int i = 0; i < destClipped.mWidth; ++i, colPos += sx) {
         int tx = int(colPos);
         columns[size_t(i)] = tx >= 0 && tx < srcW ? tx : -1;
     }
-    std::vector<uint32_t> samples(size_t(destClipped.mWidth));
     double rowPos = sourceArea.mY;
     for (int j = 0; j < destClipped.mHeight; ++j, rowPos += sy) {
         int ty = int(rowPos);

@@ -1,6 +1,7 @@
 #pragma once
-// Row loops of the software blits, four pixels at a time with SSE2 where the processor has it,
-// and a plain loop per pixel with the same results. The source never overlaps the row.
+// Row loops of the software blits, eight pixels at a time with AVX2 or four with SSE2 as the
+// processor has them, and a plain loop per pixel with the same results. The source never
+// overlaps the row.
 #include <cstdint>
 
 namespace Vrim::PixelRows {
@@ -8,6 +9,9 @@ namespace Vrim::PixelRows {
 // Whether the wide loops run; the plain ones otherwise (tests run both against one reference).
 bool SimdEnabled();
 void SetSimdEnabled(bool on);
+// 0 plain, 1 SSE2, 2 AVX2; cut to what the processor has.
+void SetSimdLevel(int level);
+int SimdLevel();
 
 // The blend of a source of alpha A onto an opaque row: A 255 copies, A 0 keeps, others
 // blend by A / 256 toward the source.

@@ -25,10 +25,10 @@ void Fill(MemoryImage& image, int w, int h, uint32_t value)
 
 TEST(MemoryImageBlitTest, BlitsMatchReference)
 {
-    // The wide row loops and the plain ones against the same reference.
-    for (bool wide : {true, false}) {
-        SCOPED_TRACE(wide ? "wide rows" : "plain rows");
-        PixelRows::SetSimdEnabled(wide);
+    // Each width of the row loops and the plain ones against the same reference.
+    for (int level : {2, 1, 0}) {
+        SCOPED_TRACE(level == 2 ? "eight-pixel rows" : level == 1 ? "four-pixel rows" : "plain rows");
+        PixelRows::SetSimdLevel(level);
         std::mt19937 rng(21);
         std::uniform_int_distribution<int> coin(0, 1), third(0, 2);
         std::mt19937 opaqueRng(22);

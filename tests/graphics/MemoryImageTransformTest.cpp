@@ -31,10 +31,10 @@ bool Covers(const Rect& r, int x, int y)
 
 TEST(MemoryImageTransformTest, StretchBltMatchesReference)
 {
-    // The wide row loops and the plain ones against the same reference.
-    for (bool wide : {true, false}) {
-        SCOPED_TRACE(wide ? "wide rows" : "plain rows");
-        PixelRows::SetSimdEnabled(wide);
+    // Each width of the row loops and the plain ones against the same reference.
+    for (int level : {2, 1, 0}) {
+        SCOPED_TRACE(level == 2 ? "eight-pixel rows" : level == 1 ? "four-pixel rows" : "plain rows");
+        PixelRows::SetSimdLevel(level);
         std::mt19937 rng(31);
         std::uniform_int_distribution<int> coin(0, 1), pos(-10, 30), size(1, 40);
         std::mt19937 opaqueRng(32);
