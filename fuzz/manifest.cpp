@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "files/ResourceManager.h"
+#include "resources/ResourceManager.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string path = "/tmp/kelvarra-fuzz-manifest-" + std::to_string(::getpid()) + ".xml";

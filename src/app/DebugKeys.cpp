@@ -6,7 +6,7 @@
 
 #include "app/VrimAppBase.h"
 #include "diagnostics/PerfProfiler.h"
-#include "files/ResourceManager.h"
+#include "resources/ResourceManager.h"
 #include "display/DDImage.h"
 #include "display/DDInterface.h"
 #include "files/PakInterface.h"

@@ -10,7 +10,7 @@
 #include "display/DDInterface.h"
 #include "files/MersenneRandom.h"
 #include "files/PakInterface.h"
-#include "files/ResourceManager.h"
+#include "resources/ResourceManager.h"
 #include "files/Utilities.h"
 #include "graphics/ImageLib.h"
 #include "platform/Backend.h"

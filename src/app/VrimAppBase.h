@@ -17,6 +17,7 @@
 #include "graphics/Rect.h"
 #include "graphics/SharedImage.h"
 #include "platform/Thread.h"
+#include "resources/ResourceManager.h"
 #include "widgets/AppServices.h"
 #include "widgets/WidgetManager.h"
 
@@ -80,7 +81,8 @@ struct QueuedMessage {
 
 // The application object: owns the window, display, sound, widget manager and image registry,
 // and runs start-up, the main loop and shutdown. Derived applications replace the virtual steps.
-class VrimAppBase : public ButtonListener, public DialogListener, public ImageRegistry, public WidgetHost {
+class VrimAppBase : public ButtonListener, public DialogListener, public ImageRegistry, public WidgetHost,
+                    public ResourceHost {
 public:
     VrimAppBase();
     ~VrimAppBase() override;
@@ -289,6 +291,8 @@ public:
     virtual std::string PasteTextFromClipboard();
     // What the controls ask of the application (WidgetHost).
     DialogListener* WidgetDialogListener() override { return this; }
+    // What the resource manager asks of the application (ResourceHost).
+    SoundManager* GetResourceSoundManager() override { return mSoundManager; }
 
     // Settings store values of any type; false when the store cannot be read or written.
     bool PutRegistryValue(const std::string& name, uint32_t type, const void* data, size_t size);

@@ -5,7 +5,7 @@
 
 #include "files/PakInterface.h"
 #include "field/panels/TopPanel.h"
-#include "files/ResourceManager.h"
+#include "resources/ResourceManager.h"
 #include "game/FrameClock.h"
 #include "game/GameBindings.h"
 #include "game/GameRandom.h"

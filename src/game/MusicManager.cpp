@@ -3,7 +3,7 @@
 #include <tinyxml.h>
 
 #include "app/VrimAppBase.h"
-#include "files/ResourceManager.h"
+#include "resources/ResourceManager.h"
 #include "files/TinyXmlLoader.h"
 #include "graphics/SharedImage.h"
 #include "sound/MusicInterface.h"

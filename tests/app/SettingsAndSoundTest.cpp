@@ -13,7 +13,7 @@
 #include "graphics/Graphics.h"
 #include "graphics/ImageLib.h"
 #include "diagnostics/PerfProfiler.h"
-#include "files/ResourceManager.h"
+#include "resources/ResourceManager.h"
 #include "platform/Debug.h"
 #include "platform/SafeFile.h"
 #include "platform/SettingsStore.h"

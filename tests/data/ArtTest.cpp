@@ -15,7 +15,7 @@
 #include "app/TestApp.h"
 #include "field/BrickKinds.h"
 #include "files/PakInterface.h"
-#include "files/ResourceManager.h"
+#include "resources/ResourceManager.h"
 #include "graphics/Image.h"
 #include "graphics/ImageAnimation.h"
 #include "graphics/MemoryImage.h"

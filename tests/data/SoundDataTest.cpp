@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "files/PakInterface.h"
-#include "files/ResourceManager.h"
+#include "resources/ResourceManager.h"
 #include "files/TinyXmlLoader.h"
 #include "platform/music/BassStandIn.h"
 #include "platform/music/MusicLibrary.h"

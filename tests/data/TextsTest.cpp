@@ -21,7 +21,7 @@
 #include "files/Buffer.h"
 #include "files/PakInterface.h"
 #include "files/PropertiesParser.h"
-#include "files/ResourceManager.h"
+#include "resources/ResourceManager.h"
 #include "graphics/FontData.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"

@@ -23,7 +23,7 @@
 #include "GameTempFolder.h"
 #include "support/FileFaults.h"
 #include "files/PakInterface.h"
-#include "files/ResourceManager.h"
+#include "resources/ResourceManager.h"
 #include "field/screen/GameScreen.h"
 #include "files/Utilities.h"
 #include "game/FrameClock.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/VrimAppBase.h"
-#include "files/ResourceManager.h"
+#include "resources/ResourceManager.h"
 #include "graphics/Graphics.h"
 #include "graphics/ImageFont.h"
 #include "game/Callback.h"

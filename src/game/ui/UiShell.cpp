@@ -1,7 +1,7 @@
 #include "game/ui/UiShell.h"
 
 #include "app/VrimAppBase.h"
-#include "files/ResourceManager.h"
+#include "resources/ResourceManager.h"
 
 UiShellServices gUiShell;
 

@@ -9,7 +9,7 @@
 
 #include "app/TestApp.h"
 #include "display/DDImage.h"
-#include "files/ResourceManager.h"
+#include "resources/ResourceManager.h"
 #include "graphics/ImageFont.h"
 #include "graphics/ImageLib.h"
 #include "graphics/MemoryImage.h"

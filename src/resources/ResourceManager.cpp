@@ -1,15 +1,15 @@
-#include "files/ResourceManager.h"
+#include "resources/ResourceManager.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "app/VrimAppBase.h"
 #include "display/DDImage.h"
 #include "files/Utilities.h"
 #include "files/XMLParser.h"
 #include "graphics/FontData.h"
 #include "graphics/ImageFont.h"
 #include "graphics/ImageLib.h"
+#include "graphics/ImageRegistry.h"
 #include "graphics/MemoryImage.h"
 #include "graphics/SysFont.h"
 #include "sound/SoundManager.h"
@@ -83,8 +83,8 @@ void ResourceManager::SoundRes::ReleaseData()
 {
     if (mSoundId == -1)
         return;
-    if (mManager && mManager->mApp && mManager->mApp->mSoundManager)
-        mManager->mApp->mSoundManager->FreeSound(mSoundId);
+    if (SoundManager* sounds = mManager && mManager->mApp ? mManager->mApp->GetResourceSoundManager() : nullptr)
+        sounds->FreeSound(mSoundId);
     mSoundId = -1;
 }
 
@@ -96,7 +96,7 @@ void ResourceManager::FontRes::ReleaseData()
     mImage = nullptr;
 }
 
-ResourceManager::ResourceManager(VrimAppBase* app) : mApp(app) {}
+ResourceManager::ResourceManager(ResourceHost* app) : mApp(app) {}
 
 ResourceManager::~ResourceManager()
 {
@@ -572,7 +572,7 @@ bool ResourceManager::ApplyAlphaGrid(ImageRes* res, MemoryImage* image)
 
 bool ResourceManager::LoadSoundEntry(SoundRes* res)
 {
-    SoundManager* sounds = mApp ? mApp->mSoundManager : nullptr;
+    SoundManager* sounds = mApp ? mApp->GetResourceSoundManager() : nullptr;
     const int id = sounds ? sounds->FindFreeSoundId() : -1;
     if (id < 0)
         return RecordFailure("Out of free sound ids");
@@ -614,7 +614,8 @@ bool ResourceManager::LoadFontEntry(FontRes* res)
         font = other->Clone();
         imageFont = dynamic_cast<ImageFont*>(font);
     } else {
-        font = imageFont = new ImageFont(mApp, res->mPath);
+        // The application is also the fonts' image registry.
+        font = imageFont = new ImageFont(dynamic_cast<ImageRegistry*>(mApp), res->mPath);
     }
 
     if (imageFont) {

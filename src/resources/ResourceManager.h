@@ -17,9 +17,22 @@ namespace Vrim {
 class DDImage;
 class Font;
 class MemoryImage;
-class VrimAppBase;
+class SoundManager;
 class XMLParser;
 struct XmlItem;
+
+// What the resource manager needs of the application, which implements it.
+class ResourceHost {
+public:
+    virtual ~ResourceHost() = default;
+    virtual bool IsDisplay3D() = 0;
+    virtual SharedImageHandle AcquireSharedImage(const std::string& path, const std::string& variant, bool* isNew,
+                                                 uint32_t alphaOnlyColor = 0xFFFFFF) = 0;
+    // Null on failure.
+    virtual DDImage* LoadDeviceImage(const std::string& path, bool updateAlpha, uint32_t alphaOnlyColor = 0xFFFFFF) = 0;
+    // Null while there is none.
+    virtual SoundManager* GetResourceSoundManager() = 0;
+};
 
 class ResourceManagerException : public std::exception {
 public:
@@ -96,7 +109,7 @@ public:
     // Owns its records.
     using ResMap = std::map<std::string, BaseRes*>;
 
-    explicit ResourceManager(VrimAppBase* app);
+    explicit ResourceManager(ResourceHost* app);
     ResourceManager(const ResourceManager&) = delete;
     ResourceManager& operator=(const ResourceManager&) = delete;
 
@@ -141,7 +154,7 @@ public:
     std::unique_ptr<XMLParser> mReader;
     std::string mFailureText;
     bool mFailed = false;
-    VrimAppBase* mApp;
+    ResourceHost* mApp;
     std::string mCurrentGroup;
     std::string mDefaultPath;
     std::string mDefaultIdPrefix;
