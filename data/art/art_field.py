@@ -262,7 +262,7 @@ def cell(lock):
             return
         col = "#f2a531" if lock == 1 else "#e5533a"
         tint = svg.linear([(0, lighten(col, 0.55)), (1, lighten(col, 0.2))], 0, 0, 1, 1)
-        svg.add(rect(0, 0, s, s, 0, fill=tint, opacity=0.55))
+        svg.add(rect(0, 0, s, s, 0, fill=tint, opacity=0.4 if lock == 1 else 0.5))
         # corner brackets stay visible around a brick
         for cx, cy, sx, sy in ((0, 0, 1, 1), (s, 0, -1, 1), (0, s, 1, -1), (s, s, -1, -1)):
             d = "M%s %s L%s %s L%s %s" % (f(cx + sx * 1.5), f(cy + sy * 11), f(cx + sx * 1.5), f(cy + sy * 1.5),

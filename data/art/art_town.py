@@ -132,6 +132,25 @@ def ground(svg, cel):
     road = "M330 500 Q340 440 400 410 Q460 380 520 300 M400 410 Q300 380 200 330 M400 410 Q450 450 520 470"
     svg.add(path(road, stroke="#c9a46a", width=16, opacity=0.9))
     svg.add(path(road, stroke="#e6c88c", width=11))
+    # soft light and shade on the meadow, a pond, flower beds, fences and stones
+    for cx, cy, rx, ry, col, op in ((200, 300, 180, 60, WHITE, 0.10), (560, 250, 160, 40, WHITE, 0.08),
+                                    (420, 460, 260, 40, GRASS_DARK, 0.12), (120, 420, 140, 50, GRASS_DARK, 0.10),
+                                    (700, 380, 120, 60, WHITE, 0.07)):
+        svg.add(group(ellipse(cx, cy, rx, ry, fill=col), opacity=op, filt=svg.blur(18)))
+    pond = svg.linear([(0, "#8fd0f8"), (1, "#3f8fd8")])
+    svg.add(ellipse(262, 440, 34, 11, fill=pond, stroke=lighten(WATER, -0.35), width=1.5))
+    svg.add(path("M244 438 q8 -3 16 0 M266 442 q8 -3 16 0", stroke=WHITE, width=1.4, opacity=0.7))
+    for fx, fy, col in ((160, 250, "#ff8ab0"), (520, 420, "#ffe066"), (700, 300, "#ff8ab0"), (330, 470, WHITE),
+                        (610, 470, "#ffe066"), (60, 410, WHITE)):
+        for k in range(5):
+            svg.add(circle(fx + (k * 7) % 17 - 8, fy + (k * 5) % 9 - 4, 2.4, fill=col, stroke=OUTLINE, width=0.6))
+    for x0, y0, n in ((430, 232, 4), (700, 430, 3), (130, 470, 3)):
+        for k in range(n):
+            x = x0 + k * 14
+            svg.add(line([(x, y0), (x, y0 - 10)], stroke=TIMBER, width=2.2))
+        svg.add(line([(x0, y0 - 7), (x0 + (n - 1) * 14, y0 - 7)], stroke=TIMBER, width=1.8))
+    for sx, sy, r in ((380, 232, 5), (770, 470, 6), (250, 330, 4), (90, 360, 5)):
+        svg.add(ellipse(sx, sy, r * 1.4, r, fill=lighten(ROCK, 0.2), stroke=OUTLINE, width=1.1))
     # trees and bushes where no building stands
     for tx, ty, th in ((772, 236, 34), (246, 476, 24), (128, 452, 28), (708, 444, 26), (474, 196, 26),
                        (22, 446, 30), (612, 200, 22), (350, 300, 20), (180, 120, 22), (760, 330, 24)):

@@ -510,18 +510,18 @@ def mini_brick(svg, x, y, s, colour, shape="circle"):
 
 
 def help_item1(svg, cel):
-    """A chain of three like bricks being linked."""
+    """A chain of three like bricks being linked, neighbour to neighbour."""
     s = 30
-    cols = [lib.HUES["red"], lib.HUES["sky"], lib.HUES["red"], lib.HUES["green"], lib.HUES["red"], lib.HUES["sky"]]
-    shapes = ["diamond", "circle", "diamond", "triangle", "diamond", "circle"]
+    cols = [lib.HUES["red"], lib.HUES["red"], lib.HUES["sky"], lib.HUES["green"], lib.HUES["red"], lib.HUES["sky"]]
+    shapes = ["diamond", "diamond", "circle", "triangle", "diamond", "circle"]
     for i in range(6):
         mini_brick(svg, 8 + (i % 3) * (s + 6), 10 + (i // 3) * (s + 8), s, cols[i], shapes[i])
-    pts = [(8 + s / 2, 10 + s / 2), (8 + 2 * (s + 6) + s / 2, 10 + s / 2), (8 + (s + 6) + s / 2, 10 + s + 8 + s / 2)]
-    pts = [(8 + s / 2, 10 + s / 2), (8 + 2 * (s + 6) + s / 2, 10 + s / 2)]
-    svg.add(line([(8 + s / 2, 10 + s / 2), (8 + 2 * (s + 6) + s / 2, 10 + s / 2),
-                  (8 + (s + 6) + s / 2 + 36, 10 + s + 8 + s / 2)], stroke=WHITE, width=4, opacity=0.85))
-    svg.add(line([(8 + s / 2, 10 + s / 2), (8 + 2 * (s + 6) + s / 2, 10 + s / 2)], stroke=GOLD, width=2))
-    cursor_at(svg, 100, 64)
+    centre = [(8 + c * (s + 6) + s / 2, 10 + r * (s + 8) + s / 2) for c, r in ((0, 0), (1, 0), (1, 1))]
+    svg.add(line(centre, stroke=OUTLINE, width=6, opacity=0.6))
+    svg.add(line(centre, stroke=GOLD, width=3))
+    for x, y in centre:
+        svg.add(circle(x, y, 3.5, fill=WHITE, stroke=OUTLINE, width=1))
+    cursor_at(svg, centre[2][0] + 2, centre[2][1] + 2)
 
 
 def cursor_at(svg, x, y):
