@@ -3,7 +3,7 @@
 #include "graphics/PixelRows.h"
 
 #ifdef __SSE2__
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace Vrim::SurfaceRows {
@@ -111,11 +111,57 @@ bool CopyKeyed(uint32_t* d, const uint32_t* n, int count)
 #endif
 }
 
+#ifdef __SSE2__
+#pragma GCC push_options
+#pragma GCC target("avx2")
+inline __m256i AlphaLanes8(__m256i p16)
+{
+    return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(p16, _MM_SHUFFLE(3, 3, 3, 3)),
+                                  _MM_SHUFFLE(3, 3, 3, 3));
+}
+
+// Eight words at a time; returns how many it took, a multiple of eight.
+int BlendPremultipliedAvx2(uint32_t* d, const uint32_t* n, int count)
+{
+    const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi32(255);
+    const __m256i colour = _mm256_set1_epi32(0x00FFFFFF), k256 = _mm256_set1_epi16(256);
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i N = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(n + i));
+        const __m256i A = _mm256_srli_epi32(N, 24);
+        const __m256i clear = _mm256_cmpeq_epi32(A, zero), opaque = _mm256_cmpeq_epi32(A, full);
+        __m256i* at = reinterpret_cast<__m256i*>(d + i);
+        if (_mm256_movemask_epi8(clear) == -1)
+            continue;
+        if (_mm256_movemask_epi8(opaque) == -1) {
+            _mm256_storeu_si256(at, N);
+            continue;
+        }
+        const __m256i D = _mm256_loadu_si256(at);
+        const __m256i kLo = _mm256_sub_epi16(k256, AlphaLanes8(_mm256_unpacklo_epi8(N, zero)));
+        const __m256i kHi = _mm256_sub_epi16(k256, AlphaLanes8(_mm256_unpackhi_epi8(N, zero)));
+        const __m256i lo = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(D, zero), kLo), 8);
+        const __m256i hi = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(D, zero), kHi), 8);
+        const __m256i mixed = _mm256_add_epi32(_mm256_and_si256(_mm256_packus_epi16(lo, hi), colour), N);
+        const __m256i out = _mm256_blendv_epi8(_mm256_blendv_epi8(mixed, D, clear), N, opaque);
+        _mm256_storeu_si256(at, out);
+    }
+    return i;
+}
+#pragma GCC pop_options
+#endif
+
 bool BlendPremultiplied(uint32_t* d, const uint32_t* n, int count)
 {
 #ifdef __SSE2__
     if (!PixelRows::SimdEnabled())
         return false;
+    if (PixelRows::SimdLevel() >= 2) {
+        const int done = BlendPremultipliedAvx2(d, n, count);
+        d += done;
+        n += done;
+        count -= done;
+    }
     const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi32(255);
     const __m128i colour = _mm_set1_epi32(0x00FFFFFF), k256 = _mm_set1_epi16(256);
     int i = 0;

@@ -52,7 +52,7 @@ protected:
 struct FormatCase {
     const char* name;
     plat::DDPixelFormat format;
-    bool wideRows = true; // the four-pixel row loops, else the plain ones
+    int rowLevel = 2; // the row loops: 2 the widest the processor has, 1 four pixels, 0 plain
 };
 
 inline void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
@@ -63,8 +63,9 @@ inline std::vector<FormatCase> SurfaceFormats()
             {"555", plat::ddformat::X1R5G5B5},
             {"X8R8G8B8", plat::ddformat::X8R8G8B8},
             {"X8B8G8R8", plat::ddformat::X8B8G8R8},
-            {"X8R8G8B8Plain", plat::ddformat::X8R8G8B8, false},
-            {"X8B8G8R8Plain", plat::ddformat::X8B8G8R8, false}};
+            {"X8R8G8B8FourPixels", plat::ddformat::X8R8G8B8, 1},
+            {"X8R8G8B8Plain", plat::ddformat::X8R8G8B8, 0},
+            {"X8B8G8R8Plain", plat::ddformat::X8B8G8R8, 0}};
 }
 
 // Reads and writes surface pixels as plain words, for references and set-up.

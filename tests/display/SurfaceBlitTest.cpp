@@ -25,7 +25,7 @@ protected:
     void SetUp() override
     {
         DisplayTest::SetUp();
-        Vrim::PixelRows::SetSimdEnabled(GetParam().wideRows);
+        Vrim::PixelRows::SetSimdLevel(GetParam().rowLevel);
         ASSERT_EQ(InitWindowed(GetParam().format), Vrim::RESULT_OK);
         mDest.reset(RandomOpaqueSurfaceImage(mDisplay, kW, kH, mRng));
     }

@@ -23,7 +23,7 @@ protected:
     void SetUp() override
     {
         DisplayTest::SetUp();
-        Vrim::PixelRows::SetSimdEnabled(GetParam().wideRows);
+        Vrim::PixelRows::SetSimdLevel(GetParam().rowLevel);
         ASSERT_EQ(InitWindowed(GetParam().format), Vrim::RESULT_OK);
         mImage.reset(RandomOpaqueSurfaceImage(mDisplay, kW, kH, mRng));
     }
