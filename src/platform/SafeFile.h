@@ -15,7 +15,7 @@ namespace plat {
 enum class FileCall { Open, Read, Write, Sync, Stat, Close, Rename, Unlink, List };
 
 // Called before each file call with the call and its path: 0 lets the call go ahead, any other
-// value fails it with that errno, unmade. For tests.
+// value fails it with that errno, unmade. For tests: one hook serves the whole process.
 using FileFaultHook = std::function<int(FileCall call, const std::string& path)>;
 
 // Puts a hook in front of the one installed before (which still sees the calls it lets through),

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <set>
 
 #include "platform/Debug.h"
@@ -457,25 +458,28 @@ bool SettingsStore::SaveLocked()
 {
     const Fault fault = mFault;
     mFault = Fault::None;
+    // Only for an injected fault: a hook of the whole process, which concurrent saves would share.
     bool wrote = false;
-    ScopedFileFaultHook injected([fault, &wrote](FileCall call, const std::string&) {
-        switch (fault) {
-        case Fault::None:
-            return 0;
-        case Fault::WriteFails:
-            return call == FileCall::Write ? ENOSPC : 0;
-        case Fault::RenameFails:
-            return call == FileCall::Rename ? EIO : 0;
-        case Fault::CrashDuringWrite:
-            // Nothing after the first write happens, the removal of the temporary file included.
-            if (call == FileCall::Write && !wrote) {
-                wrote = true;
-                return EIO;
+    std::optional<ScopedFileFaultHook> injected;
+    if (fault != Fault::None)
+        injected.emplace([fault, &wrote](FileCall call, const std::string&) {
+            switch (fault) {
+            case Fault::None:
+                return 0;
+            case Fault::WriteFails:
+                return call == FileCall::Write ? ENOSPC : 0;
+            case Fault::RenameFails:
+                return call == FileCall::Rename ? EIO : 0;
+            case Fault::CrashDuringWrite:
+                // Nothing after the first write happens, the removal of the temporary file included.
+                if (call == FileCall::Write && !wrote) {
+                    wrote = true;
+                    return EIO;
+                }
+                return wrote ? EIO : 0;
             }
-            return wrote ? EIO : 0;
-        }
-        return 0;
-    });
+            return 0;
+        });
     if (mUnsettled && !SettleFile())
         return false;
     const size_t slash = mPath.rfind('/');
