@@ -251,10 +251,9 @@ bool UserProfile::SaveSlot(int slot)
         return false;
     const std::string player = mName;
     std::string why, cause;
-    bool ok = SettleSlot(slot, why);
+    bool ok = SettleSlot(slot, why, cause);
     if (!ok) {
         Report(FormatText("Profile slot %d could not be written: %s", slot, why.c_str()));
-        cause = "its old file is kept";
     } else if (!(ok = SaveToFile(GetSlotPath(slot), &why, &cause))) {
         Report(FormatText("Profile slot %d could not be written: %s", slot, why.c_str()));
     }
@@ -412,7 +411,7 @@ void UserProfile::KeepUnreadFile(int slot, const std::string& reason)
                       slot, reason.c_str()));
 }
 
-bool UserProfile::SettleSlot(int slot, std::string& why)
+bool UserProfile::SettleSlot(int slot, std::string& why, std::string& cause)
 {
     if (!(mBlockedSlots & (1u << slot)))
         return true;
@@ -427,13 +426,16 @@ bool UserProfile::SettleSlot(int slot, std::string& why)
         if (KeepDamagedFile(slot, reason, identity))
             return true;
         why = "its damaged file could not be moved aside";
+        cause = "the slot holds a damaged file that could not be moved aside";
         return false;
     case ProfileRead::Unreadable:
         why = "its file still cannot be read (" + reason + ") and is kept";
+        cause = "the slot's old file cannot be read now and is kept";
         return false;
     case ProfileRead::Loaded:
         // Another player, unseen so far: it stays blocked.
         why = FormatText("it holds the profile of %s, which could not be read before", record.mName);
+        cause = FormatText("the slot holds the profile of %s", record.mName);
         return false;
     }
     return false;

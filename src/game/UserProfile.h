@@ -116,8 +116,8 @@ private:
     bool KeepDamagedFile(int slot, const std::string& reason, const plat::FileIdentity& identity);
     // A slot file that could not be read: it stays, nothing is loaded, the slot is not written.
     void KeepUnreadFile(int slot, const std::string& reason);
-    // True when the slot's file may be written over; otherwise why not.
-    bool SettleSlot(int slot, std::string& why);
+    // True when the slot's file may be written over; otherwise why not, in full and for the player.
+    bool SettleSlot(int slot, std::string& why, std::string& cause);
     void Report(const std::string& text);
     void RemoveStaleFiles();
 

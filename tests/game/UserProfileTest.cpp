@@ -644,6 +644,7 @@ TEST_F(UserProfileTest, ASlotThatCannotBeReadIsNeverWrittenOver)
     }
     ASSERT_EQ(mApp->mTold.size(), 1u) << "told once";
     EXPECT_NE(mApp->mTold[0].find("Cy"), std::string::npos) << mApp->mTold[0];
+    EXPECT_NE(mApp->mTold[0].find("cannot be read"), std::string::npos) << mApp->mTold[0];
 
     // Readable again, it holds another player: still not written over.
     EXPECT_FALSE(profile->SaveSlot(1));
