@@ -3,10 +3,14 @@
 #include <exception>
 #include <memory>
 
+#include "diagnostics/CrashReporter.h"
 #include "game/GameApp.h"
 
 int main(int argc, char** argv)
 {
+    // The crash reporter watches the whole run (naming it here also links it into the program).
+    if (!Vrim::CrashReporter::IsInstalled())
+        std::fprintf(stderr, "kelvarra: crash reports are off\n");
     Vrim::VrimAppBase::SetCommandLine(argc, argv);
     try {
         auto app = std::make_unique<GameApp>();

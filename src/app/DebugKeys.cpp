@@ -5,7 +5,6 @@
 #include <system_error>
 
 #include "app/VrimAppBase.h"
-#include "diagnostics/PerfProfiler.h"
 #include "resources/ResourceManager.h"
 #include "display/DDImage.h"
 #include "display/DDInterface.h"
@@ -23,11 +22,13 @@ bool VrimAppBase::HandleDebugKey(int key)
     const bool shift = mWidgetManager->IsKeyDown(plat::VK_SHIFT);
     switch (key) {
     case plat::VK_F1 + 1: // F2
-        if (PerfProfiler::IsRunning()) {
-            PerfProfiler::Stop();
-            ShowMessageBox(PerfProfiler::ResultsText(), "Perf Results", plat::MB_OK);
-        } else {
-            PerfProfiler::Start();
+        if (const ProfilerControls& profiler = mProfilerControls; profiler.isRunning) {
+            if (profiler.isRunning()) {
+                profiler.stop();
+                ShowMessageBox(profiler.results(), "Perf Results", plat::MB_OK);
+            } else {
+                profiler.start();
+            }
         }
         mElapsedAccumulator = 0.0;
         mLastTimeStamp = plat::TimeMs();

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <thread>
 
-#include "diagnostics/CrashReporter.h"
 #include "display/DDImage.h"
 #include "display/DDInterface.h"
 #include "files/MersenneRandom.h"
@@ -73,7 +72,6 @@ VrimAppBase::VrimAppBase()
 
     mWidgetManager = new WidgetManager(this);
     mResourceManager = new ResourceManager(this);
-    CrashReporter::SetApp(this);
 }
 
 VrimAppBase::~VrimAppBase()
@@ -154,8 +152,6 @@ VrimAppBase::~VrimAppBase()
         gWidgetHost = nullptr;
     if (gImageRegistry == this)
         gImageRegistry = nullptr;
-    if (CrashReporter::GetApp() == this)
-        CrashReporter::SetApp(nullptr);
     mSingleInstance.reset();
 }
 

@@ -160,6 +160,15 @@ public:
     virtual void OnDeactivated() {}
     virtual bool ConsumesSystemKey(int key);
     virtual bool HandleDebugKey(int key);
+    // The profiler behind the F2 debug key, filled by the diagnostics layer (PerfProfiler::KeyControls);
+    // while it is empty F2 does nothing.
+    struct ProfilerControls {
+        bool (*isRunning)() = nullptr;
+        void (*start)() = nullptr;
+        void (*stop)() = nullptr;
+        std::string (*results)() = nullptr;
+    };
+    ProfilerControls mProfilerControls;
     virtual bool PreviewKeyFromWindow(int /*key*/, bool /*ctrlDown*/, bool /*altDown*/)
     {
         return false;

@@ -28,7 +28,7 @@ bool gCrashWindowDone = false;
 
 namespace {
 
-std::atomic<VrimAppBase*> gApp{nullptr};
+std::atomic<bool> gInstalled{false};
 
 struct ExceptionNameEntry {
     uint32_t code;
@@ -79,13 +79,21 @@ CrashReporter gInstallCrashReporter;
 
 }  // namespace
 
-CrashReporter::CrashReporter() { plat::InstallCrashHandler(&CrashReporter::ExceptionFilter); }
+CrashReporter::CrashReporter()
+{
+    plat::InstallCrashHandler(&CrashReporter::ExceptionFilter);
+    gInstalled = true;
+}
 
-CrashReporter::~CrashReporter() { plat::RemoveCrashHandler(); }
+CrashReporter::~CrashReporter()
+{
+    plat::RemoveCrashHandler();
+    gInstalled = false;
+}
 
-void CrashReporter::SetApp(VrimAppBase* app) { gApp.store(app); }
+VrimAppBase* CrashReporter::GetApp() { return gVrimApp; }
 
-VrimAppBase* CrashReporter::GetApp() { return gApp.load(); }
+bool CrashReporter::IsInstalled() { return gInstalled; }
 
 const char* CrashReporter::ExceptionName(uint32_t code)
 {

@@ -26,9 +26,10 @@ public:
     CrashReporter(const CrashReporter&) = delete;
     CrashReporter& operator=(const CrashReporter&) = delete;
 
-    // The application object, set by its constructor; null while there is none.
-    static void SetApp(VrimAppBase* app);
+    // The application object (the framework's global); null while there is none.
     static VrimAppBase* GetApp();
+    // Whether the static instance has installed the handler; naming it links the reporter in.
+    static bool IsInstalled();
 
     static void ExceptionFilter(const plat::CrashEvent& event);
     static void HandleException(const plat::CrashEvent& event);

@@ -14,6 +14,16 @@
 
 namespace Vrim {
 
+VrimAppBase::ProfilerControls PerfProfiler::KeyControls()
+{
+    VrimAppBase::ProfilerControls controls;
+    controls.isRunning = [] { return PerfProfiler::IsRunning(); };
+    controls.start = [] { PerfProfiler::Start(); };
+    controls.stop = [] { PerfProfiler::Stop(); };
+    controls.results = [] { return PerfProfiler::ResultsText(); };
+    return controls;
+}
+
 namespace {
 std::map<const char*, PerfRecord> gRecords;
 std::vector<PerfEvent> gQueue;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "app/VrimAppBase.h"
+
 namespace Vrim {
 
 struct PerfRecord {
@@ -27,6 +29,8 @@ struct PerfEvent {
 // Sections are keyed by the address of their name. Main thread only.
 class PerfProfiler {
 public:
+    // The F2 debug key's hooks into this profiler, for VrimAppBase::mProfilerControls.
+    static VrimAppBase::ProfilerControls KeyControls();
     static void Start(bool measureOnly = false);
     static void Stop();
     static bool IsRunning();

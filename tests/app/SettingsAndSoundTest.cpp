@@ -360,6 +360,9 @@ TEST_F(SettingsAndSoundTest, ProfilerKeyStartsAndStopsTheProfiler)
     TestApp& app = InitApp();
     ASSERT_FALSE(Vrim::PerfProfiler::IsRunning());
     EXPECT_FALSE(app.HandleDebugKey(plat::VK_F1 + 1));
+    EXPECT_FALSE(Vrim::PerfProfiler::IsRunning()) << "F2 does nothing until the profiler is hooked up";
+    app.mProfilerControls = Vrim::PerfProfiler::KeyControls();
+    EXPECT_FALSE(app.HandleDebugKey(plat::VK_F1 + 1));
     EXPECT_TRUE(Vrim::PerfProfiler::IsRunning());
     EXPECT_FALSE(app.HandleDebugKey(plat::VK_F1 + 1));
     EXPECT_FALSE(Vrim::PerfProfiler::IsRunning());
