@@ -82,3 +82,28 @@ TEST(TinyXmlLoader, TextEndingInsideAUtf8SequenceIsReadInBounds) {
     }
     SetSharedPakInterface(previous);
 }
+
+// Past the end of a text whose line ends were folded lies the rest of the loader's buffer: the
+// parser stops at the zeros after the text, so what it keeps of a cut sequence is what the file
+// holds, with nothing read from beyond.
+TEST(TinyXmlLoader, NothingIsReadFromBeyondTheText) {
+    TempFolder folder;
+    PakInterface pak;
+    PakInterfaceBase* previous = SetSharedPakInterface(&pak);
+    std::string text;
+    for (int i = 0; i < 64; ++i)
+        text += "\r\n";
+    text += "<a>x\xDB";
+    std::string error;
+    ASSERT_TRUE(WritePakFile(folder / "t.pak", {{"cut.xml", {text.begin(), text.end()}, 0}}, error)) << error;
+    ASSERT_TRUE(pak.MountPakFile(folder / "t.pak"));
+    TiXmlDocument doc;
+    EXPECT_FALSE(LoadXmlDocument(doc, "cut.xml", TIXML_ENCODING_UTF8));
+    const TiXmlElement* a = doc.FirstChildElement("a");
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(a->FirstChild(), nullptr);
+    const std::string value = a->FirstChild()->ValueStr();
+    EXPECT_EQ(value.substr(0, 2), "x\xDB");
+    EXPECT_LE(value.size(), 3u) << "read past the text";  // the sequence's length, cut at the text's end
+    SetSharedPakInterface(previous);
+}
