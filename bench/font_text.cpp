@@ -25,11 +25,7 @@ namespace {
 
 const char* kLine = "The town of Kelvarra grows by the sea: 1234567890";
 
-std::string FixtureFont()
-{
-    std::string here = __FILE__;
-    return here.substr(0, here.rfind("/bench/")) + "/tests/fixtures/fonts/sans12.txt";
-}
+std::string FixtureFont() { return std::string(KELVARRA_SOURCE_DIR) + "/tests/fixtures/fonts/sans12.txt"; }
 
 // The peer: FreeType's glyphs rendered once and kept, blended by coverage on each draw.
 class CachedFreeType {

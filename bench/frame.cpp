@@ -198,12 +198,14 @@ int RunMode(bool threeD)
     {
         auto app = std::make_unique<FrameApp>(folder.string());
         app->mLaunch = launch;
+        // The stored choice of the display, as a player's settings keep it.
+        app->PutRegistryInt("Is3D", threeD ? 1 : 0);
         if (threeD)
             app->SetBoolProperty("force3d", true);
         app->Init();
-        if (app->mInitialized && threeD && !app->IsDisplay3D()) {
-            // Until the software 3D device starts, force3d falls back to the 2D display.
-            std::printf("frame 3d: the display did not start in 3D; nothing measured\n");
+        if (app->mInitialized && threeD != app->IsDisplay3D()) {
+            std::printf("frame %s: the display started in %s; nothing measured\n", mode.c_str(),
+                        app->IsDisplay3D() ? "3D" : "2D");
             skipped = true;
         } else if (!app->mInitialized) {
             std::printf("frame %s: the game did not start\n", mode.c_str());
@@ -222,6 +224,7 @@ int RunMode(bool threeD)
                     bench::PrintCase(std::string("frame-") + name + "/" + mode + "/800x600",
                                      bench::Median(*times), "goal", kFrameGoal);
             std::printf("frame %s: %d chains drawn on the play screen\n", mode.c_str(), app->mChains);
+            std::fflush(stdout);
             if (app->mStep < 4)
                 status = 1;
         }
