@@ -460,11 +460,14 @@ def hint_building(svg, cel):
 
 
 def hint_arrow(svg, cel):
+    """A long arrow, tip at the right: the hint window is placed over its tail, so only the part
+    nearest the point shows."""
     w, h = svg.width, svg.height
-    p = [(2, h * 0.32), (w * 0.55, h * 0.32), (w * 0.55, 3), (w - 2, h / 2), (w * 0.55, h - 3), (w * 0.55, h * 0.68),
-         (2, h * 0.68)]
+    head = 34
+    p = [(2, h * 0.36), (w - head, h * 0.3), (w - head, 3), (w - 2, h / 2), (w - head, h - 3), (w - head, h * 0.7),
+         (2, h * 0.64)]
     svg.add(lib.glossy(svg, lambda **kw: path(lib.rounded_poly_path(p, 4), **kw), GOLD, width=2.2))
-    svg.add(rect(6, h * 0.36, w * 0.45, 3, 1.5, fill=WHITE, opacity=0.6))
+    svg.add(rect(8, h * 0.39, w - head - 14, 3, 1.5, fill=WHITE, opacity=0.6))
 
 
 # --- glints, cursors ---
@@ -691,7 +694,7 @@ def register():
     image(C, "HINT_WINDOW_FIELD", "ui/hint_window_field", 320, 172, hint_field)
     image(C, "HINT_WINDOW_PEOPLE", "ui/hint_window_people", 600, 320, hint_people)
     image(C, "HINT_WINDOW_BUILDING", "ui/hint_window_building", 320, 270, hint_building)
-    image(C, "HINT_ARROW", "ui/hint_arrow", 64, 40, hint_arrow)
+    image(C, "HINT_ARROW", "ui/hint_arrow", 200, 40, hint_arrow)
     image(C, "IMAGE_HELP_ITEM1", "ui/help_item1", 140, 100, help_item1)
     image(C, "IMAGE_HELP_ITEM2", "ui/help_item2", 140, 90, help_item2)
     image(C, "IMAGE_HELP_ITEM3", "ui/help_item3", 140, 90, help_item3)

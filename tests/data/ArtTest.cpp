@@ -265,6 +265,11 @@ TEST_F(ArtTest, PicturesFitWhereTheCodePlacesThem)
         EXPECT_LE(W(fit.id), fit.maxWidth);
         EXPECT_LE(H(fit.id), fit.maxHeight);
     }
+    // The hint window stands one arrow's length (1.5 lengths when level with the point) from the point,
+    // centred, over the arrow's tail: the arrow must reach out from under it.
+    const int arrow = W("HINT_ARROW");
+    EXPECT_GE(arrow - H("HINT_WINDOW_FIELD") / 2 - 10, 60) << "the hint arrow hides under its window";
+    EXPECT_GE(arrow * 3 / 2 - W("HINT_WINDOW_FIELD") / 2 - 10, 60) << "the hint arrow hides under its window";
     // The loading bar's fill is cut from the trough's width.
     EXPECT_EQ(W("IMAGE_LOADING_PROGRESS"), W("IMAGE_LOADING_BACK"));
     // Masks cover their buttons exactly.
