@@ -370,11 +370,14 @@ int main(int argc, char** argv)
     d += buf;
     d += "LayerSetImage Main '" + BaseName(pngPath) + "';\n";
     // The font's metrics are the face's own; the rows that accents and effects add above a line are
-    // an offset of the layer, so that text stands where the face would put it.
+    // an offset of the layer, so that text stands where the face would put it. The ascent padding is
+    // the room above the capitals, which window captions and wrapped text start without.
+    const plat::FontGlyph& capital = font->Glyph('H');
+    const int padding = capital.present ? std::max(0, m.ascent - capital.top) : 0;
     std::snprintf(buf, sizeof buf,
                   "LayerSetPointSize Main %d;\nLayerSetAscent Main %d;\nLayerSetHeight Main %d;\n"
-                  "LayerSetOffset Main (0 %d);\n\n",
-                  o.size, m.ascent, lineHeight, -top);
+                  "LayerSetAscentPadding Main %d;\nLayerSetOffset Main (0 %d);\n\n",
+                  o.size, m.ascent, lineHeight, padding, -top);
     d += buf;
 
     auto list = [&](const char* name, auto entry) {
