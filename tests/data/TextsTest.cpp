@@ -272,8 +272,8 @@ std::string WithName(std::string text, const std::string& name)
     return text;
 }
 
-// The boxes of the game's code, in the code's own coordinates. Boxes sized by an image that is not
-// in main.pak yet are listed in unmeasured instead.
+// The boxes of the game's code, in the code's own coordinates. The images that size boxes but are
+// missing from main.pak are listed in unmeasured.
 std::vector<Box> Boxes(ShippedData& data, std::vector<std::string>& unmeasured)
 {
     std::vector<Box> boxes;
@@ -490,14 +490,10 @@ TEST_F(ShippedTexts, EveryTextFitsTheBoxItIsDrawnIn)
         EXPECT_LE(font->GetHeight() + (lines - 1) * box.lineSpacing, box.height)
             << lines << " lines of " << box.lineSpacing << " overflow a box " << box.height << " high";
     }
-    if (!unmeasured.empty()) {
-        std::sort(unmeasured.begin(), unmeasured.end());
-        unmeasured.erase(std::unique(unmeasured.begin(), unmeasured.end()), unmeasured.end());
-        std::string list;
-        for (const std::string& id : unmeasured)
-            list += " " + id;
-        std::printf("Not measured yet, main.pak has no image:%s\n", list.c_str());
-    }
+    std::sort(unmeasured.begin(), unmeasured.end());
+    unmeasured.erase(std::unique(unmeasured.begin(), unmeasured.end()), unmeasured.end());
+    for (const std::string& id : unmeasured)
+        ADD_FAILURE() << "main.pak has no image " << id << ": the texts drawn on it cannot be measured";
 }
 
 } // namespace
