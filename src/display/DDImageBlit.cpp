@@ -231,6 +231,7 @@ void DDImage::AdditiveRuns(MemoryImage* src, int x, int y, const Rect& r, const 
 void DDImage::SurfaceBltNormal(Image* source, int x, int y, const Rect& srcRect,
                                const Color& color)
 {
+    MarkDrawn(source);
     MemoryImage* src = AsMemoryImage(source);
     if (!src)
         return;
@@ -361,6 +362,7 @@ void DDImage::SurfaceBltNormal(Image* source, int x, int y, const Rect& srcRect,
 void DDImage::SurfaceBltFlippedNormal(Image* source, int x, int y, const Rect& srcRect,
                                       const Color& color)
 {
+    MarkDrawn(source);
     MemoryImage* src = AsMemoryImage(source);
     if (!src)
         return;
@@ -373,6 +375,7 @@ void DDImage::SurfaceBltFlippedNormal(Image* source, int x, int y, const Rect& s
 void DDImage::SurfaceBltAdditive(Image* source, int x, int y, const Rect& srcRect,
                                  const Color& color)
 {
+    MarkDrawn(source);
     if (mNoReadBack)
         return;
     MemoryImage* src = AsMemoryImage(source);
@@ -386,6 +389,7 @@ void DDImage::SurfaceBltAdditive(Image* source, int x, int y, const Rect& srcRec
 void DDImage::SurfaceBltFlippedAdditive(Image* source, int x, int y, const Rect& srcRect,
                                         const Color& color)
 {
+    MarkDrawn(source);
     if (mNoReadBack)
         return;
     MemoryImage* src = AsMemoryImage(source);

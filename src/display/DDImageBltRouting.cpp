@@ -41,6 +41,7 @@ bool HardwareBlt(DDImage& dest, DirectDrawSurface* destSurface, const DDRect& de
 void DDImage::Blt(Image* source, int x, int y, const Rect& srcRect, const Color& color,
                   DrawMode drawMode)
 {
+    MarkDrawn(source);
     UpdateAlphaFlags();
     if (IsDrawSurface3D()) {
         auto* dd = dynamic_cast<DDImage*>(source);
@@ -68,6 +69,7 @@ void DDImage::Blt(Image* source, int x, int y, const Rect& srcRect, const Color&
 void DDImage::BltFloat(Image* source, float x, float y, const Rect& srcRect, const Rect& clip,
                        const Color& color, DrawMode drawMode)
 {
+    MarkDrawn(source);
     if (IsDrawSurface3D()) {
         const RectD dest(x, y, srcRect.mWidth, srcRect.mHeight);
         const RectD inside = dest.Intersection(RectD(clip.mX, clip.mY, clip.mWidth, clip.mHeight));
@@ -85,6 +87,7 @@ void DDImage::BltRotated(Image* source, float x, float y, const Rect& srcRect, c
                          const Color& color, DrawMode drawMode, double angle, float centerX,
                          float centerY)
 {
+    MarkDrawn(source);
     // Unrotated, the surface draws to the source's edges as the software path does.
     RotatedRoute(source, x, y, srcRect, clip, color, drawMode, angle, centerX, centerY, angle == 0.0);
 }
@@ -168,6 +171,7 @@ void DDImage::StretchRoute(MemoryImage* source, const Rect& destClipped, const R
 void DDImage::StretchBlt(Image* source, const Rect& destRect, const Rect& srcRect,
                          const Rect& clip, const Color& color, DrawMode drawMode, bool fastStretch)
 {
+    MarkDrawn(source);
     UpdateAlphaFlags();
     if (IsDrawSurface3D()) {
         Renderer(*this).StretchBlt(source, destRect, srcRect, clip, color, drawMode, fastStretch,
@@ -225,6 +229,7 @@ void DDImage::StretchBlt(Image* source, const Rect& destRect, const Rect& srcRec
 void DDImage::BltFlipped(Image* source, int x, int y, const Rect& srcRect, const Color& color,
                          DrawMode drawMode)
 {
+    MarkDrawn(source);
     UpdateAlphaFlags();
     if (IsDrawSurface3D()) {
         Renderer(*this).BltFlipped(source, float(x), float(y), srcRect, color, drawMode, false);
@@ -245,6 +250,7 @@ void DDImage::StretchBltFlipped(Image* source, const Rect& destRect, const Rect&
                                 const Rect& clip, const Color& color, DrawMode drawMode,
                                 bool fastStretch)
 {
+    MarkDrawn(source);
     UpdateAlphaFlags();
     if (IsDrawSurface3D()) {
         Renderer(*this).StretchBlt(source, destRect, srcRect, clip, color, drawMode, fastStretch,

@@ -214,6 +214,7 @@ void DDImage::BltTransformed(Image* source, float x, float y, const Matrix3x3& m
                              const Rect& clip, const Color& color, DrawMode drawMode,
                              const Rect& srcRect, bool bilinear)
 {
+    MarkDrawn(source);
     if (IsDrawSurface3D()) {
         Renderer(*this).BltTransformed(source, &clip, color, drawMode, srcRect, matrix, bilinear,
                                        x, y, true);
@@ -239,6 +240,7 @@ void DDImage::DrawTexturedTriangles(Image* source, const TexVertex (*triangles)[
                                     const Rect& clip, const Color& color, DrawMode drawMode,
                                     float tx, float ty, bool bilinear)
 {
+    MarkDrawn(source);
     if (IsDrawSurface3D()) {
         // Clipped like the other paths.
         Renderer(*this).DrawTexturedTriangles(triangles ? triangles[0] : nullptr, count, color,

@@ -65,6 +65,11 @@ public:
     Rect GetCellRect(int index) const;
     // Rows, columns, cell count and a deep copy of the animation (or none).
     void CopyGridFrom(const Image& other);
+    static void MarkDrawn(Image* source)
+    {
+        if (source != nullptr)
+            source->mDrawn = 1;
+    }
 
     std::string mPath;
     int32_t mWidth = 0;
@@ -73,6 +78,8 @@ public:
     int32_t mCols = 1;
     int32_t mCellCount = 1;
     ImageAnimation* mAnimation = nullptr; // owned
+    // Set to 1 on the source of every blit, before anything else; nothing in the game reads it.
+    uint8_t mDrawn = 0;
 };
 
 } // namespace Vrim

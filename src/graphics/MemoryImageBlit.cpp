@@ -54,6 +54,7 @@ void ForEachPixel(const Texels& src, size_t srcPitch, size_t srcStart, uint32_t*
 void MemoryImage::Blt(Image* source, int x, int y, const Rect& srcRect, const Color& color,
                       DrawMode drawMode)
 {
+    MarkDrawn(source);
     MemoryImage* src = AsMemoryImage(source);
     if (!src)
         return;
@@ -67,15 +68,17 @@ void MemoryImage::Blt(Image* source, int x, int y, const Rect& srcRect, const Co
 void MemoryImage::BltFloat(Image* source, float x, float y, const Rect& srcRect, const Rect& clip,
                            const Color& color, DrawMode drawMode)
 {
+    MarkDrawn(source);
     BltRotated(source, x, y, srcRect, clip, color, drawMode, 0.0, 0.0f, 0.0f);
 }
 
 // Only the display image draws mirrored.
-void MemoryImage::BltFlipped(Image*, int, int, const Rect&, const Color&, DrawMode) {}
+void MemoryImage::BltFlipped(Image* source, int, int, const Rect&, const Color&, DrawMode) { MarkDrawn(source); }
 
-void MemoryImage::StretchBltFlipped(Image*, const Rect&, const Rect&, const Rect&, const Color&,
+void MemoryImage::StretchBltFlipped(Image* source, const Rect&, const Rect&, const Rect&, const Color&,
                                     DrawMode, bool)
 {
+    MarkDrawn(source);
 }
 
 void MemoryImage::NormalBlt(MemoryImage* src, int x, int y, const Rect& srcRect,

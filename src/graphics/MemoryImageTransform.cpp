@@ -52,6 +52,7 @@ bool MemoryImage::ComputeStretchBltFlippedRects(const Rect& srcRect, const Rect&
 void MemoryImage::StretchBlt(Image* source, const Rect& destRect, const Rect& srcRect,
                              const Rect& clip, const Color& color, DrawMode, bool fastStretch)
 {
+    MarkDrawn(source);
     MemoryImage* src = AsMemoryImage(source);
     if (!src)
         return;
@@ -139,6 +140,7 @@ inline void AddSum(Sum& cell, const Sum& s, int32_t w)
 void MemoryImage::StretchBltFiltered(MemoryImage* src, const Rect& destClipped,
                                      const RectD& sourceArea)
 {
+    MarkDrawn(src);
     int x0 = int(std::floor(sourceArea.mX));
     int y0 = int(std::floor(sourceArea.mY));
     int cols = int(std::ceil(sourceArea.mX - x0 + sourceArea.mWidth));
@@ -287,6 +289,7 @@ void MemoryImage::BltRotated(Image* source, float x, float y, const Rect& srcRec
                              const Rect& clip, const Color& color, DrawMode drawMode, double angle,
                              float centerX, float centerY)
 {
+    MarkDrawn(source);
     MemoryImage* src = AsMemoryImage(source);
     if (!src)
         return;
@@ -483,6 +486,7 @@ void MemoryImage::BltTransformed(Image* source, float x, float y, const Matrix3x
                                  const Rect& clip, const Color& color, DrawMode drawMode,
                                  const Rect& srcRect, bool bilinear)
 {
+    MarkDrawn(source);
     if (!AsMemoryImage(source))
         return;
     BltTransformedToPixels(source, x, y, matrix, clip.Intersection(ImageBounds(*this)), color,
@@ -495,6 +499,7 @@ void MemoryImage::DrawTexturedTriangles(Image* source, const TexVertex (*triangl
                                         const Rect& clip, const Color& color, DrawMode drawMode,
                                         float tx, float ty, bool bilinear)
 {
+    MarkDrawn(source);
     if (count <= 0)
         return;
     DrawTexturedTrianglesToPixels(source, triangles, count, clip.Intersection(ImageBounds(*this)),
