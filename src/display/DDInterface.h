@@ -161,6 +161,9 @@ private:
     void DrawCursor(plat::DirectDrawSurface* surface, bool screenCoords);
     void RestoreCursorArea(plat::DirectDrawSurface* surface, bool screenCoords);
     void RedrawCursorAt(plat::DirectDrawSurface* surface, bool screenCoords, int x, int y);
+    // The windowed copy timed by the beam (with the application's windowed vertical sync and its
+    // timing switch off); split: the frame goes in two halves around the scan line.
+    plat::HRESULT TimedWindowCopy(const Rect& dest, plat::DirectDrawSurface* frame, const Rect& source, bool split);
     int InitImpl(void* window, bool windowed);
     plat::HRESULT CreateClipperFor(const char* context);
     void BuildTables();

@@ -8,6 +8,7 @@
 #include "display/DDImage.h"
 #include "display/DDInterface.h"
 #include "graphics/Graphics.h"
+#include "platform/Clock.h"
 #include "platform/Window.h"
 
 namespace Vrim {
@@ -15,6 +16,9 @@ namespace Vrim {
 using namespace plat;
 
 namespace {
+
+// How long the timed window copy polls the scan line.
+constexpr uint32_t kScanLineLimitMs = 200;
 
 DDRect ToDDRect(const Rect& r) { return DDRect{r.mX, r.mY, r.mX + r.mWidth, r.mY + r.mHeight}; }
 
@@ -169,7 +173,10 @@ bool DDInterface::Redraw(const Rect* rect)
         // again after the copy, so that it leaves no trail in the frame.
         DirectDrawSurface* frame = mDrawToVideoMemory ? mSecondarySurface : mDrawSurface;
         DrawCursor(frame, false);
-        hr = Copy(mPrimarySurface, dest, frame, source);
+        if (mApp && mApp->mWaitForVSyncInWindow && !mApp->mVSyncTiming)
+            hr = TimedWindowCopy(dest, frame, source, !mDrawToVideoMemory);
+        else
+            hr = Copy(mPrimarySurface, dest, frame, source);
         if (mCursorDrawn) {
             RestoreCursorArea(frame, false);
             mCursorDrawn = true; // still shown on the screen
@@ -188,6 +195,60 @@ bool DDInterface::Redraw(const Rect* rect)
     }
     mPresenting = false;
     return !CheckResult(hr, context);
+}
+
+HRESULT DDInterface::TimedWindowCopy(const Rect& dest, DirectDrawSurface* frame, const Rect& source, bool split)
+{
+    DirectDraw* dd = mDD7 ? mDD7 : mDD;
+    if (!dd)
+        return Copy(mPrimarySurface, dest, frame, source);
+    auto waitAndCopy = [&] {
+        dd->WaitForVerticalBlank(DDWAITVB_BLOCKBEGIN);
+        return Copy(mPrimarySurface, dest, frame, source);
+    };
+    if (!split || mTimingMisses >= 3)
+        return waitAndCopy();
+
+    const int splitLine = dest.mY + mApp->mHeight / 2;
+    const int bottom = dest.mY + mApp->mHeight;
+    const uint32_t start = plat::TimeMs();
+    auto inTime = [&] { return plat::TimeMs() - start < kScanLineLimitMs; };
+    bool armed = false;
+    while (inTime()) {
+        uint32_t line = 0;
+        const HRESULT hr = dd->GetScanLine(&line);
+        const bool blank = hr == DDERR_VERTICALBLANKINPROGRESS;
+        if (Failed(hr) && !blank)
+            break;
+        // Armed by the beam above the split line, fired once it is at or below it.
+        if (!blank && int(line) < splitLine && int(line) < mDesktopHeight) {
+            armed = true;
+            continue;
+        }
+        if (!armed || (!blank && int(line) < splitLine))
+            continue;
+        mTimingMisses = 0;
+        const int upper = std::clamp(splitLine - dest.mY, 0, dest.mHeight);
+        const int sourceUpper = dest.mHeight > 0 ? upper * source.mHeight / dest.mHeight : 0;
+        HRESULT result = DD_OK;
+        if (upper > 0 && sourceUpper > 0)
+            result = Copy(mPrimarySurface, Rect(dest.mX, dest.mY, dest.mWidth, upper), frame,
+                          Rect(source.mX, source.mY, source.mWidth, sourceUpper));
+        // The lower half waits until the beam has wrapped or left the game area; a poll that
+        // never sees either is given up at the same limit.
+        for (uint32_t last = line; !blank && inTime();) {
+            uint32_t now = 0;
+            if (Failed(dd->GetScanLine(&now)) || now < last || int(now) >= bottom)
+                break;
+            last = now;
+        }
+        if (upper < dest.mHeight && sourceUpper < source.mHeight)
+            result = Copy(mPrimarySurface, Rect(dest.mX, dest.mY + upper, dest.mWidth, dest.mHeight - upper), frame,
+                          Rect(source.mX, source.mY + sourceUpper, source.mWidth, source.mHeight - sourceUpper));
+        return result;
+    }
+    ++mTimingMisses;
+    return waitAndCopy();
 }
 
 // The part of the cursor square inside bounds, and where that part lies in the area surfaces.

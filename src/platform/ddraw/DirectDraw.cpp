@@ -824,6 +824,8 @@ int64_t NowMicros()
         .count();
 }
 
+int64_t BeamMicros(AdapterState& s) { return s.config.beamClock ? s.config.beamClock() : NowMicros(); }
+
 } // namespace
 
 HRESULT DirectDraw::GetScanLine(uint32_t* line) const
@@ -832,12 +834,14 @@ HRESULT DirectDraw::GetScanLine(uint32_t* line) const
     std::lock_guard lock(s.mutex);
     if (!line)
         return DDERR_INVALIDPARAMS;
+    if (Failed(s.faults.scanLine))
+        return s.faults.scanLine;
     uint32_t w, h;
     DDPixelFormat f;
     ModeOf(s, w, h, f);
     const int64_t period = PeriodMicros(s.config.refreshRate);
     const int64_t visible = period * 95 / 100;
-    const int64_t at = NowMicros() % period;
+    const int64_t at = BeamMicros(s) % period;
     if (at >= visible)
         return DDERR_VERTICALBLANKINPROGRESS;
     *line = uint32_t(at * h / visible);
@@ -846,16 +850,21 @@ HRESULT DirectDraw::GetScanLine(uint32_t* line) const
 
 HRESULT DirectDraw::WaitForVerticalBlank(uint32_t)
 {
-    int64_t period;
+    int64_t wait;
+    std::function<void(int64_t)> sleep;
     {
         AdapterState& s = State();
         std::lock_guard lock(s.mutex);
-        period = PeriodMicros(s.config.refreshRate);
+        const int64_t period = PeriodMicros(s.config.refreshRate);
+        wait = period * 95 / 100 - BeamMicros(s) % period;
+        sleep = s.config.beamSleep;
     }
-    const int64_t at = NowMicros() % period;
-    const int64_t wait = period * 95 / 100 - at;
-    if (wait > 0)
-        std::this_thread::sleep_for(std::chrono::microseconds(wait));
+    if (wait > 0) {
+        if (sleep)
+            sleep(wait);
+        else
+            std::this_thread::sleep_for(std::chrono::microseconds(wait));
+    }
     return DD_OK;
 }
 

@@ -194,6 +194,10 @@ struct DDrawConfig {
     };
     std::vector<Mode> modes;
     DDAdapterIdentity identity;
+    // The emulated beam's clock in microseconds and the vertical-blank wait's sleep; empty: the
+    // steady clock and a real sleep. Tests drive the scan line with them.
+    std::function<int64_t()> beamClock;
+    std::function<void(int64_t micros)> beamSleep;
 };
 
 // Results to give instead of doing the call; DD_OK does the call.
@@ -211,6 +215,8 @@ struct DDrawFaults {
     HRESULT createPalette = DD_OK;
     // Every lock of a texture surface.
     HRESULT lockTexture = DD_OK;
+    // Every scan line reading.
+    HRESULT scanLine = DD_OK;
     // Asked before every surface creation; a failure result refuses it.
     std::function<HRESULT(const DDSurfaceDesc&)> createSurface;
 };
