@@ -62,8 +62,10 @@ TEST_F(GameControls, NameBoxUpperCasesTypedLetters)
     EXPECT_EQ(edit.mHeight, 30);
     for (char c : std::string("ab1z"))
         edit.KeyChar(c);
-    edit.KeyChar(char(0xE9)); // Latin-1 stays as typed
-    EXPECT_EQ(edit.mText, std::string("AB1Z") + char(0xE9));
+    // Latin-1 letters in capitals too: é, ÿ (no capital in Latin-1), ÷ (no letter), ß (none either).
+    for (char c : {char(0xE9), char(0xFF), char(0xF7), char(0xDF), char(0xC0)})
+        edit.KeyChar(c);
+    EXPECT_EQ(edit.mText, std::string("AB1Z") + char(0xC9) + char(0xFF) + char(0xF7) + char(0xDF) + char(0xC0));
     EXPECT_EQ(edit.GetColor(Vrim::EditWidget::kText), Color(255, 255, 255));
     EXPECT_EQ(edit.GetColor(Vrim::EditWidget::kSelection), Color(0, 0, 0, 80));
 }

@@ -1,11 +1,10 @@
 #include "game/ui/GameControls.h"
 
-#include <cctype>
-
 #include "game/ui/UiShell.h"
 #include "graphics/Font.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
+#include "platform/Text.h"
 
 using Vrim::Color;
 using Vrim::Graphics;
@@ -104,7 +103,8 @@ CustomEdit::CustomEdit(int id, Vrim::EditListener* listener)
 
 void CustomEdit::HandleKey(int key, char ch)
 {
-    EditWidget::HandleKey(key, char(std::toupper(static_cast<unsigned char>(ch))));
+    // Names are shown in capitals, accented letters included (the fonts have them).
+    EditWidget::HandleKey(key, plat::Latin1Upper(ch));
 }
 
 void CustomEdit::MouseEnter() {}
