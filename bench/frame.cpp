@@ -225,8 +225,12 @@ int RunMode(bool threeD)
                                      bench::Median(*times), "goal", kFrameGoal);
             std::printf("frame %s: %d chains drawn on the play screen\n", mode.c_str(), app->mChains);
             std::fflush(stdout);
-            if (app->mStep < 4)
-                status = 1;
+            for (const auto& [name, times] : screens)
+                if (times->size() < FrameApp::kFrames) {
+                    std::printf("frame %s: %zu frames of the %s screen measured (step %d)\n",
+                                mode.c_str(), times->size(), name, app->mStep);
+                    status = 1;
+                }
         }
     }
     struct rusage use {};
