@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/Thread.h"
 #include "raster/TriangleRasterizer.h"
 
 namespace plat {
@@ -108,8 +109,9 @@ private:
     BandWorkers()
     {
         const int extra = std::clamp(int(std::thread::hardware_concurrency()) - 1, 0, 7);
+        // Threads of the platform, so that the crash reporter's start hooks run on them too.
         for (int i = 0; i < extra; ++i)
-            mThreads.emplace_back([this, i] { Loop(i + 1); });
+            mThreads.emplace_back("raster band " + std::to_string(i + 1), [this, i] { Loop(i + 1); });
     }
     ~BandWorkers()
     {
@@ -118,8 +120,7 @@ private:
             mStop = true;
         }
         mWake.notify_all();
-        for (std::thread& t : mThreads)
-            t.join();
+        mThreads.clear(); // joins
     }
     void Loop(int band)
     {
@@ -141,7 +142,7 @@ private:
         }
     }
 
-    std::vector<std::thread> mThreads;
+    std::vector<Thread> mThreads;
     std::mutex mMutex;
     std::condition_variable mWake, mDone;
     const std::function<void(int)>* mJob = nullptr;
