@@ -11,7 +11,9 @@
 // A Direct3D-7-like device over the CPU surfaces of the DirectDraw-like device: pre-transformed
 // vertices, pixel centres on whole coordinates, stage 0 texturing (texture times diffuse, point
 // or linear filtering), source-alpha blending onto the render target. Every pixel is filled by
-// the triangle rasteriser, whose fillers the states choose. The
+// the triangle rasteriser, whose fillers the states choose: its arithmetic is the device's, and
+// texture coordinates outside 0 .. 1 follow its rule (texels past a row run into the next, past
+// the texture read nothing), whatever the addressing states say. The
 // capabilities, call faults and a call log for tests live in D3DAdapter.
 namespace plat {
 
