@@ -22,7 +22,7 @@
 #include "field/PathStorage.h"
 #include "field/Solver.h"
 #include "field/screen/GameScreen.h"
-#include "files/ResourceManager.h"
+#include "resources/ResourceManager.h"
 #include "game/GameApp.h"
 #include "game/MusicManager.h"
 #include "game/UserProfile.h"
