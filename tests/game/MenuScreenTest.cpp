@@ -232,6 +232,19 @@ TEST_F(MenuScreenTest, ClickOnThePanelBackgroundKeepsTheMenu)
     EXPECT_TRUE(mMenu->mMenuShown);
 }
 
+TEST_F(MenuScreenTest, TheHiddenLabelOverThePanelLeavesItsButtonsToTheMouse)
+{
+    EnterMenu();
+    // In the game the click-to-continue label, hidden and disabled, lies over the panel's lower
+    // edge; a disabled widget that took the mouse would swallow every click there.
+    MainMenuPanel* panel = mMenu->mPanel;
+    mMenu->mLabel->Resize(0, panel->mY + panel->mChangeProfile->mY - 20, 800, 80);
+    Vrim::Widget* button = panel->mChangeProfile;
+    const int x = panel->mX + button->mX + button->mWidth / 2;
+    const int y = panel->mY + button->mY + button->mHeight / 2;
+    EXPECT_EQ(Manager()->FindWidgetAt(x, y, nullptr, nullptr), button);
+}
+
 TEST(MenuImageHitTest, AlphaAboveTwentyCounts)
 {
     screentest::ScreenTestApp app;

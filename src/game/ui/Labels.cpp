@@ -16,6 +16,9 @@ FadingLabel::FadingLabel(const std::string& text, Vrim::Font* font, const Color&
 {
     mFlagChange.mSetFlags |= Vrim::WidgetFlagRepaintEachUpdate;
     mDisabled = true;
+    // A label only shows: clicks pass through to what lies below (a disabled widget that took the
+    // mouse would swallow them, the menu's profile buttons among them).
+    mMouseVisible = false;
     mVisibility.mRate = 0.03f;
     mVisibility.mTarget = 1.0f;
 
