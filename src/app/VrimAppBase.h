@@ -113,7 +113,7 @@ public:
     virtual void PrepareSystemPopup();
     virtual void FinishSystemPopup();
     virtual int ShowMessageBox(const std::string& text, const std::string& caption, int flags);
-    virtual void ShowPopup(const std::string& text);
+    void ShowPopup(const std::string& text) override;
     // A failed save of the player's data (what: "settings", a profile slot), told to the player
     // once: until what saves again (NoteSaved), its later failures are not told again.
     void TellNotSaved(const std::string& what, const std::string& message);
@@ -149,11 +149,11 @@ public:
     virtual void Unmute(bool automatic);
     virtual double GetLoadingProgress();
     // alphaOnlyColor: the colour of a picture found only as its alpha companion.
-    virtual DDImage* LoadDeviceImage(const std::string& path, bool updateAlpha,
-                                     uint32_t alphaOnlyColor = 0xFFFFFF);
-    virtual SharedImageHandle AcquireSharedImage(const std::string& path,
+    DDImage* LoadDeviceImage(const std::string& path, bool updateAlpha,
+                                     uint32_t alphaOnlyColor = 0xFFFFFF) override;
+    SharedImageHandle AcquireSharedImage(const std::string& path,
                                                  const std::string& variant, bool* isNew,
-                                                 uint32_t alphaOnlyColor = 0xFFFFFF);
+                                                 uint32_t alphaOnlyColor = 0xFFFFFF) override;
     virtual void ChangeScreenMode(bool windowed, bool is3D, bool force);
     virtual void ChangeScreenModeWindowed(bool windowed);
     virtual void OnActivated() {}
@@ -181,7 +181,7 @@ public:
     virtual void PresentFrame(const Rect* rect);
     virtual void OnInitBegin() {}
     virtual void RunMainLoop();
-    virtual bool StepMessagesAndUpdate(bool& updated);
+    bool StepMessagesAndUpdate(bool& updated) override;
     virtual bool RunUntilUpdated();
     virtual bool IsMainWindowEnabled() { return !mWindowDisabled; }
 
@@ -274,7 +274,7 @@ public:
     // Screen modes and the cursor.
     virtual void ReapplyScreenMode();
     virtual void SetDrawToVideoMemory(bool on);
-    virtual void SetCursorKind(int kind);
+    void SetCursorKind(int kind) override;
     bool Is3DModeOn();
     void TakeDisplayRefreshRate();
 
@@ -289,15 +289,15 @@ public:
     virtual void RegisterDialogObject(Dialog* dialog);
     virtual void RegisterDialog(int id, Dialog* dialog);
     virtual void CloseDialogObject(Dialog* dialog);
-    virtual bool CloseDialogById(int id);
+    bool CloseDialogById(int id) override;
     virtual bool CloseDialog(int id, bool removeWidget, bool deleteWidget);
     virtual int CountDialogs();
     virtual void OnDialogAdded() {}
     virtual void OnDialogRemoved() {}
     virtual int ShowMessageBoxW(const std::wstring& text, const std::wstring& caption, int flags);
     virtual void ShowPopupW(const std::wstring& text);
-    virtual void CopyTextToClipboard(const std::string& text);
-    virtual std::string PasteTextFromClipboard();
+    void CopyTextToClipboard(const std::string& text) override;
+    std::string PasteTextFromClipboard() override;
     // What the controls ask of the application (WidgetHost).
     DialogListener* WidgetDialogListener() override { return this; }
     // What the resource manager asks of the application (ResourceHost).
