@@ -45,15 +45,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool bilinear = options & 4, vertexColors = options & 8, textured = options & 16;
     const int w = 1 + in.Byte() % 48, h = 1 + in.Byte() % 40;
     const int bytes = (options & 3) >= 2 ? 2 : 4;
-    const Vrim::Color colour(in.Byte(), in.Byte(), in.Byte(), in.Byte());
+    Vrim::RasterColor colour;
+    colour.red = in.Byte();
+    colour.green = in.Byte();
+    colour.blue = in.Byte();
+    colour.alpha = in.Byte();
+    const Vrim::RasterBlend blends[] = {Vrim::RasterBlend::Normal, Vrim::RasterBlend::Additive,
+                                        Vrim::RasterBlend::Add, Vrim::RasterBlend::Replace};
+    const Vrim::RasterBlend blend = blends[(options >> 5) & 3];
 
-    Vrim::MemoryImage texture(nullptr);
     const int tw = 1 + in.Byte() % 8, th = 1 + in.Byte() % 8;
-    texture.Create(tw, th);
-    uint32_t* texels = texture.GetPixels();
-    for (int i = 0; i < tw * th; ++i)
-        texels[i] = in.Word();
-    texture.MarkPixelsChanged();
+    std::vector<uint32_t> texels(size_t(tw) * th);
+    bool translucent = false;
+    for (uint32_t& texel : texels) {
+        texel = in.Word();
+        translucent = translucent || (texel >> 24) != 0xFF;
+    }
+    Vrim::RasterSource texture;
+    texture.bits = texels.data();
+    texture.width = tw;
+    texture.height = th;
+    texture.alpha = translucent;
 
     std::vector<Vrim::TexVertex> strip;
     while (in.size >= 20 && strip.size() < 64) {
@@ -67,13 +79,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     std::vector<uint8_t> target(size_t(w) * h * bytes, 0x5A);
     Vrim::RasterizeTriangleStrip(strip.data(), int(strip.size()), textured ? &texture : nullptr,
-                                 colour, Vrim::DrawMode::Normal, Vrim::Rect(0, 0, w, h),
+                                 colour, blend, Vrim::RasterClip{0, 0, w, h},
                                  target.data(), w * bytes, format, bilinear, vertexColors);
     // A smaller clip inside the same memory: rows and columns beyond it stay untouched.
     const int cw = w / 2 + 1 > w ? w : w / 2 + 1, ch = h / 2 + 1 > h ? h : h / 2 + 1;
     std::vector<uint8_t> before = target;
     Vrim::RasterizeTriangleStrip(strip.data(), int(strip.size()), textured ? &texture : nullptr,
-                                 colour, Vrim::DrawMode::Normal, Vrim::Rect(0, 0, cw, ch),
+                                 colour, blend, Vrim::RasterClip{0, 0, cw, ch},
                                  target.data(), w * bytes, format, bilinear, vertexColors);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
