@@ -1,6 +1,7 @@
 #include "display/SurfaceRows.h"
 
 #include "graphics/PixelRows.h"
+#include "graphics/SimdTarget.h"
 
 #ifdef __SSE2__
 #include <immintrin.h>
@@ -112,13 +113,7 @@ bool CopyKeyed(uint32_t* d, const uint32_t* n, int count)
 }
 
 #ifdef __SSE2__
-// The wide paths are compiled for AVX2 and chosen at run time.
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
+KELVARRA_AVX2_BEGIN
 inline __m256i AlphaLanes8(__m256i p16)
 {
     return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(p16, _MM_SHUFFLE(3, 3, 3, 3)),
@@ -153,11 +148,7 @@ int BlendPremultipliedAvx2(uint32_t* d, const uint32_t* n, int count)
     }
     return i;
 }
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+KELVARRA_AVX2_END
 #endif
 
 bool BlendPremultiplied(uint32_t* d, const uint32_t* n, int count)

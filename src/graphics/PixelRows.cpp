@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "graphics/PixelOps.h"
+#include "graphics/SimdTarget.h"
 
 #ifdef __SSE2__
 #include <immintrin.h>
@@ -97,13 +98,7 @@ inline Vec Alpha16(Vec p)
 #include "graphics/PixelRowsWide.inc"
 } // namespace sse2
 
-// The wide paths are compiled for AVX2 and chosen at run time.
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
+KELVARRA_AVX2_BEGIN
 namespace avx2 {
 using Vec = __m256i;
 constexpr int kLanes = 8, kFull = -1;
@@ -133,11 +128,7 @@ inline Vec Alpha16(Vec p)
 }
 #include "graphics/PixelRowsWide.inc"
 } // namespace avx2
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+KELVARRA_AVX2_END
 #endif
 
 } // namespace
