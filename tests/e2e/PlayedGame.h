@@ -23,7 +23,7 @@
 #include "field/Solver.h"
 #include "field/screen/GameScreen.h"
 #include "resources/ResourceManager.h"
-#include "game/GameApp.h"
+#include "kelvarra/GameApp.h"
 #include "game/MusicManager.h"
 #include "game/UserProfile.h"
 #include "game/effects/EffectsShell.h"

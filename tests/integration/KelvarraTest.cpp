@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "game/GameApp.h"
 #include "graphics/Graphics.h"
+#include "kelvarra/GameApp.h"
 #include "platform/Messages.h"
 #include "platform/Window.h"
 #include "widgets/Widget.h"

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "diagnostics/CrashReporter.h"
-#include "game/GameApp.h"
+#include "kelvarra/GameApp.h"
 
 int main(int argc, char** argv)
 {

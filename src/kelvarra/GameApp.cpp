@@ -1,13 +1,13 @@
-#include "game/GameApp.h"
+#include "kelvarra/GameApp.h"
 
 #include <cstdio>
 #include <cstdlib>
 
 #include "files/PakInterface.h"
 #include "field/panels/TopPanel.h"
+#include "kelvarra/GameBindings.h"
 #include "resources/ResourceManager.h"
 #include "game/FrameClock.h"
-#include "game/GameBindings.h"
 #include "game/GameRandom.h"
 #include "game/MusicManager.h"
 #include "game/ScreenFactories.h"

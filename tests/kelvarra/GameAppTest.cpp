@@ -20,14 +20,14 @@
 #include <unistd.h>
 #include <vector>
 
-#include "GameTempFolder.h"
+#include "game/GameTempFolder.h"
+#include "kelvarra/GameApp.h"
 #include "support/FileFaults.h"
 #include "files/PakInterface.h"
 #include "resources/ResourceManager.h"
 #include "field/screen/GameScreen.h"
 #include "files/Utilities.h"
 #include "game/FrameClock.h"
-#include "game/GameApp.h"
 #include "game/MusicManager.h"
 #include "game/ScreenFactories.h"
 #include "game/UserProfile.h"
