@@ -1,6 +1,7 @@
 #include "field/FieldGfx.h"
 
 #include "field/BrickHelper.h"
+#include "field/Bricks.h"
 #include "field/FieldShell.h"
 #include "files/Utilities.h"
 #include "game/Callback.h"
@@ -12,7 +13,18 @@
 #include "game/particles/GlobalParticles.h"
 
 namespace {
+
 const char kBoardFont[] = "FONT_BOARD_TEXT";
+
+// The sheet of the brick's kind; null for no brick or a kind without one.
+Vrim::Image* BrickImage(const BrickBase* brick)
+{
+    Vrim::Image* image = nullptr;
+    if (brick)
+        BrickHelper::GetInstance()->GetBrickImage(brick->GetKind(), &image);
+    return image;
+}
+
 }  // namespace
 
 void FieldGfx::Update()
@@ -109,7 +121,7 @@ void FieldGfx::ShowSelectEffect(int32_t col, int32_t row, BrickBase* brick)
     brick->StartEffect(BrickEffect_Wobble, false);
     int32_t x = 0, y = 0;
     CellCentre(col, row, &x, &y);
-    AddGfxOver(new GfxBrickExpand(x, y, brick));
+    AddGfxOver(new GfxBrickExpand(x, y, BrickImage(brick)));
 }
 
 void FieldGfx::ShowFloatingValue(int32_t value, int32_t col, int32_t row)
@@ -127,7 +139,7 @@ void FieldGfx::ShowBrickExplosion(int32_t col, int32_t row)
     int32_t x = 0, y = 0;
     CellCentre(col, row, &x, &y);
     SpawnParticles("brick_explode", x, y);
-    AddGfxUnder(new GfxBrickExplode(x, y, GetBrick(col, row)));
+    AddGfxUnder(new GfxBrickExplode(x, y, BrickImage(GetBrick(col, row))));
 }
 
 void FieldGfx::ShowBonusLive(int32_t col, int32_t row)
@@ -168,7 +180,7 @@ void FieldGfx::ShowSwapStart(const FieldPosition& a, const FieldPosition& b, bas
     for (const FieldPosition& p : {a, b}) {
         int32_t x = 0, y = 0;
         CellCentre(p.col, p.row, &x, &y);
-        AddGfxOver(new GfxBrickExpand(x, y, GetBrick(p.col, p.row)));
+        AddGfxOver(new GfxBrickExpand(x, y, BrickImage(GetBrick(p.col, p.row))));
     }
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // The services the field reaches that its neighbours do not provide yet (the panels above and
-// below the field, the people bonus, the hints, the town's buildings), and its random draws. The
-// neighbours bind them; tests bind their own. Unbound, a draw comes from the game's generator,
-// images, texts and sounds are the game's own by id, a panel is absent (hidden, nothing selected,
-// no charge) and a building gives no bonus kind.
+// below the field, the people bonus, the hints, the town's buildings and people), and its random
+// draws. The neighbours bind them; tests bind their own. Unbound, a draw comes from the game's
+// generator, images, texts and sounds are the game's own by id, a panel is absent (hidden, nothing
+// selected, no charge), a building gives no bonus kind and the town has nobody.
 #include <cstdint>
 #include <string>
 
@@ -13,6 +13,8 @@ namespace Vrim {
 class Image;
 }
 class gfxBase;
+struct BonusPerson;
+struct BonusPersonCard;
 
 struct FieldShellServices {
     int32_t (*randomInt)(int32_t lo, int32_t hi) = nullptr;  // in [lo, hi]
@@ -22,6 +24,11 @@ struct FieldShellServices {
     std::string (*getText)(const std::string& key) = nullptr;
     void (*playSound)(const std::string& id) = nullptr;
     int (*buildingBonusKind)(int buildingId) = nullptr;
+    // The town's people that a level can bring, in the town's order of their homes: how many, the
+    // one at an index (false when there is none), and what the people window shows of one.
+    int (*bonusPersonCount)() = nullptr;
+    bool (*bonusPerson)(int index, BonusPerson& out) = nullptr;
+    void (*describePerson)(int man, BonusPersonCard& out) = nullptr;
     // Held buttons and the debug-key setting; unbound they come from the application.
     bool (*isLeftButtonDown)() = nullptr;
     bool (*isRightButtonDown)() = nullptr;
@@ -103,6 +110,16 @@ inline void FieldTimerSetProgress(float progress)
         gFieldShell.timerSetProgress(progress);
 }
 inline int FieldBuildingBonusKind(int id) { return gFieldShell.buildingBonusKind ? gFieldShell.buildingBonusKind(id) : 0; }
+inline int FieldBonusPersonCount() { return gFieldShell.bonusPersonCount ? gFieldShell.bonusPersonCount() : 0; }
+inline bool FieldBonusPerson(int index, BonusPerson& out)
+{
+    return gFieldShell.bonusPerson && gFieldShell.bonusPerson(index, out);
+}
+inline void FieldDescribePerson(int man, BonusPersonCard& out)
+{
+    if (gFieldShell.describePerson)
+        gFieldShell.describePerson(man, out);
+}
 
 bool FieldLeftButtonDown();
 bool FieldRightButtonDown();

@@ -1,7 +1,9 @@
 #include "kelvarra/GameBindings.h"
 
+#include "field/BrickHelper.h"
 #include "field/FieldShell.h"
 #include "field/bonus/BonusPanel.h"
+#include "field/panels/BonusManHelper.h"
 #include "field/screen/GameScreen.h"
 #include "field/screen/PlayScreenShell.h"
 #include "field/panels/FieldPanels.h"
@@ -20,6 +22,8 @@
 #include "town/Town.h"
 #include "town/TownBuildings.h"
 #include "town/TownFactories.h"
+#include "town/TownIds.h"
+#include "town/TownMan.h"
 #include "town/TownShell.h"
 #include "town/screens/TownScreen.h"
 #include "town/screens/HintWindowLogic.h"
@@ -57,13 +61,70 @@ int BuildingBonusKind(int buildingId)
     return building ? building->mBonusKind : 0;
 }
 
+Vrim::Image* BrickImageOfKind(int kind)
+{
+    Vrim::Image* image = nullptr;
+    BrickHelper::GetInstance()->GetBrickImage(kind, &image);
+    return image;
+}
+
+void SyncTownWithProfile()
+{
+    if (Town* town = Town::PeekInstance())
+        town->SyncWithProfile();
+}
+
+void BindMenuTown()
+{
+    ScreenShell& shell = GetScreenShell();
+    shell.syncTownWithProfile = SyncTownWithProfile;
+    shell.updateTown = [] { Town::GetInstance()->Update(); };
+    shell.updateTownPartial = [](float ticks) { Town::GetInstance()->UpdatePartial(ticks); };
+    shell.drawTown = [](Vrim::Graphics* g) { Town::GetInstance()->Draw(g); };
+}
+
+bool TownPerson(int index, BonusPerson& out)
+{
+    if (index < 0 || index >= kTownManCount)
+        return false;
+    const TownManHomePair& home = kTownManHome[index];
+    const TownMan* man = TownManFactory::GetInstance()->GetById(home.man);
+    if (!man)
+        return false;
+    out.mMan = home.man;
+    out.mBuilding = home.building;
+    out.mLevelGold = man->mLevelGold;
+    out.mLevelFood = man->mLevelFood;
+    out.mLevelSupplies = man->mLevelSupplies;
+    out.mLevelCells = man->mLevelCells;
+    out.mLevelCombos = man->mLevelCombos;
+    out.mComboLength = man->mComboLength;
+    out.mChainLength = man->mChainLength;
+    return true;
+}
+
+void DescribeTownPerson(int id, BonusPersonCard& out)
+{
+    if (const TownMan* man = TownManFactory::GetInstance()->GetById(id)) {
+        out.mPreview = man->mPreviewImage;
+        out.mName = man->GetName();
+        out.mComments = man->GetComments();
+    }
+}
+
 } // namespace
 
 void ResetProfileProgress()
 {
     UserProfile::GetInstance()->ResetProgress();
-    if (Town* town = Town::PeekInstance())
-        town->SyncWithProfile();
+    SyncTownWithProfile();
+}
+
+void BindTownPeople()
+{
+    gFieldShell.bonusPersonCount = [] { return int(kTownManCount); };
+    gFieldShell.bonusPerson = TownPerson;
+    gFieldShell.describePerson = DescribeTownPerson;
 }
 
 void BindGameShell()
@@ -77,6 +138,7 @@ void BindGameShell()
     gUiShell.getImageById = GetImageById;
     gUiShell.getFontById = GetFontById;
     gUiShell.playSoundById = PlaySoundById;
+    gUiShell.getBrickImage = BrickImageOfKind;
 
     EffectsShell& effects = GetEffectsShell();
     effects.getImageById = GetImageById;
@@ -90,7 +152,9 @@ void BindGameShell()
 
     GetScreenShell().resetProfileProgress = ResetProfileProgress;
     gFieldShell.buildingBonusKind = BuildingBonusKind;
+    BindTownPeople();
     BindProfileWindows();
+    BindMenuTown();
 
     GetScreenShell().makeHintLogic = []() -> MenuHintLogic* {
         return gGameApp ? new HintWindowLogic(gGameApp->mWidgetManager) : nullptr;

@@ -14,7 +14,7 @@ namespace {
 class RecordingPeople : public BonusManHelper {
 public:
     bool IsPeopleWindowShown() const override { return windowShown; }
-    void OpenPeopleWindow(TownMan* man) override { granted.push_back(man->mId); }
+    void OpenPeopleWindow(int man) override { granted.push_back(man); }
     bool windowShown = false;
     std::vector<int> granted;
 };

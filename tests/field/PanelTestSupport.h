@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "field/FieldShell.h"
 #include "field/panels/BonusManHelper.h"
 #include "field/panels/FieldHints.h"
 #include "field/panels/TimerPanel.h"
@@ -16,6 +17,7 @@
 #include "game/UserProfile.h"
 #include "game/particles/ParticleConfig.h"
 #include "graphics/Font.h"
+#include "kelvarra/GameBindings.h"
 #include "town/TownFactories.h"
 
 namespace paneltest {
@@ -45,6 +47,7 @@ protected:
         ScreenTest::SetUp();
         SetDataFolder(mFolder.Path() + "/");
         UserProfile::GetInstance();
+        BindTownPeople();
     }
     void TearDown() override
     {
@@ -53,6 +56,9 @@ protected:
         FieldHints::DeleteInstance();
         BonusManHelper::DeleteInstance();
         delete TownManFactory::PeekInstance();
+        gFieldShell.bonusPersonCount = nullptr;
+        gFieldShell.bonusPerson = nullptr;
+        gFieldShell.describePerson = nullptr;
         ParticleConfigManager::DeleteInstance();
         UserProfile::DeleteInstance();
         SetDataFolder("");

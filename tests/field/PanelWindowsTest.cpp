@@ -1,5 +1,6 @@
 // The hint and people-bonus windows that FieldHints and BonusManHelper open, run in the nested
 // loop of a headless application.
+#include "field/FieldShell.h"
 #include "field/panels/BonusManHelper.h"
 #include "field/panels/FieldHints.h"
 #include "files/Utilities.h"
@@ -7,6 +8,7 @@
 #include "game/UserProfile.h"
 #include "game/WindowTestSupport.h"
 #include "game/ui/SmallWindows.h"
+#include "kelvarra/GameBindings.h"
 #include "town/TownFactories.h"
 #include "town/TownIds.h"
 #include "town/TownMan.h"
@@ -27,12 +29,14 @@ protected:
         mShell->AddImage("HINT_ARROW", 40, 10);
         SetText("but_continue", "Continue");
         SetText("hint_townbutton", "The town");
+        BindTownPeople();
     }
     void TearDown() override
     {
         FieldHints::DeleteInstance();
         BonusManHelper::DeleteInstance();
         delete TownManFactory::PeekInstance();
+        gFieldShell = FieldShellServices();
         UserProfile::DeleteInstance();
         SetDataFolder("");
         WindowTest::TearDown();

@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "EffectsTestSupport.h"
-#include "field/Bricks.h"
 #include "game/effects/GfxEffects.h"
 
 namespace {
@@ -39,22 +38,22 @@ protected:
     {
         EffectsTest::SetUp();
         // Gold 1: a sheet of two 10 x 10 cells, white then red; only the first is drawn.
-        Vrim::MemoryImage* sheet = AddImage("BRICK_GOLD1", 20, 10, 0xFFFFFFFFu, 2, 1);
+        mSheet = AddImage("BRICK_GOLD1", 20, 10, 0xFFFFFFFFu, 2, 1);
         for (int y = 0; y < 10; ++y)
             for (int x = 10; x < 20; ++x)
-                sheet->GetPixels()[y * 20 + x] = 0xFFFF0000u;
-        sheet->MarkPixelsChanged();
+                mSheet->GetPixels()[y * 20 + x] = 0xFFFF0000u;
+        mSheet->MarkPixelsChanged();
     }
 
-    BrickBase mBrick{BrickKind(1)};
+    Vrim::MemoryImage* mSheet = nullptr;
 };
 
 TEST_F(GfxBrickExpandTest, BothLastFortyTicksAtAnyFrameRate)
 {
     for (float ticksPerFrame : {1.0f, 0.25f, 3.0f}) {
         GfxManager manager;
-        manager.Add(new GfxBrickExpand(30, 30, &mBrick));
-        manager.Add(new GfxBrickExplode(30, 30, &mBrick));
+        manager.Add(new GfxBrickExpand(30, 30, mSheet));
+        manager.Add(new GfxBrickExplode(30, 30, mSheet));
         int passes = 0;
         size_t countAfter40 = 0;
         while (!manager.IsEmpty() && passes < 100) {
@@ -100,7 +99,7 @@ void CheckDrawn(gfxBase& effect, float scale, int alpha, const char* what)
 
 TEST_F(GfxBrickExpandTest, ExpandSwellsAndFadesInAndOut)
 {
-    GfxBrickExpand expand(30, 30, &mBrick);
+    GfxBrickExpand expand(30, 30, mSheet);
     ASSERT_TRUE(expand.Start());
     // Alpha sin((scale - 1.2) x 3.9269907) x 100, truncated: 0 at both ends, 100 at scale 1.6.
     const struct {
@@ -118,7 +117,7 @@ TEST_F(GfxBrickExpandTest, ExpandSwellsAndFadesInAndOut)
 
 TEST_F(GfxBrickExpandTest, ExplodeShrinksBySineAndFadesLinearly)
 {
-    GfxBrickExplode explode(30, 30, &mBrick);
+    GfxBrickExplode explode(30, 30, mSheet);
     ASSERT_TRUE(explode.Start());
     const struct {
         int updates;
@@ -133,10 +132,9 @@ TEST_F(GfxBrickExpandTest, ExplodeShrinksBySineAndFadesLinearly)
     }
 }
 
-TEST_F(GfxBrickExpandTest, KindWithoutImageDrawsNothing)
+TEST_F(GfxBrickExpandTest, WithoutImageNothingIsDrawn)
 {
-    BrickBase empty;
-    GfxBrickExpand expand(30, 30, &empty);
+    GfxBrickExpand expand(30, 30, nullptr);
     GfxBrickExplode explode(30, 30, nullptr);
     auto target = MakeImage(60, 60, 0xFF000000u);
     Vrim::Graphics g(target.get());

@@ -5,8 +5,6 @@
 #include <map>
 
 #include "WindowTestSupport.h"
-#include "field/BrickHelper.h"
-#include "field/FieldShell.h"
 #include "game/ui/HelpPages.h"
 #include "game/ui/OptionsWindows.h"
 
@@ -30,9 +28,10 @@ public:
     std::shared_ptr<std::vector<Drawn>> mDrawn = std::make_shared<std::vector<Drawn>>();
 };
 
-std::map<std::string, Vrim::Image*>& BrickImages()
+// The bonus bricks' pictures by kind.
+std::map<int, Vrim::Image*>& BrickImages()
 {
-    static std::map<std::string, Vrim::Image*> images;
+    static std::map<int, Vrim::Image*> images;
     return images;
 }
 
@@ -47,16 +46,13 @@ protected:
             mShell->mRes.fonts[id] = std::move(font);
         }
         mTarget.reset(MakeImage(800, 600, Vrim::Color(0, 0, 0)));
-        gFieldShell.getImageById = [](const std::string& id) -> Vrim::Image* {
-            auto it = BrickImages().find(id);
+        gUiShell.getBrickImage = [](int kind) -> Vrim::Image* {
+            auto it = BrickImages().find(kind);
             return it == BrickImages().end() ? nullptr : it->second;
         };
-        BrickHelper::DeleteInstance();
     }
     void TearDown() override
     {
-        BrickHelper::DeleteInstance();
-        gFieldShell = FieldShellServices();
         BrickImages().clear();
         HelpWindow::DeleteInstance();
         gCreateHelpPage = nullptr;
@@ -107,10 +103,10 @@ TEST_F(HelpPages, ResourcesPageColumnsAndABonusRowWithAGap)
 {
     mShell->AddImage("PANEL_TOP_FOOD", 33, 10, Vrim::Color(255, 0, 0));
     std::vector<std::unique_ptr<Vrim::MemoryImage>> bricks;
-    // Kind 28 has no picture.
-    for (const char* id : {"BRICK_BONUS_HAMER", "BRICK_BONUS_LIGHTNING", "BRICK_BONUS_MIXER", "BRICK_BONUS_DESTROY"}) {
+    // The bonus kinds 27 to 31; 28 has no picture.
+    for (int kind : {27, 29, 30, 31}) {
         bricks.emplace_back(MakeImage(40, 40, Vrim::Color(255, 0, 0)));
-        BrickImages()[id] = bricks.back().get();
+        BrickImages()[kind] = bricks.back().get();
     }
     SetText("lab_help_resources", "Resources");
     SetText("lab_help_food_name", "Food");

@@ -15,8 +15,6 @@
 #include "game/screens/ScreenShell.h"
 #include "game/ui/Labels.h"
 #include "sound/MusicInterface.h"
-#include "town/Town.h"
-#include "town/TownShell.h"
 
 namespace {
 
@@ -64,12 +62,7 @@ protected:
         mApp.mRegKey = "Test\\Kelvarra";
         mApp.mSettingsFile = mFolder / "settings.cfg";
         SetDataFolder(mFolder.Path() + "/");
-        mApp.SetStringProperty("town_file", mFolder / "no-town.xml");
         mApp.mMusicInterface = new FadeInLog(mLog);
-        TownShell& town = GetTownShell();
-        town = TownShell();
-        town.isBuildingBought = [](int) { return false; };
-        town.isPeopleBonusGiven = [](int) { return false; };
 
         AddImage("UI_MENU_BACK", 500, 160);
         AddImage("UI_MENU_TITLE", 400, 100);
@@ -104,6 +97,9 @@ protected:
             return mHints;
         };
         shell.deleteMenuWindows = [this] { mLog.push_back("windows deleted"); };
+        shell.updateTown = [this] { mTownLog.push_back("update"); };
+        shell.updateTownPartial = [this](float ticks) { mTownLog.push_back("partial " + std::to_string(int(ticks * 4))); };
+        shell.drawTown = [this](Vrim::Graphics*) { mTownLog.push_back("draw"); };
 
         mProfile = UserProfile::GetInstance();
         CreateMenuScreenState(mStates.get(), "MenuScreen");
@@ -118,8 +114,6 @@ protected:
         mStates.reset();
         UserProfile::DeleteInstance();
         MusicManager::DeleteInstance();
-        delete Town::PeekInstance();
-        GetTownShell() = TownShell();
         GetScreenShell() = ScreenShell();
         SetDataFolder("");
         ScreenTest::TearDown();
@@ -141,6 +135,7 @@ protected:
 
     GameTempFolder mFolder;
     Log mLog;
+    Log mTownLog;
     std::unique_ptr<GameStateManager> mStates = std::make_unique<GameStateManager>();
     MenuScreen* mMenu = nullptr;
     HintLog* mHints = nullptr;
@@ -194,6 +189,17 @@ TEST_F(MenuScreenTest, EnteringFocusesPlaysTheMenuTrackOnceAndEnablesTheListener
     EXPECT_TRUE(mMenu->mProfileListener->mDisabled);
     mStates->ChangeState(mMenu);
     EXPECT_EQ(std::count(mLog.begin(), mLog.end(), "music 0"), 1);
+}
+
+TEST_F(MenuScreenTest, TheTownBehindTheMenuRunsAndIsDrawnWithIt)
+{
+    EnterMenu();
+    mTownLog.clear();
+    Tick();
+    EXPECT_EQ(mTownLog, (Log{"update", "partial 4"}));
+    mTownLog.clear();
+    DrawFrame();
+    EXPECT_EQ(mTownLog, Log{"draw"});
 }
 
 TEST_F(MenuScreenTest, BackgroundClicksSlideTheMenuAwayAndBack)

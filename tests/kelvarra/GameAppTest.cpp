@@ -228,12 +228,12 @@ using AnyPointer = void (*)();
 
 std::vector<Hook> AllHooks()
 {
-    static_assert(sizeof(FieldShellServices) == 41 * sizeof(AnyPointer), "list the new field hook");
+    static_assert(sizeof(FieldShellServices) == 44 * sizeof(AnyPointer), "list the new field hook");
     static_assert(sizeof(PlayScreenServices) == 27 * sizeof(AnyPointer), "list the new play screen hook");
-    static_assert(sizeof(UiShellServices) == 7 * sizeof(AnyPointer), "list the new window hook");
+    static_assert(sizeof(UiShellServices) == 8 * sizeof(AnyPointer), "list the new window hook");
     static_assert(sizeof(ParticleShellServices) == 1 * sizeof(AnyPointer), "list the new particle hook");
     static_assert(sizeof(EffectsShell) == 9 * sizeof(AnyFunction), "list the new effects hook");
-    static_assert(sizeof(ScreenShell) == 6 * sizeof(AnyFunction), "list the new screen hook");
+    static_assert(sizeof(ScreenShell) == 10 * sizeof(AnyFunction), "list the new screen hook");
     static_assert(sizeof(TownShell) == 6 * sizeof(AnyFunction), "list the new town hook");
     static_assert(sizeof(UpgradeScreenShell) == 14 * sizeof(AnyFunction), "list the new upgrade hook");
     static_assert(sizeof(ScreenFactories) == 3 * sizeof(AnyPointer), "list the new screen builder");
@@ -248,7 +248,8 @@ std::vector<Hook> AllHooks()
     const ScreenFactories& sf = gScreenFactories;
     return {
         HOOK(f, randomInt), HOOK(f, randomBelow), HOOK(f, randomFloat), HOOK(f, getImageById),
-        HOOK(f, getText), HOOK(f, playSound), HOOK(f, buildingBonusKind), HOOK(f, isLeftButtonDown),
+        HOOK(f, getText), HOOK(f, playSound), HOOK(f, buildingBonusKind), HOOK(f, bonusPersonCount),
+        HOOK(f, bonusPerson), HOOK(f, describePerson), HOOK(f, isLeftButtonDown),
         HOOK(f, isRightButtonDown), HOOK(f, cheatKeys), HOOK(f, timerReset), HOOK(f, timerSetGoal),
         HOOK(f, timerSetProgress), HOOK(f, timerAddProgress), HOOK(f, timerGetProgress),
         HOOK(f, timerIsNotFullyHidden), HOOK(f, topAddGold), HOOK(f, topAddFood), HOOK(f, topAddSupplies),
@@ -268,13 +269,14 @@ std::vector<Hook> AllHooks()
         HOOK(p, hintSetShown), HOOK(p, peopleWindowOpen), HOOK(p, bonusManUpdate), HOOK(p, deleteHints),
         HOOK(p, deleteBonusMan),
         HOOK(u, getText), HOOK(u, getImageById), HOOK(u, getFontById), HOOK(u, playSoundById),
-        HOOK(u, is3DModeOn), HOOK(u, widgetManager), HOOK(u, deleteWidgetLater),
+        HOOK(u, getBrickImage), HOOK(u, is3DModeOn), HOOK(u, widgetManager), HOOK(u, deleteWidgetLater),
         HOOK(pa, getImageById),
         HOOK(e, getImageById), HOOK(e, getFontById), HOOK(e, isParticleConfigKnown), HOOK(e, newParticles),
         HOOK(e, newEmitter), HOOK(e, timerFluidTargetX), HOOK(e, timerFluidTargetY), HOOK(e, timerAddToFill),
         HOOK(e, timerSyncFillToProgress),
         HOOK(s, enterMainMenu), HOOK(s, openMenuWindow), HOOK(s, deleteMenuWindows),
-        HOOK(s, resetProfileProgress), HOOK(s, makeProfileListener), HOOK(s, makeHintLogic),
+        HOOK(s, resetProfileProgress), HOOK(s, syncTownWithProfile), HOOK(s, updateTown),
+        HOOK(s, updateTownPartial), HOOK(s, drawTown), HOOK(s, makeProfileListener), HOOK(s, makeHintLogic),
         HOOK(t, getImageById), HOOK(t, isBuildingBought), HOOK(t, isPeopleBonusGiven), HOOK(t, randomInt),
         HOOK(t, randomBelow), HOOK(t, spawnFlare),
         HOOK(up, makeUpgradePanel), HOOK(up, makeSidePanel), HOOK(up, slideUpgradePanel),

@@ -37,6 +37,7 @@
 #include "game/particles/GlobalParticles.h"
 #include "game/particles/ParticleConfig.h"
 #include "graphics/Image.h"
+#include "kelvarra/GameBindings.h"
 #include "town/Town.h"
 #include "town/TownBuildings.h"
 #include "town/TownFactories.h"
@@ -86,7 +87,7 @@ public:
 class BalancePeople : public BonusManHelper {
 public:
     bool IsPeopleWindowShown() const override { return false; }
-    void OpenPeopleWindow(TownMan* man) override { mJoined.push_back(man ? man->mId : -1); }
+    void OpenPeopleWindow(int man) override { mJoined.push_back(man); }
     std::vector<int> mJoined;
 };
 
@@ -125,6 +126,7 @@ void BindShell()
     s.isRightButtonDown = [] { return false; };
     s.cheatKeys = [] { return false; };
     s.buildingBonusKind = BonusKindOf;
+    BindTownPeople();
     // Hint windows are modal; the player reads each once, which the time per chain covers.
     s.showHint = [](int hint, int32_t, int32_t) { FieldHints::GetInstance()->SetShown(hint); };
 }

@@ -2,13 +2,11 @@
 
 #include <utility>
 
+#include "field/FieldShell.h"
 #include "game/UserProfile.h"
 #include "game/ui/BaseWindow.h"
 #include "game/ui/SmallWindows.h"
 #include "game/ui/UiShell.h"
-#include "town/TownFactories.h"
-#include "town/TownIds.h"
-#include "town/TownMan.h"
 #include "widgets/WidgetManager.h"
 
 namespace {
@@ -28,7 +26,7 @@ void Spend(uint32_t& counter, int32_t threshold)
 
 }  // namespace
 
-bool PeopleThresholdsReached(const TownMan& man, uint32_t bricks, uint32_t gold, uint32_t food, uint32_t supplies,
+bool PeopleThresholdsReached(const BonusPerson& man, uint32_t bricks, uint32_t gold, uint32_t food, uint32_t supplies,
                              uint32_t combos, uint32_t comboLength, uint32_t chainLength)
 {
     const std::pair<uint32_t, int32_t> checks[] = {
@@ -75,25 +73,26 @@ void BonusManHelper::Update()
 
 void BonusManHelper::CheckPeopleBonuses()
 {
-    for (const TownManHomePair& pair : kTownManHome) {
-        if (!IsBuildingBought(pair.building) || IsPeopleBonusGiven(pair.man))
+    const int count = FieldBonusPersonCount();
+    for (int i = 0; i < count; ++i) {
+        BonusPerson person;
+        if (!FieldBonusPerson(i, person) || !IsBuildingBought(person.mBuilding) || IsPeopleBonusGiven(person.mMan))
             continue;
-        TownMan* man = TownManFactory::GetInstance()->GetById(pair.man);
-        if (!man || !PeopleThresholdsReached(*man, mBricks, mGold, mFood, mSupplies, mCombos, mComboThisTick,
-                                             mChainThisTick))
+        if (!PeopleThresholdsReached(person, mBricks, mGold, mFood, mSupplies, mCombos, mComboThisTick,
+                                     mChainThisTick))
             continue;
         // A window already open holds this person (and what he has earned) for a later tick.
         if (IsPeopleWindowShown())
             return;
-        Spend(mBricks, man->mLevelCells);
-        Spend(mGold, man->mLevelGold);
-        Spend(mFood, man->mLevelFood);
-        Spend(mSupplies, man->mLevelSupplies);
-        Spend(mCombos, man->mLevelCombos);
-        Spend(mComboThisTick, man->mComboLength);
-        Spend(mChainThisTick, man->mChainLength);
-        SetPeopleBonusGiven(pair.man);
-        OpenPeopleWindow(man);
+        Spend(mBricks, person.mLevelCells);
+        Spend(mGold, person.mLevelGold);
+        Spend(mFood, person.mLevelFood);
+        Spend(mSupplies, person.mLevelSupplies);
+        Spend(mCombos, person.mLevelCombos);
+        Spend(mComboThisTick, person.mComboLength);
+        Spend(mChainThisTick, person.mChainLength);
+        SetPeopleBonusGiven(person.mMan);
+        OpenPeopleWindow(person.mMan);
     }
 }
 
@@ -104,9 +103,11 @@ bool BonusManHelper::IsPeopleWindowShown() const
     return window && manager && manager->ContainsWidget(window);
 }
 
-void BonusManHelper::OpenPeopleWindow(TownMan* man)
+void BonusManHelper::OpenPeopleWindow(int man)
 {
+    BonusPersonCard card;
+    FieldDescribePerson(man, card);
     PeopleBonusWindow* window = PeopleBonusWindow::GetInstance();
-    window->SetMan(man);
+    window->SetMan(card.mPreview, card.mName, card.mComments);
     OpenWindow(window, 1, 2);
 }

@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "field/BrickHelper.h"
-#include "field/Bricks.h"
 #include "files/Utilities.h"
 #include "game/Callback.h"
 #include "game/GameRandom.h"
@@ -15,14 +13,6 @@
 #include "graphics/Transform2D.h"
 
 namespace {
-
-Vrim::Image* BrickImage(const BrickBase* brick)
-{
-    Vrim::Image* image = nullptr;
-    if (brick)
-        BrickHelper::GetInstance()->GetBrickImage(brick->GetKind(), &image);
-    return image;
-}
 
 // Cell 0 of a brick image through the transform, tinted white with the alpha.
 void DrawBrickCell(Vrim::Graphics* g, Vrim::Image* image, const Vrim::Transform2D& transform, int alpha)
@@ -48,8 +38,7 @@ void InvokeAndDelete(baseCallback*& callback)
 
 }  // namespace
 
-GfxBrickExpand::GfxBrickExpand(int x, int y, const BrickBase* brick)
-    : mX(float(x)), mY(float(y)), mImage(BrickImage(brick)) {}
+GfxBrickExpand::GfxBrickExpand(int x, int y, Vrim::Image* image) : mX(float(x)), mY(float(y)), mImage(image) {}
 
 bool GfxBrickExpand::Start()
 {
@@ -71,8 +60,7 @@ void GfxBrickExpand::Draw(Vrim::Graphics* g)
     DrawBrickCell(g, mImage, transform, TruncInt(std::sin((mScale - 1.2f) * 3.9269907f) * 100.0f));
 }
 
-GfxBrickExplode::GfxBrickExplode(int x, int y, const BrickBase* brick)
-    : mX(float(x)), mY(float(y)), mImage(BrickImage(brick)) {}
+GfxBrickExplode::GfxBrickExplode(int x, int y, Vrim::Image* image) : mX(float(x)), mY(float(y)), mImage(image) {}
 
 bool GfxBrickExplode::Start()
 {

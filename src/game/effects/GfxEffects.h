@@ -8,7 +8,6 @@
 #include "game/LiveValue.h"
 #include "graphics/Color.h"
 
-class BrickBase;
 class baseCallback;
 
 namespace Vrim {
@@ -17,10 +16,11 @@ class Font;
 class Image;
 }
 
-// A picked brick swells and fades in and out over 40 ticks.
+// A picked brick swells and fades in and out over 40 ticks; image is the brick's sheet (null draws
+// nothing).
 class GfxBrickExpand : public gfxBase {
 public:
-    GfxBrickExpand(int x, int y, const BrickBase* brick);
+    GfxBrickExpand(int x, int y, Vrim::Image* image);
     bool Start() override;
     int Update() override;
     void Draw(Vrim::Graphics* g) override;
@@ -33,7 +33,7 @@ public:
 // A cleared brick shrinks and fades away over 40 ticks.
 class GfxBrickExplode : public gfxBase {
 public:
-    GfxBrickExplode(int x, int y, const BrickBase* brick);
+    GfxBrickExplode(int x, int y, Vrim::Image* image);
     bool Start() override;
     int Update() override;
     void Draw(Vrim::Graphics* g) override;

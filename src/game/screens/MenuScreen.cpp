@@ -10,7 +10,6 @@
 #include "graphics/Font.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
-#include "town/Town.h"
 #include "widgets/WidgetManager.h"
 
 namespace {
@@ -285,7 +284,8 @@ void MenuScreen::Update()
 {
     BaseScreen::Update();
     GfxManager::Update();
-    Town::GetInstance()->Update();
+    if (const ScreenShell& shell = GetScreenShell(); shell.updateTown)
+        shell.updateTown();
     if (mHintLogic)
         mHintLogic->Update();
     if (mMenuShown) {
@@ -305,14 +305,16 @@ void MenuScreen::Update()
 void MenuScreen::UpdatePartial(float ticks)
 {
     GfxManager::UpdatePartial(ticks);
-    Town::GetInstance()->UpdatePartial(ticks);
+    if (const ScreenShell& shell = GetScreenShell(); shell.updateTownPartial)
+        shell.updateTownPartial(ticks);
     if (mHintLogic)
         mHintLogic->UpdatePartial(ticks);
 }
 
 void MenuScreen::Draw(Vrim::Graphics* g)
 {
-    Town::GetInstance()->Draw(g);
+    if (const ScreenShell& shell = GetScreenShell(); shell.drawTown)
+        shell.drawTown(g);
     if (mHintLogic)
         mHintLogic->Draw(g);
     RequestDeferredDraw(1);

@@ -1,7 +1,7 @@
 #pragma once
-// What the screens take of the game application and of the game's windows, profiles and town
-// hints, bound by their owners once those are built. Unbound, each hook does nothing: no window
-// opens (its result is 0), no listener or hint logic is made.
+// What the screens take of the game application and of the game's windows, profiles, town and
+// town hints, bound by their owners once those are built. Unbound, each hook does nothing: no
+// window opens (its result is 0), no listener or hint logic is made, no town is shown.
 #include <functional>
 
 class baseCallback;
@@ -36,6 +36,12 @@ struct ScreenShell {
     std::function<void()> deleteMenuWindows;
     // The profile's progress reset and the town brought in line with it.
     std::function<void()> resetProfileProgress;
+    // The town, when one is built, brought in line with the profile that has just changed.
+    std::function<void()> syncTownWithProfile;
+    // The town behind the menu: its update, its update by a part of a tick, and its drawing.
+    std::function<void()> updateTown;
+    std::function<void(float ticks)> updateTownPartial;
+    std::function<void(Vrim::Graphics* g)> drawTown;
     // The listener that asks for a first profile, given the callback to run once one is made
     // (ownership passes); the caller owns the widget.
     std::function<Vrim::Widget*(baseCallback* onProfileMade)> makeProfileListener;

@@ -1,7 +1,6 @@
 #include "game/ui/HelpPages.h"
 
 #include "app/VrimAppBase.h"
-#include "field/BrickHelper.h"
 #include "game/ui/UiShell.h"
 #include "graphics/Font.h"
 #include "graphics/Graphics.h"
@@ -77,8 +76,7 @@ void HelpPage2::Draw(Graphics* g)
 
     g->Translate(80, 0);
     for (int i = 0; i < 5; ++i) {
-        Vrim::Image* image = nullptr;
-        if (BrickHelper::GetInstance()->GetBrickImage(27 + i, &image))
+        if (Vrim::Image* image = UiBrickImage(27 + i))
             g->DrawImage(image, (80 - WidthOf(image)) / 2 + 80 * i, 230);
     }
     g->Translate(-80, 0);

@@ -16,7 +16,6 @@
 #include "graphics/Font.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
-#include "town/Town.h"
 #include "widgets/ButtonWidget.h"
 #include "widgets/WidgetManager.h"
 
@@ -49,8 +48,8 @@ bool HasNonSpace(const std::string& text)
 void SyncTown()
 {
     // The town behind the menu, when there is one; none is built for this.
-    if (Town* town = Town::PeekInstance())
-        town->SyncWithProfile();
+    if (const ScreenShell& shell = GetScreenShell(); shell.syncTownWithProfile)
+        shell.syncTownWithProfile();
 }
 
 Vrim::WidgetManager* ManagerOf(Vrim::Widget* widget)

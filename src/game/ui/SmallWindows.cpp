@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "game/Callback.h"
 #include "game/GameRandom.h"
@@ -12,7 +13,6 @@
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
 #include "graphics/Transform2D.h"
-#include "town/TownMan.h"
 #include "widgets/WidgetManager.h"
 
 using Vrim::Color;
@@ -337,11 +337,11 @@ PeopleBonusWindow::PeopleBonusWindow()
 
 PeopleBonusWindow::~PeopleBonusWindow() { DeleteButton(this, mContinueButton); }
 
-void PeopleBonusWindow::SetMan(TownMan* man)
+void PeopleBonusWindow::SetMan(Vrim::Image* preview, std::string name, std::string comments)
 {
-    mPreview = man->mPreviewImage;
-    mName = man->GetName();
-    mComments = man->GetComments();
+    mPreview = preview;
+    mName = std::move(name);
+    mComments = std::move(comments);
 }
 
 void PeopleBonusWindow::PlayShowSound() { UiPlaySound("SOUND_PEOPLE_BONUS_APPEAR"); }

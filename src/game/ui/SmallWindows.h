@@ -8,7 +8,6 @@
 #include "game/ui/BaseWindow.h"
 
 class BaseWindowButton;
-class TownMan;
 
 // Builds a window button labelled with the text of the key and adds it to the window.
 BaseWindowButton* AddWindowButton(BaseWindow* window, int id, const std::string& labelKey);
@@ -97,7 +96,7 @@ public:
     PeopleBonusWindow();
     ~PeopleBonusWindow() override;
 
-    void SetMan(TownMan* man);
+    void SetMan(Vrim::Image* preview, std::string name, std::string comments);
 
     void PlayShowSound() override;
     void PlayHideSound() override;

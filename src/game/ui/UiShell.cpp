@@ -44,6 +44,8 @@ void UiPlaySound(const std::string& id)
         Vrim::gVrimApp->PlaySoundEffect(sound);
 }
 
+Vrim::Image* UiBrickImage(int kind) { return gUiShell.getBrickImage ? gUiShell.getBrickImage(kind) : nullptr; }
+
 bool UiIs3DModeOn()
 {
     if (gUiShell.is3DModeOn)
