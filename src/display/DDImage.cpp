@@ -132,6 +132,8 @@ void DDImage::DropMemoryCopies()
     mAdditiveRuns = nullptr;
     delete[] mAlphaRuns;
     mAlphaRuns = nullptr;
+    delete[] mAdditiveTexels;
+    mAdditiveTexels = nullptr;
     delete[] mColorTable;
     mColorTable = nullptr;
     delete[] mColorIndices;

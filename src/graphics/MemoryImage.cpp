@@ -5,6 +5,7 @@
 
 #include "graphics/ImageRegistry.h"
 #include "graphics/NativeDisplay.h"
+#include "graphics/PixelRows.h"
 
 namespace Vrim {
 
@@ -72,6 +73,7 @@ MemoryImage::~MemoryImage()
     delete[] mDisplayData;
     delete[] mAlphaRuns;
     delete[] mAdditiveRuns;
+    delete[] mAdditiveTexels;
     delete[] mColorIndices;
     delete[] mColorTable;
 }
@@ -126,6 +128,22 @@ uint8_t* MemoryImage::GetAlphaRunLengths()
     }
     mAlphaRuns = runs;
     return mAlphaRuns;
+}
+
+const uint32_t* MemoryImage::GetAdditiveTexels()
+{
+    if (mAdditiveTexels)
+        return mAdditiveTexels;
+    if (mChangesOften || IsPaletteForm())
+        return nullptr;
+    const uint32_t* bits = GetPixels();
+    if (!bits)
+        return nullptr;
+    const size_t n = PixelCount(mWidth, mHeight);
+    mAdditiveTexels = new uint32_t[n + 1];
+    PixelRows::PremultiplyForAdd(mAdditiveTexels, bits, n);
+    mAdditiveTexels[n] = 0;
+    return mAdditiveTexels;
 }
 
 uint8_t* MemoryImage::GetAdditiveRunLengths(NativeDisplay* display)
@@ -184,6 +202,8 @@ void MemoryImage::FreeSoftwareCaches()
     mAdditiveRuns = nullptr;
     delete[] mAlphaRuns;
     mAlphaRuns = nullptr;
+    delete[] mAdditiveTexels;
+    mAdditiveTexels = nullptr;
 }
 
 void MemoryImage::Free3DTextures()
@@ -216,6 +236,8 @@ void MemoryImage::MarkPixelsChanged()
     mAlphaRuns = nullptr;
     delete[] mAdditiveRuns;
     mAdditiveRuns = nullptr;
+    delete[] mAdditiveTexels;
+    mAdditiveTexels = nullptr;
 }
 
 void MemoryImage::UpdateAlphaFlags()

@@ -55,6 +55,9 @@ public:
     virtual uint32_t* GetDisplayPremultipliedData(NativeDisplay* display);
     virtual uint8_t* GetAlphaRunLengths();
     virtual uint8_t* GetAdditiveRunLengths(NativeDisplay* display);
+    // The pixels as an untinted translucent additive blit adds them (colour times alpha / 256,
+    // alpha 0), kept until the pixels change; null for palette images and images that change often.
+    const uint32_t* GetAdditiveTexels();
     virtual void DiscardPixels();
     virtual void FreeSoftwareCaches();
     virtual void Free3DTextures();
@@ -114,6 +117,7 @@ public:
     bool mDisplayDataFromPalette = false; // mDisplayData holds the 256 table entries
     uint8_t* mAlphaRuns = nullptr;    // owned
     uint8_t* mAdditiveRuns = nullptr; // owned
+    uint32_t* mAdditiveTexels = nullptr; // owned
     bool mPixelsDirty = false;
     ImageRegistry* mApp = nullptr;
 

@@ -106,14 +106,10 @@ void MemoryImage::NormalBlt(MemoryImage* src, int x, int y, const Rect& srcRect,
                             size_t(r.mWidth) * sizeof(uint32_t));
             return;
         }
-        for (int row = 0; row < r.mHeight; ++row) {
-            uint32_t* d = dst + size_t(row) * dstPitch;
-            const uint32_t* s = texels + size_t(row) * srcPitch;
-            if (opaque)
-                PixelRows::BlendOntoOpaque(d, s, r.mWidth);
-            else
-                PixelRows::BlendOver(d, s, r.mWidth);
-        }
+        if (opaque)
+            PixelRows::BlendOntoOpaque(dst, dstPitch, texels, srcPitch, r.mWidth, r.mHeight);
+        else
+            PixelRows::BlendOver(dst, dstPitch, texels, srcPitch, r.mWidth, r.mHeight);
         return;
     }
 
@@ -217,13 +213,18 @@ void MemoryImage::AdditiveBlt(MemoryImage* src, int x, int y, const Rect& srcRec
     using PixelOps::Sat;
 
     if (src != this && !src->IsPaletteForm() && PixelRows::SimdEnabled()) {
+        if (color == Color::White && translucent) {
+            // The weighted source is kept with the image: each blit then only adds.
+            if (const uint32_t* weighted = src->GetAdditiveTexels()) {
+                PixelRows::Add(dst, dstPitch, weighted + srcStart, srcPitch, r.mWidth, r.mHeight, false, nullptr);
+                return;
+            }
+        }
         const uint32_t ca = uint32_t(color.mAlpha);
         const uint32_t k[3] = {uint32_t(color.mBlue) * ca / 255, uint32_t(color.mGreen) * ca / 255,
                                uint32_t(color.mRed) * ca / 255};
-        const uint32_t* texels = src->GetPixels() + srcStart;
-        for (int row = 0; row < r.mHeight; ++row)
-            PixelRows::Add(dst + size_t(row) * dstPitch, texels + size_t(row) * srcPitch,
-                           r.mWidth, translucent, color == Color::White ? nullptr : k);
+        PixelRows::Add(dst, dstPitch, src->GetPixels() + srcStart, srcPitch, r.mWidth, r.mHeight, translucent,
+                       color == Color::White ? nullptr : k);
         return;
     }
 

@@ -1,4 +1,5 @@
 // Stretched, rotated and transformed drawing of MemoryImage.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -80,35 +81,53 @@ void MemoryImage::StretchBltNearest(MemoryImage* src, const Rect& destClipped,
     const uint32_t* texels = src->GetPixels();
     int srcW = src->mWidth, srcH = src->mHeight;
     uint32_t* bits = GetPixels();
-    // Every row samples the same columns; -1 marks one outside the source.
+    // Every row samples the same columns; -1 marks one outside the source. The columns rise
+    // from left to right, so those inside form one run [begin, end): a sample outside is clear
+    // and leaves its pixel.
     // Kept from call to call: small stretches are many.
     thread_local std::vector<int> columns;
     thread_local std::vector<uint32_t> samples;
     columns.resize(size_t(destClipped.mWidth));
     samples.resize(size_t(destClipped.mWidth));
+    int begin = destClipped.mWidth, end = 0;
     double colPos = sourceArea.mX;
     for (int i = 0; i < destClipped.mWidth; ++i, colPos += sx) {
         int tx = int(colPos);
-        columns[size_t(i)] = tx >= 0 && tx < srcW ? tx : -1;
+        const bool inside = tx >= 0 && tx < srcW;
+        columns[size_t(i)] = inside ? tx : -1;
+        if (inside) {
+            begin = std::min(begin, i);
+            end = i + 1;
+        }
     }
+    thread_local std::vector<int> rows;
+    rows.resize(size_t(destClipped.mHeight));
     double rowPos = sourceArea.mY;
-    for (int j = 0; j < destClipped.mHeight; ++j, rowPos += sy) {
-        int ty = int(rowPos);
+    for (int j = 0; j < destClipped.mHeight; ++j, rowPos += sy)
+        rows[size_t(j)] = int(rowPos);
+    const size_t pitch = size_t(mWidth);
+    for (int j = 0; j < destClipped.mHeight && begin < end;) {
+        const int ty = rows[size_t(j)];
+        // Rows sampling one source row share their samples.
+        int count = 1;
+        while (j + count < destClipped.mHeight && rows[size_t(j + count)] == ty)
+            ++count;
         // A source area reaching outside the source samples nothing there.
-        if (ty < 0 || ty >= srcH)
-            continue;
-        uint32_t* d = bits + size_t(destClipped.mY + j) * size_t(mWidth) + size_t(destClipped.mX);
-        const uint32_t* line = texels + size_t(ty) * size_t(srcW);
-        if (src == this) { // each sample read just before its pixel is written
-            for (int i = 0; i < destClipped.mWidth; ++i) {
-                const uint32_t s = columns[size_t(i)] < 0 ? 0 : line[columns[size_t(i)]];
-                PixelRows::BlendOver(d + i, &s, 1);
-            }
+        if (ty < 0 || ty >= srcH) {
+            j += count;
             continue;
         }
-        for (size_t i = 0; i < samples.size(); ++i)
-            samples[i] = columns[i] < 0 ? 0 : line[columns[i]];
-        PixelRows::BlendOver(d, samples.data(), destClipped.mWidth);
+        uint32_t* d = bits + size_t(destClipped.mY + j) * pitch + size_t(destClipped.mX);
+        const uint32_t* line = texels + size_t(ty) * size_t(srcW);
+        if (src == this) { // each sample read just before its pixel is written
+            for (int k = 0; k < count; ++k, d += pitch)
+                for (int i = begin; i < end; ++i)
+                    PixelRows::BlendOver(d + i, &line[columns[size_t(i)]], 1);
+        } else {
+            PixelRows::Gather(samples.data(), line, columns.data() + begin, end - begin);
+            PixelRows::BlendOver(d + begin, pitch, samples.data(), 0, end - begin, count);
+        }
+        j += count;
     }
     MarkPixelsChanged();
 }

@@ -91,6 +91,24 @@ inline Vec AndNot(Vec a, Vec b) { return _mm_andnot_si128(a, b); }
 inline Vec Or(Vec a, Vec b) { return _mm_or_si128(a, b); }
 inline Vec CmpEq32(Vec a, Vec b) { return _mm_cmpeq_epi32(a, b); }
 inline int MoveMask(Vec a) { return _mm_movemask_epi8(a); }
+struct Tail {
+    int n; // lanes present, fewer than kLanes
+};
+inline Tail TailOf(int n) { return {n}; }
+inline Vec LoadN(const uint32_t* p, Tail t)
+{
+    alignas(16) uint32_t v[kLanes] = {};
+    for (int i = 0; i < t.n; ++i)
+        v[i] = p[i];
+    return _mm_load_si128(reinterpret_cast<const Vec*>(v));
+}
+inline void StoreN(uint32_t* p, Vec x, Tail t)
+{
+    alignas(16) uint32_t v[kLanes];
+    _mm_store_si128(reinterpret_cast<Vec*>(v), x);
+    for (int i = 0; i < t.n; ++i)
+        p[i] = v[i];
+}
 inline Vec Alpha16(Vec p)
 {
     return _mm_shufflehi_epi16(_mm_shufflelo_epi16(p, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
@@ -122,6 +140,24 @@ inline Vec AndNot(Vec a, Vec b) { return _mm256_andnot_si256(a, b); }
 inline Vec Or(Vec a, Vec b) { return _mm256_or_si256(a, b); }
 inline Vec CmpEq32(Vec a, Vec b) { return _mm256_cmpeq_epi32(a, b); }
 inline int MoveMask(Vec a) { return _mm256_movemask_epi8(a); }
+struct Tail {
+    Vec mask; // lanes present
+};
+inline Tail TailOf(int n)
+{
+    return {_mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7))};
+}
+inline Vec LoadN(const uint32_t* p, Tail t) { return _mm256_maskload_epi32(reinterpret_cast<const int*>(p), t.mask); }
+inline void StoreN(uint32_t* p, Vec x, Tail t) { _mm256_maskstore_epi32(reinterpret_cast<int*>(p), t.mask, x); }
+inline void GatherRow(uint32_t* out, const uint32_t* line, const int* columns, int n)
+{
+    const int* base = reinterpret_cast<const int*>(line);
+    int i = 0;
+    for (; i + kLanes <= n; i += kLanes)
+        Store(out + i, _mm256_i32gather_epi32(base, Load(reinterpret_cast<const uint32_t*>(columns + i)), 4));
+    for (; i < n; ++i)
+        out[i] = line[columns[i]];
+}
 inline Vec Alpha16(Vec p)
 {
     return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(p, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
@@ -141,40 +177,78 @@ void SetSimdLevel(int level) { gLevel.store(std::clamp(level, 0, Widest()), std:
 
 int SimdLevel() { return gLevel.load(std::memory_order_relaxed); }
 
-void BlendOntoOpaque(uint32_t* d, const uint32_t* s, int n)
-{
-#ifdef __SSE2__
-    switch (SimdLevel()) {
-    case 2: return avx2::BlendOntoOpaqueRow(d, s, n);
-    case 1: return sse2::BlendOntoOpaqueRow(d, s, n);
-    }
-#endif
-    for (int i = 0; i < n; ++i)
-        d[i] = BlendOntoOpaquePixel(d[i], s[i]);
-}
+void BlendOntoOpaque(uint32_t* d, const uint32_t* s, int n) { BlendOntoOpaque(d, 0, s, 0, n, 1); }
 
-void BlendOver(uint32_t* d, const uint32_t* s, int n)
-{
-#ifdef __SSE2__
-    switch (SimdLevel()) {
-    case 2: return avx2::BlendOverRow(d, s, n);
-    case 1: return sse2::BlendOverRow(d, s, n);
-    }
-#endif
-    for (int i = 0; i < n; ++i)
-        d[i] = BlendOverPixel(d[i], s[i]);
-}
+void BlendOver(uint32_t* d, const uint32_t* s, int n) { BlendOver(d, 0, s, 0, n, 1); }
 
 void Add(uint32_t* d, const uint32_t* s, int n, bool translucent, const uint32_t* k)
 {
+    Add(d, 0, s, 0, n, 1, translucent, k);
+}
+
+void BlendOntoOpaque(uint32_t* d, size_t dPitch, const uint32_t* s, size_t sPitch, int w, int h)
+{
 #ifdef __SSE2__
     switch (SimdLevel()) {
-    case 2: return avx2::AddAnyRow(d, s, n, translucent, k);
-    case 1: return sse2::AddAnyRow(d, s, n, translucent, k);
+    case 2: return avx2::BlendOntoOpaqueRect(d, dPitch, s, sPitch, w, h);
+    case 1: return sse2::BlendOntoOpaqueRect(d, dPitch, s, sPitch, w, h);
     }
 #endif
+    for (int row = 0; row < h; ++row)
+        for (int i = 0; i < w; ++i)
+            d[size_t(row) * dPitch + size_t(i)] =
+                BlendOntoOpaquePixel(d[size_t(row) * dPitch + size_t(i)], s[size_t(row) * sPitch + size_t(i)]);
+}
+
+void BlendOver(uint32_t* d, size_t dPitch, const uint32_t* s, size_t sPitch, int w, int h)
+{
+#ifdef __SSE2__
+    switch (SimdLevel()) {
+    case 2: return avx2::BlendOverRect(d, dPitch, s, sPitch, w, h);
+    case 1: return sse2::BlendOverRect(d, dPitch, s, sPitch, w, h);
+    }
+#endif
+    for (int row = 0; row < h; ++row)
+        for (int i = 0; i < w; ++i)
+            d[size_t(row) * dPitch + size_t(i)] =
+                BlendOverPixel(d[size_t(row) * dPitch + size_t(i)], s[size_t(row) * sPitch + size_t(i)]);
+}
+
+void Add(uint32_t* d, size_t dPitch, const uint32_t* s, size_t sPitch, int w, int h, bool translucent,
+         const uint32_t* k)
+{
+#ifdef __SSE2__
+    switch (SimdLevel()) {
+    case 2: return avx2::AddAnyRect(d, dPitch, s, sPitch, w, h, translucent, k);
+    case 1: return sse2::AddAnyRect(d, dPitch, s, sPitch, w, h, translucent, k);
+    }
+#endif
+    for (int row = 0; row < h; ++row)
+        for (int i = 0; i < w; ++i)
+            d[size_t(row) * dPitch + size_t(i)] =
+                AddPixel(d[size_t(row) * dPitch + size_t(i)], s[size_t(row) * sPitch + size_t(i)], translucent, k);
+}
+
+void PremultiplyForAdd(uint32_t* out, const uint32_t* s, size_t n)
+{
+#ifdef __SSE2__
+    switch (SimdLevel()) {
+    case 2: return avx2::PremultiplyForAddRow(out, s, n);
+    case 1: return sse2::PremultiplyForAddRow(out, s, n);
+    }
+#endif
+    for (size_t i = 0; i < n; ++i)
+        out[i] = AddPixel(0, s[i], true, nullptr);
+}
+
+void Gather(uint32_t* out, const uint32_t* line, const int* columns, int n)
+{
+#ifdef __SSE2__
+    if (SimdLevel() == 2)
+        return avx2::GatherRow(out, line, columns, n);
+#endif
     for (int i = 0; i < n; ++i)
-        d[i] = AddPixel(d[i], s[i], translucent, k);
+        out[i] = line[columns[i]];
 }
 
 } // namespace Vrim::PixelRows

@@ -2,6 +2,7 @@
 // Row loops of the software blits, eight pixels at a time with AVX2 or four with SSE2 as the
 // processor has them, and a plain loop per pixel with the same results. The source never
 // overlaps the row.
+#include <cstddef>
 #include <cstdint>
 
 namespace Vrim::PixelRows {
@@ -24,5 +25,18 @@ void BlendOver(uint32_t* d, const uint32_t* s, int n);
 // Saturating additive: each channel gains the source's (times alpha / 256 when translucent,
 // after the factor k / 256 of its channel when tinted; k = blue, green, red). Alpha stays.
 void Add(uint32_t* d, const uint32_t* s, int n, bool translucent, const uint32_t* k);
+
+// The same over rectangles of h rows of w pixels, each side stepping by its own pitch in pixels.
+void BlendOntoOpaque(uint32_t* d, size_t dPitch, const uint32_t* s, size_t sPitch, int w, int h);
+void BlendOver(uint32_t* d, size_t dPitch, const uint32_t* s, size_t sPitch, int w, int h);
+void Add(uint32_t* d, size_t dPitch, const uint32_t* s, size_t sPitch, int w, int h, bool translucent,
+         const uint32_t* k);
+
+// What an untinted translucent additive blit adds: each colour channel times alpha / 256, alpha 0.
+// Added opaquely (Add with translucent false) these words give the translucent result.
+void PremultiplyForAdd(uint32_t* out, const uint32_t* s, size_t n);
+
+// out[i] = line[columns[i]] for n columns, each inside the line.
+void Gather(uint32_t* out, const uint32_t* line, const int* columns, int n);
 
 } // namespace Vrim::PixelRows

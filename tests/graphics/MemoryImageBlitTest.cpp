@@ -1,3 +1,4 @@
+#include <functional>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -120,6 +121,46 @@ TEST(MemoryImageBlitTest, AdditiveBlitSaturatesAndKeepsAlpha)
     Fill(dst, 1, 1, 0x00101010);
     dst.Blt(&src, 0, 0, Rect(0, 0, 1, 1), Color::White, DrawMode::Additive);
     EXPECT_EQ(Pixel(dst, 0, 0), 0x00909090u);
+}
+
+TEST(MemoryImageBlitTest, AdditiveBlitFollowsTheSourceAsItChanges)
+{
+    // The weighted source kept for translucent additive blits is built anew after each change.
+    for (int level : {2, 1, 0}) {
+        SCOPED_TRACE(level);
+        PixelRows::SetSimdLevel(level);
+        std::mt19937 rng(24);
+        MemoryImage src(nullptr), dst(nullptr);
+        ref::Img srcPx = ref::RandomImage(rng, 19, 7);
+        ref::Img dstPx = ref::RandomImage(rng, 23, 9);
+        ref::Load(src, srcPx);
+        ref::Load(dst, dstPx);
+        const std::function<void()> changes[] = {
+            [&] { ref::Load(src, srcPx = ref::RandomImage(rng, 19, 7)); },
+            [&] { // written in place, then marked
+                for (int i = 0; i < 19 * 7; i += 3)
+                    src.GetPixels()[i] = srcPx.px[size_t(i)] = 0x80FFFFFFu - uint32_t(i);
+                src.MarkPixelsChanged();
+            },
+            [&] {
+                src.FreeSoftwareCaches();
+                src.SetChangesOften(true);
+            },
+            [&] { // a new size
+                ref::Load(src, srcPx = ref::RandomImage(rng, 11, 5));
+            },
+        };
+        for (const auto& change : changes) {
+            for (const Rect& sr : {Rect(0, 0, 11, 5), Rect(1, 2, 10, 3)}) {
+                ASSERT_TRUE(src.mHasTranslucency);
+                dst.Blt(&src, 3, 1, sr, Color::White, DrawMode::Additive);
+                ref::AdditiveBlt(dstPx, srcPx, true, 3, 1, sr, Color::White);
+                ASSERT_EQ(ref::Read(dst).px, dstPx.px);
+            }
+            change();
+        }
+    }
+    PixelRows::SetSimdEnabled(true);
 }
 
 TEST(MemoryImageBlitTest, LongOpaqueRunsAreCopiedWhole)

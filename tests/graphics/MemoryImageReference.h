@@ -375,7 +375,9 @@ inline void StretchNearest(Img& dst, const Img& src, Vrim::Rect dc, Vrim::RectD 
     for (int j = 0; j < dc.mHeight; ++j) {
         double colPos = area.mX;
         for (int i = 0; i < dc.mWidth; ++i) {
-            uint32_t S = src.at(int(colPos), int(rowPos));
+            // Outside the source the sample is clear.
+            const int tx = int(colPos), ty = int(rowPos);
+            uint32_t S = tx >= 0 && tx < src.w && ty >= 0 && ty < src.h ? src.at(tx, ty) : 0;
             uint32_t& D = dst.at(dc.mX + i, dc.mY + j);
             uint32_t sa = A(S), da = A(D);
             if (sa > 0) {

@@ -163,6 +163,44 @@ TEST(MemoryImageTransformTest, StretchOfSourceReachingOutsideStaysInside)
         }
 }
 
+TEST(MemoryImageTransformTest, NearestStretchOfAreasReachingOutsideMatchesReference)
+{
+    // Columns and rows outside the source are left as they are, on each side, at odd widths,
+    // magnified (rows sharing their samples) and shrunk, and from the target itself.
+    struct Case {
+        Rect dest, src;
+    } cases[] = {
+        {{0, 0, 37, 29}, {-4, -3, 12, 9}}, {{3, 1, 21, 30}, {3, 2, 9, 9}}, {{-5, -2, 40, 33}, {-2, 0, 11, 5}},
+        {{1, 1, 9, 7}, {-3, -1, 14, 12}},  {{0, 0, 33, 31}, {5, 4, 1, 1}}, {{2, 0, 17, 31}, {0, 0, 6, 31}},
+    };
+    for (int level : {2, 1, 0}) {
+        PixelRows::SetSimdLevel(level);
+        std::mt19937 rng(33);
+        for (const Case& c : cases)
+            for (bool self : {false, true}) {
+                SCOPED_TRACE(::testing::Message() << "level " << level << " self " << self << " dest "
+                                                  << c.dest.mX << "," << c.dest.mY << " src " << c.src.mX
+                                                  << "," << c.src.mY);
+                const ref::Img srcPx = ref::RandomImage(rng, 7, 6);
+                ref::Img dstPx = ref::RandomImage(rng, 35, 31);
+                MemoryImage src(nullptr), dst(nullptr);
+                ref::Load(src, srcPx);
+                ref::Load(dst, dstPx);
+                const Rect clip(0, 0, 35, 31);
+                dst.StretchBlt(self ? &dst : &src, c.dest, c.src, clip, Color::White, DrawMode::Normal, true);
+                RectD area;
+                Rect dc;
+                ASSERT_TRUE(MemoryImage::ComputeStretchBltRects(c.src, clip, c.dest, area, dc));
+                // From itself, each sample is read just before its pixel is written, as the
+                // reference reads and writes one picture in place.
+                ref::StretchNearest(dstPx, self ? dstPx : srcPx, dc, area);
+                EXPECT_EQ(ref::Read(dst).px, dstPx.px);
+                EXPECT_EQ(dst.GetPixels()[35 * 31], MemoryImage::kSentinel);
+            }
+    }
+    PixelRows::SetSimdEnabled(true);
+}
+
 TEST(MemoryImageTransformTest, RotatedBltMatchesReference)
 {
     std::mt19937 rng(33);
