@@ -202,6 +202,106 @@ TEST_F(SoftDevice, BlendsModulationAndSixteenBitTargets)
     EXPECT_EQ(Get(mTarget, 5, 10), 0x8410u) << "the end point is left out";
 }
 
+// A texture is converted for drawing once and again only after a change of its pixels or of its
+// palette's entries, or another palette; the picture follows every change.
+TEST_F(SoftDevice, TexturesAreConvertedAgainOnlyWhenTheyChange)
+{
+    MakeTarget(ddformat::X8R8G8B8);
+    uint32_t grey[256], red[256];
+    for (uint32_t i = 0; i < 256; ++i) {
+        grey[i] = PaletteEntry(i, i, i, 255);
+        red[i] = PaletteEntry(i, 0, 0, 255);
+    }
+    DirectDrawPalette* palettes[2] = {};
+    ASSERT_TRUE(Succeeded(mDD->CreatePalette(DDPCAPS_8BIT | DDPCAPS_ALLOW256, grey, &palettes[0])));
+    ASSERT_TRUE(Succeeded(mDD->CreatePalette(DDPCAPS_8BIT | DDPCAPS_ALLOW256, red, &palettes[1])));
+    const D3DTLVertex quad[] = {V(-0.5f, -0.5f, 0xFFFFFFFF, 0, 0), V(-0.5f, 1.5f, 0xFFFFFFFF, 0, 1),
+                                V(1.5f, -0.5f, 0xFFFFFFFF, 1, 0), V(1.5f, 1.5f, 0xFFFFFFFF, 1, 1)};
+    auto draw = [&] {
+        EXPECT_TRUE(Succeeded(mDevice->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, quad, 4, 0)));
+        return Get(mTarget, 1, 1) & 0xFFFFFF;
+    };
+    auto write = [&](DirectDrawSurface* t, uint32_t texel) {
+        DDSurfaceDesc desc;
+        ASSERT_TRUE(Succeeded(t->Lock(nullptr, &desc, DDLOCK_WAIT)));
+        const uint32_t bytes = (t->Format().bitCount + 7) / 8;
+        std::memcpy(static_cast<uint8_t*>(desc.surface) + size_t(desc.pitch) + bytes, &texel, bytes);
+        ASSERT_TRUE(Succeeded(t->Unlock()));
+    };
+    struct Case {
+        const char* name;
+        DDPixelFormat format;
+        uint32_t first, second;        // texels written
+        uint32_t firstRgb, secondRgb;  // as drawn
+        uint64_t conversions;          // for each write (none: the texels are read in place)
+    };
+    const std::vector<Case> cases = {
+        {"A8R8G8B8", ddformat::A8R8G8B8, 0xFF102030u, 0xFF405060u, 0x102030, 0x405060, 0},
+        {"A4R4G4B4", ddformat::A4R4G4B4, 0xF123u, 0xF456u, 0x112233, 0x445566, 1},
+        {"R5G6B5", ddformat::R5G6B5, 0xF800u, 0x001Fu, 0xFF0000, 0x0000FF, 1},
+        {"P8", ddformat::RGBP8, 0x40, 0x80, 0x404040, 0x808080, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DirectDrawSurface* texture = MakeTexture(c.format, 2, 2);
+        const bool palettised = (c.format.flags & DDPF_PALETTEINDEXED8) != 0;
+        if (palettised)
+            texture->SetPalette(palettes[0]);
+        mDevice->SetTexture(0, texture);
+        write(texture, c.first);
+        const uint64_t before = D3DAdapter::TextureConversions();
+        EXPECT_EQ(draw(), c.firstRgb);
+        EXPECT_EQ(draw(), c.firstRgb);
+        ASSERT_TRUE(Succeeded(mDevice->EndScene()));
+        ASSERT_TRUE(Succeeded(mDevice->BeginScene()));
+        EXPECT_EQ(draw(), c.firstRgb) << "a later scene";
+        EXPECT_EQ(D3DAdapter::TextureConversions() - before, c.conversions) << "unchanged";
+
+        write(texture, c.second);
+        EXPECT_EQ(draw(), c.secondRgb);
+        EXPECT_EQ(draw(), c.secondRgb);
+        EXPECT_EQ(D3DAdapter::TextureConversions() - before, 2 * c.conversions) << "new pixels";
+        if (palettised) {
+            palettes[0]->SetEntries(0x80, 1, &red[0xC0]);
+            EXPECT_EQ(draw(), 0xC00000u) << "new entries";
+            texture->SetPalette(palettes[1]);
+            EXPECT_EQ(draw(), 0x800000u) << "another palette";
+            EXPECT_EQ(draw(), 0x800000u);
+            EXPECT_EQ(D3DAdapter::TextureConversions() - before, 4u);
+        }
+        mDevice->SetTexture(0, nullptr);
+        texture->Release();
+    }
+    palettes[0]->Release();
+    palettes[1]->Release();
+}
+
+// More textures than the device keeps at a bound: those a scene draws stay converted.
+TEST_F(SoftDevice, ManyTexturesOfOneSceneStayConverted)
+{
+    MakeTarget(ddformat::X8R8G8B8);
+    std::vector<DirectDrawSurface*> textures;
+    for (int i = 0; i < 300; ++i) {
+        textures.push_back(MakeTexture(ddformat::R5G6B5, 1, 1));
+        Put(textures.back(), 0, 0, uint32_t(i));
+    }
+    const D3DTLVertex quad[] = {V(-0.5f, -0.5f, 0xFFFFFFFF, 0, 0), V(-0.5f, 0.5f, 0xFFFFFFFF, 0, 1),
+                                V(0.5f, -0.5f, 0xFFFFFFFF, 1, 0), V(0.5f, 0.5f, 0xFFFFFFFF, 1, 1)};
+    for (int scene = 0; scene < 3; ++scene) {
+        for (int i = 0; i < 300; ++i) {
+            mDevice->SetTexture(0, textures[size_t(i)]);
+            ASSERT_TRUE(Succeeded(mDevice->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, quad, 4, 0)));
+            ASSERT_EQ(Get(mTarget, 0, 0) & 0xFF, ((uint32_t(i) & 31) * 255 + 15) / 31) << i;
+        }
+        EXPECT_EQ(D3DAdapter::TextureConversions(), 300u) << "scene " << scene;
+        ASSERT_TRUE(Succeeded(mDevice->EndScene()));
+        ASSERT_TRUE(Succeeded(mDevice->BeginScene()));
+    }
+    mDevice->SetTexture(0, nullptr);
+    for (DirectDrawSurface* t : textures)
+        t->Release();
+}
+
 // The rasteriser's filter weighs a texel at its own centre by 254 / 256.
 TEST_F(SoftDevice, LinearFilteringAtTexelCentresGivesTheTexels)
 {

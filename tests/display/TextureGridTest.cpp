@@ -283,6 +283,65 @@ TEST_F(Grids, ChangedPixelsRefillAndAChangedSizeRebuilds)
     EXPECT_EQ(DDrawAdapter::LiveSurfaces(), surfaces) << "the old texture went";
 }
 
+// Frame after frame an unchanged image is neither copied into its textures again nor converted
+// again by the device; a change of its pixels does both once, and the screen shows it.
+TEST_F(Grids, OnlyAChangedImageIsUploadedAgain)
+{
+    struct Case {
+        const char* name;
+        uint32_t pixel; // every pixel's first value
+        bool palette;
+        TextureFormat format;
+        uint64_t conversions; // by the device for each upload (none: its texels are read in place)
+    };
+    const std::vector<Case> cases = {
+        {"translucent", 0x80204060u, false, Vrim::TextureFormat_A8R8G8B8, 0},
+        {"opaque", 0xFF204060u, false, Vrim::TextureFormat_R5G6B5, 1},
+        {"palettised", 0xFF204060u, true, Vrim::TextureFormat_Palette8, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mDisplay->ReleaseAll();
+        Start3D();
+        auto image = MakeImage(8, 8, [&](int, int) { return c.pixel; });
+        if (c.palette) {
+            ASSERT_TRUE(image->ConvertToPalette());
+        }
+        auto frames = [&](int n) {
+            for (int i = 0; i < n; ++i)
+                mD3D->Blt(image.get(), 0, 0, Vrim::Rect(0, 0, 8, 8), Vrim::Color::White,
+                          Vrim::DrawMode::Normal, false);
+        };
+        const uint64_t before = D3DAdapter::TextureConversions();
+        frames(1);
+        TextureGrid* grid = image->mTextureGrid;
+        ASSERT_NE(grid, nullptr);
+        ASSERT_EQ(grid->mFormat, c.format);
+        DirectDrawSurface* texture = grid->mPieces[0].mTexture;
+        const uint64_t uploaded = texture->Stamp();
+        frames(3);
+        EXPECT_EQ(texture->Stamp(), uploaded) << "not copied again";
+        EXPECT_EQ(D3DAdapter::TextureConversions() - before, c.conversions) << "not converted again";
+
+        // Pixel 3 of the top row gets full red.
+        if (c.palette) {
+            for (int i = 0; i < 8; ++i)
+                image->mColorIndices[i] = uint8_t(i == 3 ? 1 : 0);
+            image->mColorTable[1] = c.pixel | 0xFF0000u;
+        } else {
+            image->GetPixels()[3] = c.pixel | 0xFF0000u;
+        }
+        image->MarkPixelsChanged();
+        frames(3);
+        EXPECT_EQ(grid->mPieces[0].mTexture, texture);
+        EXPECT_NE(texture->Stamp(), uploaded) << "copied again";
+        EXPECT_EQ(D3DAdapter::TextureConversions() - before, 2 * c.conversions) << "converted again";
+        ClearScreen(0);
+        frames(1);
+        EXPECT_GT(Screen(3, 0) >> 16, Screen(4, 0) >> 16) << std::hex << Screen(3, 0);
+    }
+}
+
 TEST_F(Grids, AFailedTextureLeavesTheGridEmptyUntilALaterDraw)
 {
     Start3D();

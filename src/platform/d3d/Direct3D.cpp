@@ -33,6 +33,7 @@ D3DState& State()
 }
 
 std::atomic<size_t> gLiveDevices{0};
+std::atomic<uint64_t> gTextureConversions{0};
 
 int LowestBit(uint32_t mask) { return mask ? std::countr_zero(mask) : 0; }
 
@@ -166,6 +167,7 @@ void D3DAdapter::Reset()
     s.faults = D3DFaults{};
     s.logging = false;
     s.log.clear();
+    gTextureConversions = 0;
 }
 
 D3DConfig& D3DAdapter::Config() { return State().config; }
@@ -181,6 +183,8 @@ void D3DAdapter::SetLogging(bool on)
 std::vector<D3DCallRecord>& D3DAdapter::Log() { return State().log; }
 
 size_t D3DAdapter::LiveDevices() { return gLiveDevices; }
+
+uint64_t D3DAdapter::TextureConversions() { return gTextureConversions; }
 
 void D3DAdapter::Record(D3DCallRecord record)
 {
@@ -320,6 +324,7 @@ HRESULT Direct3DDevice::BeginScene()
     if (mInScene)
         return D3DERR_SCENE_IN_SCENE;
     mInScene = true;
+    ++mScenes;
     return D3D_OK;
 }
 
@@ -529,23 +534,28 @@ bool Direct3DDevice::PrepareTexture(bool swapRedBlue, Vrim::RasterSource& out)
         return true;
     }
     const bool palettised = (f.flags & DDPF_PALETTEINDEXED8) != 0;
+    // A palette's entries can change without touching the surface: its own stamp tells.
+    DirectDrawPalette* attached = nullptr;
+    if (palettised && Failed(mTexture->GetPalette(&attached)))
+        attached = nullptr;
+    const uint64_t paletteStamp = attached ? attached->Stamp() : 0;
     ConvertedTexture& entry = mConverted[mTexture];
-    // A palette can change without touching the surface: palettised textures are read again.
-    if (!palettised && entry.stamp == mTexture->Stamp() && entry.swapRedBlue == swapRedBlue &&
-        !entry.texels.empty()) {
+    entry.lastScene = mScenes;
+    if (entry.stamp == mTexture->Stamp() && entry.paletteStamp == paletteStamp &&
+        entry.swapRedBlue == swapRedBlue && !entry.texels.empty()) {
+        if (attached)
+            attached->Release();
         out.bits = entry.texels.data();
         return true;
     }
     uint32_t palette[256] = {};
-    if (palettised) {
-        DirectDrawPalette* attached = nullptr;
-        if (Succeeded(mTexture->GetPalette(&attached))) {
-            attached->GetEntries(0, 256, palette);
-            attached->Release();
-        }
+    if (attached) {
+        attached->GetEntries(0, 256, palette);
+        attached->Release();
         for (uint32_t& e : palette)
             e = (e >> 24) << 24 | (e & 0xFF) << 16 | ((e >> 8) & 0xFF) << 8 | ((e >> 16) & 0xFF);
     }
+    ++gTextureConversions;
     mConvertedTexels -= entry.texels.size();
     entry.texels.assign(size_t(width) * size_t(height), 0);
     mConvertedTexels += entry.texels.size();
@@ -554,29 +564,38 @@ bool Direct3DDevice::PrepareTexture(bool swapRedBlue, Vrim::RasterSource& out)
     for (int32_t y = 0; y < height; ++y) {
         const uint8_t* row = mTexture->Pixels() + size_t(y) * size_t(mTexture->Pitch());
         uint32_t* outRow = entry.texels.data() + size_t(y) * size_t(width);
-        for (int32_t x = 0; x < width; ++x) {
-            const uint32_t w = ReadWord(row + size_t(x) * bytes, bytes);
-            uint32_t c;
-            if (palettised)
-                c = palette[w & 0xFF];
-            else
-                c = (alphaPixels ? Decode(w, f.alphaMask) : 255u) << 24 |
-                    Decode(w, f.redMask) << 16 | Decode(w, f.greenMask) << 8 |
-                    Decode(w, f.blueMask);
-            if (swapRedBlue)
-                c = (c & 0xFF00FF00u) | (c & 0xFF) << 16 | ((c >> 16) & 0xFF);
-            outRow[x] = c;
+        if (palettised) {
+            for (int32_t x = 0; x < width; ++x)
+                outRow[x] = palette[row[x]];
+        } else {
+            for (int32_t x = 0; x < width; ++x) {
+                const uint32_t w = ReadWord(row + size_t(x) * bytes, bytes);
+                outRow[x] = (alphaPixels ? Decode(w, f.alphaMask) : 255u) << 24 |
+                            Decode(w, f.redMask) << 16 | Decode(w, f.greenMask) << 8 |
+                            Decode(w, f.blueMask);
+            }
         }
+        if (swapRedBlue)
+            for (int32_t x = 0; x < width; ++x) {
+                const uint32_t c = outRow[x];
+                outRow[x] = (c & 0xFF00FF00u) | (c & 0xFF) << 16 | ((c >> 16) & 0xFF);
+            }
     }
     entry.stamp = mTexture->Stamp();
+    entry.paletteStamp = paletteStamp;
     entry.swapRedBlue = swapRedBlue;
     out.bits = entry.texels.data();
-    // Entries of released textures are dropped now and then.
+    // Past these bounds the entries no draw of this scene used go (released textures among
+    // them); what this scene draws stays.
     if (mConverted.size() > 256 || mConvertedTexels > (size_t(16) << 20)) {
-        ConvertedTexture keep = std::move(entry);
-        mConverted.clear();
-        mConvertedTexels = keep.texels.size();
-        out.bits = (mConverted[mTexture] = std::move(keep)).texels.data();
+        for (auto it = mConverted.begin(); it != mConverted.end();) {
+            if (it->second.lastScene != mScenes) {
+                mConvertedTexels -= it->second.texels.size();
+                it = mConverted.erase(it);
+            } else {
+                ++it;
+            }
+        }
     }
     return true;
 }

@@ -204,11 +204,16 @@ private:
     bool mInScene = false;
     uint32_t mRenderStates[256] = {};
     uint32_t mStageStates[32] = {};
+    // A texture's texels as the rasteriser reads them, kept while the surface, its palette and
+    // the target's red-blue order stay as they were.
     struct ConvertedTexture {
         uint64_t stamp = 0;
+        uint64_t paletteStamp = 0; // 0: no palette
         bool swapRedBlue = false;
+        uint64_t lastScene = 0;
         std::vector<uint32_t> texels;
     };
+    uint64_t mScenes = 0;
     std::unordered_map<const DirectDrawSurface*, ConvertedTexture> mConverted;
     size_t mConvertedTexels = 0;
 };
@@ -251,6 +256,9 @@ public:
     static void SetLogging(bool on);
     static std::vector<D3DCallRecord>& Log();
     static size_t LiveDevices();
+    // Textures whose texels a device converted for drawing (each surface again only once its
+    // pixels, its palette or the target's layout changed); Reset sets it to 0.
+    static uint64_t TextureConversions();
 
 private:
     friend class Direct3DDevice;

@@ -129,7 +129,15 @@ HRESULT DirectDrawClipper::GetHWnd(Window** window) const
     return DD_OK;
 }
 
-DirectDrawPalette::DirectDrawPalette(const uint32_t* entries)
+namespace {
+
+// Unique across every surface and palette of the run, so that a stamp also tells them apart.
+std::atomic<uint64_t> gContentStamps{0};
+uint64_t NextContentStamp() { return ++gContentStamps; }
+
+} // namespace
+
+DirectDrawPalette::DirectDrawPalette(const uint32_t* entries) : mStamp(NextContentStamp())
 {
     if (entries)
         std::memcpy(mEntries, entries, sizeof(mEntries));
@@ -148,18 +156,11 @@ HRESULT DirectDrawPalette::SetEntries(uint32_t first, uint32_t count, const uint
     if (!entries || first > 256 || count > 256 - first)
         return DDERR_INVALIDPARAMS;
     std::memcpy(mEntries + first, entries, count * sizeof(uint32_t));
+    mStamp = NextContentStamp();
     return DD_OK;
 }
 
 // ---- Surface ----
-
-namespace {
-
-// Unique across every surface of the run, so that a stamp also tells surfaces apart.
-std::atomic<uint64_t> gContentStamps{0};
-uint64_t NextContentStamp() { return ++gContentStamps; }
-
-} // namespace
 
 DirectDrawSurface::DirectDrawSurface(uint32_t width, uint32_t height, const DDPixelFormat& format,
                                      uint32_t caps)

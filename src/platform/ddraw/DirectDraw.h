@@ -46,9 +46,12 @@ public:
     explicit DirectDrawPalette(const uint32_t* entries);
     HRESULT GetEntries(uint32_t first, uint32_t count, uint32_t* out) const;
     HRESULT SetEntries(uint32_t first, uint32_t count, const uint32_t* entries);
+    // Changes with every change of the entries; no two palettes or surfaces share a value.
+    uint64_t Stamp() const { return mStamp; }
 
 private:
     uint32_t mEntries[256] = {};
+    uint64_t mStamp = 0;
 };
 
 // A surface's pixels opened for the system's drawing (text): 0x00RRGGBB words, the pitch counted
