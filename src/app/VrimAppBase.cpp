@@ -45,6 +45,7 @@ VrimAppBase::VrimAppBase()
     gVrimApp = this;
     gWidgetHost = this;
     gImageRegistry = this;
+    gDisplayHost = this;
     ImageLib::OpenJpeg2000Codec();
 
     mProgramFolder = plat::ProgramFolder();
@@ -152,6 +153,8 @@ VrimAppBase::~VrimAppBase()
         gWidgetHost = nullptr;
     if (gImageRegistry == this)
         gImageRegistry = nullptr;
+    if (gDisplayHost == this)
+        gDisplayHost = nullptr;
     mSingleInstance.reset();
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "files/Buffer.h"
+#include "display/DisplayHost.h"
 #include "files/PropertyTables.h"
 #include "graphics/ImageRegistry.h"
 #include "graphics/Rect.h"
@@ -82,7 +83,7 @@ struct QueuedMessage {
 // The application object: owns the window, display, sound, widget manager and image registry,
 // and runs start-up, the main loop and shutdown. Derived applications replace the virtual steps.
 class VrimAppBase : public ButtonListener, public DialogListener, public ImageRegistry, public WidgetHost,
-                    public ResourceHost {
+                    public ResourceHost, public DisplayHost {
 public:
     VrimAppBase();
     ~VrimAppBase() override;
@@ -268,7 +269,7 @@ public:
 
     // Settings store access under the registry key; a value name may hold a subkey path.
     bool GetRegistryInt(const std::string& name, int32_t& value);
-    bool PutRegistryInt(const std::string& name, int32_t value);
+    bool PutRegistryInt(const std::string& name, int32_t value) override;
     bool DeleteRegistryValue(const std::string& name);
 
     // Screen modes and the cursor.
@@ -302,12 +303,28 @@ public:
     DialogListener* WidgetDialogListener() override { return this; }
     // What the resource manager asks of the application (ResourceHost).
     SoundManager* GetResourceSoundManager() override { return mSoundManager; }
+    // What the display asks of the application (DisplayHost).
+    std::recursive_mutex& GetImageLock() override { return mImageLock; }
+    ImageRegistry* GetImageRegistry() override { return this; }
+    int32_t GetGameWidth() override { return mWidth; }
+    int32_t GetGameHeight() override { return mHeight; }
+    int32_t GetGameColorDepth() override { return mColorDepth; }
+    bool IsPageFlippingAllowed() override { return mPageFlippingAllowed; }
+    bool IsSystemPopupShown() override { return mSystemPopupShown; }
+    bool IsMinimized() override { return mMinimized; }
+    bool WaitsForVSyncInWindow() override { return mWaitForVSyncInWindow; }
+    bool HasVSyncTiming() override { return mVSyncTiming; }
+    void NoteVSyncBroken() override { mVSyncBroken = true; }
+    int32_t GetMinVidMemory3D() override { return mMinVidMemory3D; }
+    int32_t GetRecommendedVidMemory3D() override { return mRecommendedVidMemory3D; }
+    bool HasRegistryKey() override { return !mRegKey.empty(); }
+    bool IsPlayingDemo() override { return mPlayingDemo; }
 
     // Settings store values of any type; false when the store cannot be read or written.
-    bool PutRegistryValue(const std::string& name, uint32_t type, const void* data, size_t size);
-    bool PutRegistryString(const std::string& name, const std::string& text);
+    bool PutRegistryValue(const std::string& name, uint32_t type, const void* data, size_t size) override;
+    bool PutRegistryString(const std::string& name, const std::string& text) override;
     // size: the buffer's size in, the value's size out; false when the value does not fit.
-    bool GetRegistryValue(const std::string& name, uint32_t& type, void* data, size_t& size);
+    bool GetRegistryValue(const std::string& name, uint32_t& type, void* data, size_t& size) override;
     bool GetRegistryBool(const std::string& name, bool& value);
 
     // Sound, debug keys and diagnostics.
@@ -337,8 +354,8 @@ public:
     bool WriteDemoFile();
     bool ReadDemoFile(std::string& error);
     void PassBufferThroughDemo(Buffer& buffer);
-    void PassBoolThroughDemo(bool& value);
-    void PassStringThroughDemo(std::string& text);
+    void PassBoolThroughDemo(bool& value) override;
+    void PassStringThroughDemo(std::string& text) override;
     void WriteDemoRecordTiming();
     void WriteDemoRecordHeader(int32_t type);
     void WriteDemoShortRecordHeader(int32_t kind);

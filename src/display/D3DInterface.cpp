@@ -3,7 +3,7 @@
 
 #include <mutex>
 
-#include "app/VrimAppBase.h"
+#include "display/DisplayHost.h"
 #include "display/D3DVertex.h"
 #include "display/DDInterface.h"
 #include "display/DirectXErrors.h"
@@ -61,8 +61,8 @@ bool D3DInterface::CheckResult(HRESULT result, const char* context)
     if (!Failed(result))
         return false;
     gD3DErrorText = std::string(context) + ": " + GetDirectXErrorName(result);
-    if (gVrimApp)
-        gVrimApp->PutRegistryString("Test3D\\RuntimeError", gD3DErrorText);
+    if (gDisplayHost)
+        gDisplayHost->PutRegistryString("Test3D\\RuntimeError", gD3DErrorText);
     return true;
 }
 
@@ -121,7 +121,7 @@ bool D3DInterface::InitDevice()
 
 bool D3DInterface::PrepareScene()
 {
-    if (mDisplay && mDisplay->mApp && mDisplay->mApp->mMinimized)
+    if (mDisplay && mDisplay->mApp && mDisplay->mApp->IsMinimized())
         return false;
     if (mSceneOpen)
         return true;

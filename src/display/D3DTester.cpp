@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "app/VrimAppBase.h"
+#include "display/DisplayHost.h"
 #include "display/DirectXErrors.h"
 #include "display/TextureGrid.h"
 #include "platform/SettingsStore.h"
@@ -75,7 +75,7 @@ void D3DTestImage::Create(int width, int height)
         mPixels = new uint32_t[size_t(width) * size_t(height)];
 }
 
-D3DTester::D3DTester(VrimAppBase* app) : mApp(app) {}
+D3DTester::D3DTester(DisplayHost* app) : mApp(app) {}
 
 D3DTester::~D3DTester() { ReleaseTestObjects(); }
 
@@ -115,7 +115,7 @@ void D3DTester::ReleaseTestObjects()
 void D3DTester::Run(Window* window, DirectDraw* ddraw7)
 {
     // A recorded demo is played back with the outcome it recorded; nothing is tested.
-    if (!(mApp && mApp->mPlayingDemo))
+    if (!(mApp && mApp->IsPlayingDemo()))
         Test(window, ddraw7);
     if (mApp) {
         mApp->PassStringThroughDemo(mFailureText);
@@ -133,7 +133,7 @@ void D3DTester::Test(Window* window, DirectDraw* ddraw7)
         uint32_t type = 0;
         char probe[1];
         size_t size = 0;
-        const bool present = mApp && !mApp->mRegKey.empty() &&
+        const bool present = mApp && mApp->HasRegistryKey() &&
                              (mApp->GetRegistryValue("Test3D\\FailureReason", type, probe, size) ||
                               size > 0);
         mNotCached = !present;
@@ -150,7 +150,7 @@ bool D3DTester::TestCapabilities(Window* window, DirectDraw* ddraw7)
         ReleaseTestObjects();
         mDriverYear = 0;
         if (mUseRegistry)
-            mKeyOpen = mApp && !mApp->mRegKey.empty();
+            mKeyOpen = mApp && mApp->HasRegistryKey();
 
         if (ddraw7) {
             ddraw7->AddRef();

@@ -12,7 +12,7 @@ class Window;
 
 namespace Vrim {
 
-class VrimAppBase;
+class DisplayHost;
 
 // A picture read back from the test surface: ARGB words, row by row.
 class D3DTestImage {
@@ -42,7 +42,7 @@ public:
     };
 
     // app may be null: no registry.
-    explicit D3DTester(VrimAppBase* app);
+    explicit D3DTester(DisplayHost* app);
     D3DTester(const D3DTester&) = delete;
     D3DTester& operator=(const D3DTester&) = delete;
     virtual ~D3DTester();
@@ -66,7 +66,7 @@ public:
     // The folder holding "vhw.dat" and "vhwb.dat"; the working folder when empty.
     std::string mListFolder;
 
-    VrimAppBase* mApp;
+    DisplayHost* mApp;
     plat::DirectDraw* mDDraw7 = nullptr;
     plat::DirectDrawSurface* mTestSurface = nullptr;
     plat::DirectDrawSurface* mTexture1 = nullptr;

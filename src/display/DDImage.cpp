@@ -6,8 +6,9 @@
 #include <mutex>
 #include <vector>
 
-#include "app/VrimAppBase.h"
+#include "display/DisplayHost.h"
 #include "display/DDInterface.h"
+#include "graphics/ImageRegistry.h"
 
 namespace Vrim {
 
@@ -59,14 +60,17 @@ uint32_t ChannelBack(uint32_t p, int shift, int bits)
 } // namespace
 
 DDImage::DDImage(DDInterface* display)
-    : MemoryImage(display ? static_cast<ImageRegistry*>(display->mApp) : nullptr),
+    : MemoryImage(display && display->mApp ? display->mApp->GetImageRegistry() : nullptr),
       mDDInterface(display)
 {
     if (mDDInterface)
         mDDInterface->AddImage(this);
 }
 
-DDImage::DDImage() : DDImage(gVrimApp ? gVrimApp->mDDInterface : nullptr) {}
+DDImage::DDImage()
+    : DDImage(gImageRegistry ? dynamic_cast<DDInterface*>(gImageRegistry->GetNativeDisplay()) : nullptr)
+{
+}
 
 DDImage::~DDImage()
 {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/VrimAppBase.h"
+#include "display/DisplayHost.h"
 #include "files/DebugPrintf.h"
 #include "display/D3DTester.h"
 #include "display/DDImage.h"
@@ -17,6 +17,7 @@ using namespace plat;
 
 std::atomic<bool> gD3DSceneFailed{false};
 std::atomic<bool> SurfaceRgbOrder{false};
+DisplayHost* gDisplayHost = nullptr;
 
 namespace {
 
@@ -59,8 +60,8 @@ void ReleaseObject(T*& object)
 
 } // namespace
 
-DDInterface::DDInterface(VrimAppBase* app)
-    : mApp(app), mCritSect(app->mImageLock), mLibrary(LoadDDrawLibrary())
+DDInterface::DDInterface(DisplayHost* app)
+    : mApp(app), mCritSect(app->GetImageLock()), mLibrary(LoadDDrawLibrary())
 {
     mHasDirectDraw = mLibrary.create || mLibrary.createEx;
     // Drawing contexts learn from the display whether they draw through Direct3D.
@@ -228,8 +229,8 @@ bool DDInterface::RunD3DTest(void* window)
     if (mTester || (!mWant3D && !mAskTest3D))
         return false;
     mTester = std::make_unique<D3DTester>(mApp);
-    mTester->mMinVidMemory = uint32_t(std::max(mApp->mMinVidMemory3D, 0));
-    mTester->mRecVidMemory = uint32_t(std::max(mApp->mRecommendedVidMemory3D, 0));
+    mTester->mMinVidMemory = uint32_t(std::max(mApp->GetMinVidMemory3D(), 0));
+    mTester->mRecVidMemory = uint32_t(std::max(mApp->GetRecommendedVidMemory3D(), 0));
     mTester->Run(static_cast<Window*>(window), mDD7);
     const bool failed = !mTester->mFailureText.empty();
     const bool warned = !mTester->mWarningText.empty();
@@ -285,8 +286,8 @@ int DDInterface::InitImpl(void* window, bool windowed)
     RunD3DTest(window);
 
     mWindow = static_cast<Window*>(window);
-    mWidth = mApp->mWidth;
-    mHeight = mApp->mHeight;
+    mWidth = mApp->GetGameWidth();
+    mHeight = mApp->GetGameHeight();
     mAspect.Set(mWidth, mHeight);
     {
         uint32_t w, h;
@@ -301,7 +302,7 @@ int DDInterface::InitImpl(void* window, bool windowed)
     mDisplayAspect = mAspect;
     mPresentationRect = Rect(0, 0, mWidth, mHeight);
     mIsWidescreen = false;
-    mColorDepth = mApp->mColorDepth;
+    mColorDepth = mApp->GetGameColorDepth();
     mIsWindowed = windowed;
 
     // unsigned long for %lu: the sizes are 32-bit, the format's argument is 64-bit here.
@@ -379,9 +380,9 @@ int DDInterface::InitImpl(void* window, bool windowed)
                 mAspect = mDesktopAspect;
                 mWidth = mDesktopAspect.mNumerator * mHeight / mDesktopAspect.mDenominator;
                 if (mAltVideoInit) {
-                    mDisplayWidth = mApp->mWidth;
-                    mDisplayHeight = mApp->mHeight;
-                    mWidth = mApp->mWidth;
+                    mDisplayWidth = mApp->GetGameWidth();
+                    mDisplayHeight = mApp->GetGameHeight();
+                    mWidth = mApp->GetGameWidth();
                 }
                 mPresentationRect = Rect(0, 0, mDisplayWidth, mDisplayHeight);
             } else {
@@ -398,7 +399,7 @@ int DDInterface::InitImpl(void* window, bool windowed)
             return RESULT_EXCLUSIVE_FAIL;
         const HRESULT mode =
             mAltVideoInit
-                ? mDD->SetDisplayMode(uint32_t(mApp->mWidth), uint32_t(mApp->mHeight),
+                ? mDD->SetDisplayMode(uint32_t(mApp->GetGameWidth()), uint32_t(mApp->GetGameHeight()),
                                       uint32_t(mColorDepth))
                 : mDD->SetDisplayMode(uint32_t(mDisplayWidth), uint32_t(mDisplayHeight),
                                       uint32_t(mColorDepth));
@@ -422,7 +423,7 @@ int DDInterface::InitImpl(void* window, bool windowed)
             return RESULT_SURFACE_FAIL;
         if (Failed(CreateClipperFor("CreateClipper FullScreen")))
             return RESULT_FAIL;
-        if (!mApp->mPageFlippingAllowed)
+        if (!mApp->IsPageFlippingAllowed())
             mDD->FlipToGDISurface();
     }
 
@@ -433,10 +434,10 @@ int DDInterface::InitImpl(void* window, bool windowed)
     const HRESULT frequency = mDD->GetMonitorFrequency(&hz);
     if (Failed(frequency) || hz < 60) {
         hz = 60;
-        mApp->mVSyncBroken = true;
+        mApp->NoteVSyncBroken();
     } else if (hz > 100) {
         hz = 100;
-        mApp->mVSyncBroken = true;
+        mApp->NoteVSyncBroken();
     }
     mRefreshRate = int32_t(hz);
     mMillisecondsPerFrame = int32_t(1000u / hz);

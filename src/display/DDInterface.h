@@ -19,7 +19,7 @@ class Window;
 
 namespace Vrim {
 
-class VrimAppBase;
+class DisplayHost;
 class D3DTester;
 class DDImage;
 class MemoryImage;
@@ -47,7 +47,7 @@ extern std::atomic<bool> SurfaceRgbOrder;
 // surface every frame goes into, the screen's pixel format and the tables of the surface loops.
 class DDInterface : public NativeDisplay {
 public:
-    explicit DDInterface(VrimAppBase* app);
+    explicit DDInterface(DisplayHost* app);
     ~DDInterface() override;
 
     // window is the plat::Window the display shows in.
@@ -71,7 +71,7 @@ public:
     bool SetCursorImage(Image* image);
     void MoveCursor(int x, int y);
 
-    VrimAppBase* mApp;
+    DisplayHost* mApp;
     // The application's image lock, so that it outlives every image (entered recursively).
     std::recursive_mutex& mCritSect;
     bool mIs3D = false;

@@ -3,7 +3,7 @@
 // reaches the window through the presenter.
 #include <algorithm>
 
-#include "app/VrimAppBase.h"
+#include "display/DisplayHost.h"
 #include "display/D3DInterface.h"
 #include "display/DDImage.h"
 #include "display/DDInterface.h"
@@ -159,7 +159,7 @@ bool DDInterface::Redraw(const Rect* rect)
     if (Succeeded(mDrawSurface->Lock(nullptr, &desc, DDLOCK_WAIT | DDLOCK_READONLY)))
         mDrawSurface->Unlock();
 
-    const bool fullScreenBlt = !mIsWindowed && (mApp->mSystemPopupShown || !mApp->mPageFlippingAllowed);
+    const bool fullScreenBlt = !mIsWindowed && (mApp->IsSystemPopupShown() || !mApp->IsPageFlippingAllowed());
     PointPresenter(!mIsWindowed && !fullScreenBlt);
 
     HRESULT hr;
@@ -173,7 +173,7 @@ bool DDInterface::Redraw(const Rect* rect)
         // again after the copy, so that it leaves no trail in the frame.
         DirectDrawSurface* frame = mDrawToVideoMemory ? mSecondarySurface : mDrawSurface;
         DrawCursor(frame, false);
-        if (mApp && mApp->mWaitForVSyncInWindow && !mApp->mVSyncTiming)
+        if (mApp && mApp->WaitsForVSyncInWindow() && !mApp->HasVSyncTiming())
             hr = TimedWindowCopy(dest, frame, source, !mDrawToVideoMemory);
         else
             hr = Copy(mPrimarySurface, dest, frame, source);
@@ -209,8 +209,8 @@ HRESULT DDInterface::TimedWindowCopy(const Rect& dest, DirectDrawSurface* frame,
     if (!split || mTimingMisses >= 3)
         return waitAndCopy();
 
-    const int splitLine = dest.mY + mApp->mHeight / 2;
-    const int bottom = dest.mY + mApp->mHeight;
+    const int splitLine = dest.mY + mApp->GetGameHeight() / 2;
+    const int bottom = dest.mY + mApp->GetGameHeight();
     const uint32_t start = plat::TimeMs();
     auto inTime = [&] { return plat::TimeMs() - start < kScanLineLimitMs; };
     bool armed = false;
