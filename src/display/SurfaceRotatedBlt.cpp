@@ -6,9 +6,10 @@
 #include <type_traits>
 
 #include "graphics/PixelRows.h"
+#include "graphics/SimdTarget.h"
 
 #ifdef __SSE2__
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace Vrim {
@@ -161,6 +162,73 @@ inline uint32_t Fast888Inner(uint32_t d, const uint32_t* top, const uint32_t* bo
 }
 #endif
 
+KELVARRA_AVX2_BEGIN
+// Fast888Inner of eight pixels at a time along a row whose pixels from k to last all have their
+// four texels inside; returns the first pixel left and moves u and v to it. Every weight, sum
+// and product fits in 16 bits (the four weights add up to at most 255), so two channels share
+// each 32-bit lane: blue with red, green with alpha.
+inline __m256i BothHalves(__m256i w) { return _mm256_or_si256(w, _mm256_slli_epi32(w, 16)); }
+inline __m256i EvenBytes(__m256i x) { return _mm256_and_si256(x, _mm256_set1_epi32(0x00FF00FF)); }
+inline __m256i OddBytes(__m256i x) { return EvenBytes(_mm256_srli_epi32(x, 8)); }
+inline __m256i Weigh(__m256i x0, __m256i x1, __m256i x2, __m256i x3, __m256i s0, __m256i s1, __m256i s2,
+                     __m256i s3)
+{
+    const __m256i p = _mm256_add_epi16(_mm256_mullo_epi16(x0, s0), _mm256_mullo_epi16(x1, s1));
+    const __m256i q = _mm256_add_epi16(_mm256_mullo_epi16(x2, s2), _mm256_mullo_epi16(x3, s3));
+    return _mm256_srli_epi16(_mm256_add_epi16(p, q), 8);
+}
+// The weighted texels plus the kept share of the destination, at most 255.
+inline __m256i Channels(__m256i weighed, __m256i dest, __m256i dw)
+{
+    return _mm256_min_epu16(_mm256_add_epi16(weighed, _mm256_srli_epi16(_mm256_mullo_epi16(dest, dw), 8)),
+                            _mm256_set1_epi16(255));
+}
+
+inline int64_t Fast888Span(uint32_t* row, int64_t k, int64_t last, int32_t& u, int32_t& v, int32_t du,
+                           int32_t dv, const uint32_t* base, size_t W)
+{
+    if (k + 7 > last)
+        return k;
+    const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i uStep = _mm256_set1_epi32(int(uint32_t(du) * 8u)), vStep = _mm256_set1_epi32(int(uint32_t(dv) * 8u));
+    __m256i U = _mm256_add_epi32(_mm256_set1_epi32(u), _mm256_mullo_epi32(steps, _mm256_set1_epi32(du)));
+    __m256i V = _mm256_add_epi32(_mm256_set1_epi32(v), _mm256_mullo_epi32(steps, _mm256_set1_epi32(dv)));
+    const __m256i width = _mm256_set1_epi32(int(W)), low = _mm256_set1_epi32(0xfffe), one = _mm256_set1_epi32(1);
+    const __m256i full = _mm256_set1_epi32(65536), dwBase = _mm256_set1_epi32(256 | 256 << 16);
+    const int* t0 = reinterpret_cast<const int*>(base);
+    const int* t1 = t0 + 1;
+    const int* t2 = t0 + W;
+    const int* t3 = t2 + 1;
+    for (; k + 7 <= last; k += 8) {
+        const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(V, 16), width), _mm256_srai_epi32(U, 16));
+        const __m256i a = _mm256_i32gather_epi32(t0, at, 4), b = _mm256_i32gather_epi32(t1, at, 4);
+        const __m256i c = _mm256_i32gather_epi32(t2, at, 4), d = _mm256_i32gather_epi32(t3, at, 4);
+        const __m256i fx = _mm256_add_epi32(_mm256_and_si256(U, low), one);
+        const __m256i fy = _mm256_add_epi32(_mm256_and_si256(V, low), one);
+        const __m256i gx = _mm256_sub_epi32(full, fx), gy = _mm256_sub_epi32(full, fy);
+        // Each weight by its texel's alpha, as (x * y) >> 16 of 16-bit values.
+        const __m256i s0 = BothHalves(_mm256_mulhi_epu16(_mm256_mulhi_epu16(gx, gy), _mm256_srli_epi32(a, 24)));
+        const __m256i s1 = BothHalves(_mm256_mulhi_epu16(_mm256_mulhi_epu16(fx, gy), _mm256_srli_epi32(b, 24)));
+        const __m256i s2 = BothHalves(_mm256_mulhi_epu16(_mm256_mulhi_epu16(gx, fy), _mm256_srli_epi32(c, 24)));
+        const __m256i s3 = BothHalves(_mm256_mulhi_epu16(_mm256_mulhi_epu16(fx, fy), _mm256_srli_epi32(d, 24)));
+        const __m256i dw = _mm256_sub_epi16(dwBase, _mm256_add_epi16(_mm256_add_epi16(s0, s1), _mm256_add_epi16(s2, s3)));
+        __m256i* out = reinterpret_cast<__m256i*>(row + k);
+        const __m256i D = _mm256_loadu_si256(out);
+        const __m256i rb = Channels(
+            Weigh(EvenBytes(a), EvenBytes(b), EvenBytes(c), EvenBytes(d), s0, s1, s2, s3), EvenBytes(D), dw);
+        const __m256i ga =
+            Channels(Weigh(OddBytes(a), OddBytes(b), OddBytes(c), OddBytes(d), s0, s1, s2, s3), OddBytes(D), dw);
+        _mm256_storeu_si256(out, _mm256_and_si256(_mm256_or_si256(rb, _mm256_slli_epi32(ga, 8)),
+                                                  _mm256_set1_epi32(0x00FFFFFF)));
+        U = _mm256_add_epi32(U, uStep);
+        V = _mm256_add_epi32(V, vStep);
+    }
+    u = _mm256_extract_epi32(U, 0);
+    v = _mm256_extract_epi32(V, 0);
+    return k;
+}
+KELVARRA_AVX2_END
+
 struct Geometry {
     int32_t sx, sy, wr, hr; // the source rectangle
     int32_t imageWidth, imageHeight;
@@ -291,7 +359,13 @@ void Draw(const SurfaceTarget& target, const Params& p, const Texels& texels, co
             for (int64_t k = 0; k < std::min<int64_t>(first, L + 1); ++k)
                 edge(row[k], int32_t(us + k * du), int32_t(vs + k * dv));
         int32_t u = int32_t(us + first * du), v = int32_t(vs + first * dv);
-        for (int64_t k = first; k <= last; ++k, u += du, v += dv)
+        int64_t k = first;
+#ifdef __SSE2__
+        if constexpr (kWide)
+            if (wide && PixelRows::SimdLevel() >= 2)
+                k = Fast888Span(reinterpret_cast<uint32_t*>(row), k, last, u, v, du, dv, &texels.pixels[origin], W);
+#endif
+        for (; k <= last; ++k, u += du, v += dv)
             inner(row[k], u, v);
         if (blt.wholeEdges)
             for (int64_t k = std::max<int64_t>(last + 1, first); k <= L; ++k)

@@ -210,10 +210,10 @@ RectD Bounds(const RotatedBlt& b, const Rect& clip)
 
 TEST(SurfaceRotatedBlt, EveryLoopMatchesTheReferenceOnRandomInput)
 {
-    // The wide pixel loops and the plain ones against the same reference.
-    for (bool wide : {true, false}) {
-        SCOPED_TRACE(wide ? "wide" : "plain");
-        Vrim::PixelRows::SetSimdEnabled(wide);
+    // The eight- and four-pixel loops and the plain ones against the same reference.
+    for (int level : {2, 1, 0}) {
+        SCOPED_TRACE(level);
+        Vrim::PixelRows::SetSimdLevel(level);
         std::mt19937 rng(11);
         const Color colors[] = {Color::White, Color(180, 60, 250, 200), Color(0, 255, 40, 255)};
         for (const Format& f : kFormats)
@@ -250,6 +250,41 @@ TEST(SurfaceRotatedBlt, EveryLoopMatchesTheReferenceOnRandomInput)
                                     SurfaceRotatedBlt(s.Target(), s.channels, rgbOrder, src.View(), b);
                                     ASSERT_EQ(expect.bytes, s.bytes);
                                 }
+    }
+    Vrim::PixelRows::SetSimdEnabled(true);
+}
+
+TEST(SurfaceRotatedBlt, LongRowsMatchTheReference)
+{
+    // Rows long enough for several groups of the eight-pixel loop and a remainder, turned and
+    // not, at fractional positions, onto 32-bit targets in both channel orders.
+    for (int level : {2, 1, 0}) {
+        Vrim::PixelRows::SetSimdLevel(level);
+        std::mt19937 rng(12);
+        for (bool rgbOrder : {true, false})
+            for (int round = 0; round < 24; ++round) {
+                SCOPED_TRACE(testing::Message() << "level " << level << " rgbOrder " << rgbOrder << " round " << round);
+                Surface s(k888, 90, 70);
+                s.Randomise(rng);
+                const Texels src = RandomTexels(61, 45, false, rng);
+                RotatedBlt b;
+                b.srcRect = Rect(int(rng() % 5), int(rng() % 5), 37 + int(rng() % 20), 30 + int(rng() % 10));
+                b.x = float(rng() % 3000) / 100.0f;
+                b.y = float(rng() % 2000) / 100.0f;
+                b.angle = round % 3 == 0 ? 0.0 : (int(rng() % 6283) - 3141) / 1000.0;
+                b.centerX = float(rng() % 3000) / 100.0f;
+                b.centerY = float(rng() % 2000) / 100.0f;
+                b.color = Color::White;
+                b.drawMode = DrawMode::Normal;
+                b.wholeEdges = round % 2 == 0;
+                b.bounds = Bounds(b, Rect(0, 0, s.width, s.height));
+                if (b.bounds.mWidth <= 0 || b.bounds.mHeight <= 0)
+                    continue;
+                Surface expect = s;
+                ReferenceRotated(expect, rgbOrder, src, b);
+                SurfaceRotatedBlt(s.Target(), s.channels, rgbOrder, src.View(), b);
+                ASSERT_EQ(expect.bytes, s.bytes);
+            }
     }
     Vrim::PixelRows::SetSimdEnabled(true);
 }
