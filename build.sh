@@ -14,7 +14,7 @@ PACKAGES=(
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libvorbisidec-dev libvorbis-dev libogg-dev libtinyxml-dev
   libsdl2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libunwind-dev libdw-dev libopenjp2-7 libopenjp2-7-dev
-  clang-14 libclang-rt-14-dev libpixman-1-dev xvfb libxtst6
+  clang-14 libclang-rt-14-dev libpixman-1-dev xvfb libxtst6 libx11-dev libxtst-dev
   # the game's data tools (build time only): art, fonts, music
   librsvg2-dev libcairo2-dev fonts-comfortaa fonts-lobster
   fluidsynth timgm6mb-soundfont abcmidi
