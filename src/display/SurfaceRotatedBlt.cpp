@@ -189,6 +189,7 @@ inline int64_t Fast888Span(uint32_t* row, int64_t k, int64_t last, int32_t& u, i
 {
     if (k + 7 > last)
         return k;
+    const int64_t first = k;
     const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i uStep = _mm256_set1_epi32(int(uint32_t(du) * 8u)), vStep = _mm256_set1_epi32(int(uint32_t(dv) * 8u));
     __m256i U = _mm256_add_epi32(_mm256_set1_epi32(u), _mm256_mullo_epi32(steps, _mm256_set1_epi32(du)));
@@ -199,10 +200,23 @@ inline int64_t Fast888Span(uint32_t* row, int64_t k, int64_t last, int32_t& u, i
     const int* t1 = t0 + 1;
     const int* t2 = t0 + W;
     const int* t3 = t2 + 1;
+    // Unturned, the texels of a group lie side by side.
+    const bool straight = du == 65536 && dv == 0;
     for (; k + 7 <= last; k += 8) {
-        const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(V, 16), width), _mm256_srai_epi32(U, 16));
-        const __m256i a = _mm256_i32gather_epi32(t0, at, 4), b = _mm256_i32gather_epi32(t1, at, 4);
-        const __m256i c = _mm256_i32gather_epi32(t2, at, 4), d = _mm256_i32gather_epi32(t3, at, 4);
+        __m256i a, b, c, d;
+        if (straight) {
+            const int* at = t0 + size_t(v >> 16) * W + size_t(int32_t(uint32_t(u) + uint32_t(k - first) * 65536u) >> 16);
+            a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+            b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1));
+            c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + W));
+            d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + W + 1));
+        } else {
+            const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(V, 16), width), _mm256_srai_epi32(U, 16));
+            a = _mm256_i32gather_epi32(t0, at, 4);
+            b = _mm256_i32gather_epi32(t1, at, 4);
+            c = _mm256_i32gather_epi32(t2, at, 4);
+            d = _mm256_i32gather_epi32(t3, at, 4);
+        }
         const __m256i fx = _mm256_add_epi32(_mm256_and_si256(U, low), one);
         const __m256i fy = _mm256_add_epi32(_mm256_and_si256(V, low), one);
         const __m256i gx = _mm256_sub_epi32(full, fx), gy = _mm256_sub_epi32(full, fy);

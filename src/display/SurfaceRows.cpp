@@ -63,11 +63,36 @@ bool Fill(uint32_t* d, int n, uint32_t v)
 #endif
 }
 
+#ifdef __SSE2__
+KELVARRA_AVX2_BEGIN
+// Eight words at a time; returns how many it took, a multiple of eight.
+int FadeAvx2(uint32_t* d, int n, uint32_t colourBytes, uint32_t keep, uint32_t s)
+{
+    const __m256i K = _mm256_set1_epi16(short(keep)), mask = _mm256_set1_epi32(int(colourBytes));
+    const __m256i S = _mm256_set1_epi32(int(s)), zero = _mm256_setzero_si256();
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        __m256i* at = reinterpret_cast<__m256i*>(d + i);
+        const __m256i D = _mm256_loadu_si256(at);
+        const __m256i lo = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(D, zero), K), 8);
+        const __m256i hi = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(D, zero), K), 8);
+        _mm256_storeu_si256(at, _mm256_add_epi32(_mm256_and_si256(_mm256_packus_epi16(lo, hi), mask), S));
+    }
+    return i;
+}
+KELVARRA_AVX2_END
+#endif
+
 bool Fade(uint32_t* d, int n, uint32_t colourBytes, uint32_t keep, uint32_t s)
 {
 #ifdef __SSE2__
     if (!PixelRows::SimdEnabled())
         return false;
+    if (PixelRows::SimdLevel() >= 2) {
+        const int done = FadeAvx2(d, n, colourBytes, keep, s);
+        d += done;
+        n -= done;
+    }
     const __m128i K = _mm_set1_epi16(short(keep)), mask = _mm_set1_epi32(int(colourBytes));
     const __m128i S = _mm_set1_epi32(int(s));
     int i = 0;
