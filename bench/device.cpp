@@ -1,7 +1,8 @@
 // The software 3D device drawing a full-screen textured alpha layer (800 x 600, X8R8G8B8
 // target, A8R8G8B8 texture, source-alpha blending), point-sampled and bilinear, beside the
 // device's former per-pixel float renderer (kept here as the peer it replaced) and SDL2's
-// software geometry (SDL_RenderGeometry on a software renderer), timed in interleaved batches.
+// software geometry (SDL_RenderGeometry on a software renderer), timed in interleaved batches;
+// then the device's fillers on one thread, with and without their eight-pixel spans.
 #include <SDL.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "BenchCase.h"
 #include "platform/d3d/Direct3D.h"
 #include "platform/ddraw/DirectDraw.h"
+#include "raster/TriangleRasterizer.h"
 
 namespace {
 
@@ -195,6 +197,26 @@ struct Ours {
     }
 };
 
+// ---- The device's fillers on the calling thread alone, without the band threads ----
+
+struct OneThread {
+    const uint32_t* texels;
+    bool linear;
+    uint32_t* bits;
+
+    void Draw() const
+    {
+        const Vrim::TexVertex q[4] = {{-0.5f, -0.5f, 0, 0, 0xFFFFFFFF},
+                                      {-0.5f, kHeight - 0.5f, 0, 1, 0xFFFFFFFF},
+                                      {kWidth - 0.5f, -0.5f, 1, 0, 0xFFFFFFFF},
+                                      {kWidth - 0.5f, kHeight - 0.5f, 1, 1, 0xFFFFFFFF}};
+        const Vrim::RasterSource source{texels, kWidth, kHeight, true};
+        Vrim::RasterizeTriangleStrip(q, 4, &source, {255, 255, 255, 255}, Vrim::RasterBlend::Normal,
+                                     {0, 0, kWidth, kHeight}, bits, kWidth * 4,
+                                     Vrim::RasterPixelFormat::RGB888, linear, false);
+    }
+};
+
 // ---- SDL2 ----
 
 struct Sdl {
@@ -274,9 +296,35 @@ int main()
                           bench::MaxChannelDifference(ours.Pixels(), sdl.Pixels(), n, false), 16,
                           why);
 
+        // The same fillers on this thread alone, with their eight-pixel spans and without:
+        // the device's picture to the bit.
+        std::vector<uint32_t> one(n), scalar(n);
+        Reset(one.data());
+        Reset(scalar.data());
+        const OneThread wide{texels.data(), linear, one.data()};
+        const OneThread narrow{texels.data(), linear, scalar.data()};
+        const bool simd = Vrim::RasterSimdEnabled();
+        auto drawScalar = [&] {
+            Vrim::SetRasterSimdEnabled(false);
+            narrow.Draw();
+            Vrim::SetRasterSimdEnabled(simd);
+        };
+        wide.Draw();
+        drawScalar();
+        const std::string single = name + " one thread";
+        bench::PrintCheck(single, "device",
+                          bench::MaxChannelDifference(one.data(), ours.Pixels(), n, false), 0,
+                          "the same fillers");
+        bench::PrintCheck(single, "scalar-spans",
+                          bench::MaxChannelDifference(one.data(), scalar.data(), n, false), 0,
+                          "the same arithmetic");
+
         // Blending frame over frame: the time does not depend on what lies below.
         bench::Case(name, [&] { ours.Draw(); }, "old-device", [&] { old.Draw(oldPixels.data()); });
         bench::Case(name, [&] { ours.Draw(); }, "SDL2-RenderGeometry", [&] { sdl.Draw(); });
+        // SDL2's software renderer draws on one thread too.
+        bench::Case(single, [&] { wide.Draw(); }, "SDL2-RenderGeometry", [&] { sdl.Draw(); });
+        bench::Case(single, [&] { wide.Draw(); }, "scalar-spans", drawScalar);
     }
     return 0;
 }

@@ -12,6 +12,7 @@
 #endif
 
 #include "raster/TriangleFillers.h"
+#include "raster/TriangleSpansAvx2.h"
 
 namespace Vrim::raster {
 
@@ -293,6 +294,42 @@ struct FillShader {
         c[3] = v.b;
     }
 
+    // A span of one colour: opaque words are written once and copied, translucent ones blend.
+    void Span(Pixel* px, int32_t count, uint32_t* c, const int32_t* grad) const
+    {
+        if ((grad[0] | grad[1] | grad[2] | grad[3]) == 0) {
+            const uint32_t a = Channel(c[0]);
+            if (Blend == kBlendReplace || (Blend == kBlendNormal && a > 0x00F00000)) {
+                (*this)(px[0], c);
+                std::fill(px + 1, px + count, px[0]);
+                return;
+            }
+            if (Blend == kBlendNormal && a <= 0x00080000)
+                return;
+#if defined(VRIM_RASTER_AVX2)
+            if constexpr (Group == RASTER_GROUP_RGB888 && Blend == kBlendNormal) {
+                if (gRasterAvx2.load(std::memory_order_relaxed)) {
+                    const uint32_t sa = a >> 16;
+                    const uint32_t s = (((Channel(c[1]) >> 16) * sa) >> 8) << 16 |
+                                       (((Channel(c[2]) >> 16) * sa) >> 8) << 8 |
+                                       (((Channel(c[3]) >> 16) * sa) >> 8);
+                    const int32_t done = avx2::BlendSpan(px, count, s, sa);
+                    px += done;
+                    count -= done;
+                }
+            }
+#endif
+            for (int32_t i = 0; i < count; ++i)
+                (*this)(px[i], c);
+            return;
+        }
+        for (int32_t i = 0; i < count; ++i) {
+            (*this)(px[i], c);
+            for (int k = 0; k < kInterpolants; ++k)
+                c[k] += uint32_t(grad[k]);
+        }
+    }
+
     void operator()(Pixel& d, const uint32_t* c) const
     {
         const uint32_t a = Channel(c[0]);
@@ -564,9 +601,35 @@ struct TexShader {
         Write(d, c, sample, rawAlpha);
     }
 
-    // A span: bilinear spans whose fractions stay put take their weights once.
+    // Whether every point fetch of a span lies inside the texture: the unsigned coordinates
+    // move one way along a span that does not wrap, so its two ends bound the indices.
+    static bool PointsInside(const RasterTexture& t, uint32_t u, uint32_t v, int32_t du, int32_t dv,
+                             int32_t count)
+    {
+        const int64_t u1 = int64_t(u) + int64_t(du) * (count - 1);
+        const int64_t v1 = int64_t(v) + int64_t(dv) * (count - 1);
+        if (u1 < 0 || u1 > int64_t(UINT32_MAX) || v1 < 0 || v1 > int64_t(UINT32_MAX))
+            return false;
+        const int64_t colHigh = std::max(int64_t(u), u1) >> 16;
+        const int64_t rowHigh = std::max(int64_t(v), v1) >> 16;
+        return rowHigh * int64_t(t.width) + colHigh < int64_t(t.texelCount);
+    }
+
+    // A span: eights of pixels at a time where the processor and the filler allow, then
+    // bilinear spans whose fractions stay put take their weights once.
     void Span(Pixel* px, int32_t count, uint32_t* c, const int32_t* grad) const
     {
+#if defined(VRIM_RASTER_AVX2)
+        if constexpr (Group == RASTER_GROUP_RGB888 && Blend == kBlendNormal && kAlpha && !kVertex) {
+            if (count >= 4 && gRasterAvx2.load(std::memory_order_relaxed) &&
+                (kBilinear ? SpanTapsInside(tex, c[0], c[1], grad[0], grad[1], count)
+                           : PointsInside(tex, c[0], c[1], grad[0], grad[1], count))) {
+                avx2::TexturedSpan<kBilinear, kMod>(reinterpret_cast<uint32_t*>(px), count, c[0],
+                                                    c[1], grad[0], grad[1], tex, colour);
+                return;
+            }
+        }
+#endif
         if constexpr (kBilinear) {
             if (SpanTapsInside(tex, c[0], c[1], grad[0], grad[1], count)) {
                 for (int32_t i = 0; i < count; ++i) {

@@ -1,4 +1,5 @@
 #include "raster/TriangleRasterTable.h"
+#include "raster/RasterSimd.h"
 
 #include <cstddef>
 #include <utility>
@@ -45,6 +46,12 @@ constinit const std::array<std::array<TriangleRaster, 128>, 3> TriangleRasterBle
 constinit std::array<TriangleRaster, 128> TriangleRasterTable = kTable;
 
 thread_local RasterRowBand gRasterRowBand;
+
+#if defined(__x86_64__)
+std::atomic<bool> gRasterAvx2{__builtin_cpu_supports("avx2") != 0};
+#else
+std::atomic<bool> gRasterAvx2{false};
+#endif
 
 void InitTriangleRasters() { TriangleRasterTable = kTable; }
 

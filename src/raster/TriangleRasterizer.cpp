@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "raster/RasterSimd.h"
 #include "raster/TriangleClipper.h"
 #include "raster/TriangleRasterTable.h"
 
@@ -26,6 +27,17 @@ int32_t ToFixed(double value)
 } // namespace
 
 void SetRasterRowBand(int32_t first, int32_t end) { gRasterRowBand = {first, end}; }
+
+void SetRasterSimdEnabled(bool on)
+{
+#if defined(__x86_64__)
+    gRasterAvx2 = on && __builtin_cpu_supports("avx2");
+#else
+    (void)on;
+#endif
+}
+
+bool RasterSimdEnabled() { return gRasterAvx2; }
 
 void RasterizeTriangleStrip(const TexVertex* vertices, int count, const RasterSource* texture,
                             const RasterColor& colour, RasterBlend blend, const RasterClip& clip,

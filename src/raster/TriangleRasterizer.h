@@ -19,4 +19,9 @@ void RasterizeTriangleStrip(const TexVertex* vertices, int count, const RasterSo
 // fills all.
 void SetRasterRowBand(int32_t first, int32_t end);
 
+// Whether the fillers take their eight-pixel AVX2 spans (only where the processor has AVX2; on
+// by then). The pictures are the same either way; this is for comparing the two.
+void SetRasterSimdEnabled(bool on);
+bool RasterSimdEnabled();
+
 } // namespace Vrim

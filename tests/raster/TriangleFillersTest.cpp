@@ -8,6 +8,7 @@
 
 #include "support/RasterReference.h"
 #include "raster/TriangleFillers.h"
+#include "raster/TriangleRasterizer.h"
 
 using namespace Vrim;
 
@@ -520,10 +521,13 @@ private:
     std::mt19937 mGen;
 };
 
-// Every entry of one blend's table against the reference.
-void EntriesMatchTheReference(RasterBlend blend)
+// Every entry of one blend's table against the reference. Small textures are read far outside
+// as well; wide ones only inside, with long spans (the eight-pixel spans take those) and every
+// other triangle of one colour.
+void EntriesMatchTheReference(RasterBlend blend, bool wide)
 {
     SCOPED_TRACE(int(blend));
+    SCOPED_TRACE(wide ? "wide textures" : "small textures");
     const auto& table = blend == RasterBlend::Normal
                             ? TriangleRasterTable
                             : TriangleRasterBlendTables[size_t(int(blend) - 1)];
@@ -531,8 +535,9 @@ void EntriesMatchTheReference(RasterBlend blend)
     const int w = 37, h = 29;
     int drawn = 0;
     for (int entry = 0; entry < 128; ++entry) {
-        for (int round = 0; round < 60; ++round) {
-            const int tw = 1 + int(rnd.Next(9)), th = 1 + int(rnd.Next(9));
+        for (int round = 0; round < (wide ? 24 : 60); ++round) {
+            const int tw = wide ? 10 + int(rnd.Next(31)) : 1 + int(rnd.Next(9));
+            const int th = wide ? 10 + int(rnd.Next(31)) : 1 + int(rnd.Next(9));
             std::vector<uint32_t> texels(size_t(tw * th));
             for (auto& t : texels)
                 t = rnd.Pixel();
@@ -542,11 +547,19 @@ void EntriesMatchTheReference(RasterBlend blend)
             RasterVertex c[3];
             for (auto& v : c) {
                 v = Corner(rnd.Fixed(w), rnd.Fixed(h), 0, 0, rnd.Pixel());
-                v.u = int32_t(rnd.Next(uint32_t(tw + 2) * kOne)) - kOne;
-                v.v = int32_t(rnd.Next(uint32_t(th + 2) * kOne)) - kOne;
+                if (wide) {
+                    v.u = kOne + int32_t(rnd.Next(uint32_t(tw - 2) * kOne));
+                    v.v = kOne + int32_t(rnd.Next(uint32_t(th - 2) * kOne));
+                } else {
+                    v.u = int32_t(rnd.Next(uint32_t(tw + 2) * kOne)) - kOne;
+                    v.v = int32_t(rnd.Next(uint32_t(th + 2) * kOne)) - kOne;
+                }
             }
             if (round % 7 == 0) // equal corner colours: values must come out exact
                 c[1].a = c[2].a = c[0].a, c[1].r = c[2].r = c[0].r;
+            if (wide && round % 2 == 0)
+                for (auto& v : c)
+                    v.a = c[0].a, v.r = c[0].r, v.g = c[0].g, v.b = c[0].b;
             const RasterVertex before[3] = {c[0], c[1], c[2]};
 
             Target got(entry, w, h, 0), want(entry, w, h, 0);
@@ -565,15 +578,23 @@ void EntriesMatchTheReference(RasterBlend blend)
         }
     }
     // Untextured entries without vertex colours draw nothing; most others draw something.
-    EXPECT_GT(drawn, 100 * 40);
+    EXPECT_GT(drawn, 100 * (wide ? 16 : 40));
 }
 
-// The normal table and the fillers of the additive, unweighted additive and replacing blends.
+// The normal table and the fillers of the additive, unweighted additive and replacing blends,
+// with the eight-pixel spans (where the processor has them) and without.
 TEST(TriangleFillers, EveryEntryMatchesTheReference)
 {
-    for (const RasterBlend blend : {RasterBlend::Normal, RasterBlend::Additive, RasterBlend::Add,
-                                    RasterBlend::Replace})
-        EntriesMatchTheReference(blend);
+    const bool simd = RasterSimdEnabled();
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on ? "SIMD spans" : "scalar spans");
+        SetRasterSimdEnabled(on);
+        for (const RasterBlend blend : {RasterBlend::Normal, RasterBlend::Additive,
+                                        RasterBlend::Add, RasterBlend::Replace})
+            for (const bool wide : {false, true})
+                EntriesMatchTheReference(blend, wide);
+    }
+    SetRasterSimdEnabled(simd);
 }
 
 } // namespace
