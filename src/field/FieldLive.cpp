@@ -171,6 +171,10 @@ void FieldLive::MouseDown(int32_t x, int32_t y, int button)
     mChainOpen = true;
     ShowSelectEffect(c, r, GetBrick(c, r));
     PlaySound("SOUND_BLOCK_SELECT1");
+    // The pressed brick starts the chain at once: the first pointer event of a quick drag may
+    // already lie in the next cell, and the pressed brick would be left out.
+    mPointerCell = FieldPosition(c, r);
+    PathStorage::GetInstance()->TryExtendTo(*this, c, r, GetBrick(c, r));
 }
 
 void FieldLive::ShowSelectSound(int32_t length)

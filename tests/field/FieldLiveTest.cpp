@@ -151,13 +151,40 @@ TEST_F(LiveTest, LockedCellsShowDoubledValues)
     EXPECT_TRUE(field->IsLockedCell(2, 0));
 }
 
+// The pointer's first event after the press may already lie in the next cell (a quick drag, a
+// pen, events the system merged): the pressed brick still leads the chain.
+TEST_F(LiveTest, PointerLeavingThePressedCellAtOnceKeepsItsBrick)
+{
+    for (const bool drag : {true, false}) {
+        SCOPED_TRACE(drag ? "drag" : "click, move, click");
+        rec = PlayRecorder();
+        rec.Bind();
+        Lay({"gggg"});
+        Press(0, 0);
+        if (!drag)
+            Release(0, 0);
+        rec.left = drag;
+        field->ExtendChainTo(PixelX(1), PixelY(0));
+        field->ExtendChainTo(PixelX(2), PixelY(0));
+        EXPECT_EQ(PathStorage::GetInstance()->GetLength(), 3);
+        EXPECT_TRUE(PathStorage::GetInstance()->Contains(0, 0));
+        if (!drag)
+            Press(2, 0);
+        Release(2, 0);
+        EXPECT_EQ(rec.score, 3);
+        EXPECT_EQ(rec.gold, 6);
+        EXPECT_EQ(rec.Count("SOUND_BLOCK_SELECT2"), 1);
+        EXPECT_EQ(rec.Count("SOUND_BLOCK_SELECT3"), 1);
+    }
+}
+
 TEST_F(LiveTest, ClickToStartClickTheLastToExplode)
 {
     Lay({"ggggg"});
     Press(0, 0);
     Release(0, 0);
     EXPECT_TRUE(field->IsChainOpen());
-    EXPECT_FALSE(field->IsChainStarted());
+    EXPECT_EQ(PathStorage::GetInstance()->GetLength(), 1);  // the pressed brick
     EXPECT_EQ(rec.Count("SOUND_BLOCK_SELECT1"), 1);
     Move(0, 0);
     Move(1, 0);
@@ -166,7 +193,8 @@ TEST_F(LiveTest, ClickToStartClickTheLastToExplode)
     // A press elsewhere than on the last brick starts over.
     Press(4, 0);
     Release(4, 0);
-    EXPECT_FALSE(field->IsChainStarted());
+    EXPECT_EQ(PathStorage::GetInstance()->GetLength(), 1);
+    EXPECT_TRUE(PathStorage::GetInstance()->IsLast(4, 0));
     Move(4, 0);
     Move(3, 0);
     Move(2, 0);
