@@ -1,11 +1,14 @@
 // The game played headless over the built run folder (main.pak and config.xml) with the fake
-// clock: the played GameApp with its input helpers, steps that wait and act, the checking lookups
-// that fail a run on any missing image, font, text or sound, and the fixture that starts a run.
+// clock: the played GameApp with its input helpers, the screens it shows and the mix its silent
+// sound outputs give, steps that wait and act, the checking lookups that fail a run on any missing
+// image, font, text or sound, and the fixture that starts a run.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <cstdio>
 #include <deque>
 #include <cstdlib>
@@ -22,6 +25,12 @@
 #include "field/PathStorage.h"
 #include "field/Solver.h"
 #include "field/screen/GameScreen.h"
+#include "graphics/ImageLib.h"
+#include "display/DDInterface.h"
+#include "platform/music/BassStandIn.h"
+#include "platform/music/FmodStandIn.h"
+#include "platform/present/HeadlessPresenter.h"
+#include "sound/DSoundManager.h"
 #include "resources/ResourceManager.h"
 #include "kelvarra/GameApp.h"
 #include "game/MusicManager.h"
@@ -56,9 +65,11 @@ namespace e2e {
 
 namespace fs = std::filesystem;
 
-// Lookups that found nothing, by kind and id; the sounds played.
+// Lookups that found nothing, by kind and id; the sounds played, and the update each played in.
 inline std::set<std::string> gMisses;
 inline std::vector<std::string> gPlayedSounds;
+inline std::vector<long> gPlayedSoundUpdates;
+inline long gUpdateNow = 0;
 
 inline Vrim::Image* (*gImageLookup)(const std::string&) = nullptr;
 inline Vrim::Font* (*gFontLookup)(const std::string&) = nullptr;
@@ -89,8 +100,6 @@ inline void CheckedSound(const std::string& id)
     Vrim::VrimAppBase* app = Vrim::gVrimApp;
     if (app && !id.empty() && app->mResourceManager->FindSoundId(id) < 0)
         gMisses.insert("sound " + id);
-    else
-        gPlayedSounds.push_back(id);
     PlaySoundById(id);
 }
 
@@ -110,9 +119,77 @@ public:
         mMessages.push_back("box " + caption + ": " + text);
         return 1;
     }
+    // Every sound effect the game plays, by its id in the resources.
+    void PlaySoundEffect(int sound) override
+    {
+        NotePlayed(sound);
+        GameApp::PlaySoundEffect(sound);
+    }
+    void PlaySoundEffectPanned(int sound, int pan) override
+    {
+        NotePlayed(sound);
+        GameApp::PlaySoundEffectPanned(sound, pan);
+    }
+    void NotePlayed(int sound)
+    {
+        for (const auto& [id, res] : mResourceManager->mSounds) {
+            auto* loaded = static_cast<Vrim::ResourceManager::SoundRes*>(res);
+            if (loaded->mSoundId == sound) {
+                gPlayedSounds.push_back(id);
+                gPlayedSoundUpdates.push_back(gUpdateNow);
+                return;
+            }
+        }
+        gPlayedSounds.push_back("#" + std::to_string(sound));
+        gPlayedSoundUpdates.push_back(gUpdateNow);
+    }
+
+    // Loading waits for the title's splash to end, as on a machine slower than the splash, so that
+    // the loading bar is always seen.
+    void LoadingThreadWork() override
+    {
+        {
+            std::unique_lock<std::mutex> lock(mHoldLock);
+            mHoldChanged.wait(lock, [this] { return !mHoldLoading || mShutdown; });
+        }
+        GameApp::LoadingThreadWork();
+    }
+    void ReleaseLoading()
+    {
+        std::lock_guard<std::mutex> lock(mHoldLock);
+        mHoldLoading = false;
+        mHoldChanged.notify_all();
+    }
+    void Shutdown() override
+    {
+        GameApp::Shutdown();
+        ReleaseLoading();
+    }
+    std::mutex mHoldLock;
+    std::condition_variable mHoldChanged;
+    bool mHoldLoading = true;
+
+    // Only one frame in mDrawEvery is drawn: the software device's frames cost the most time of a
+    // run, and what is seen is checked on the widgets; the screenshots draw every frame.
+    bool DrawIfDirty() override
+    {
+        if (mDrawEvery > 1 && ++mDrawCalls % mDrawEvery != 0) {
+            mLastDrawSkipped = true;
+            mUpdatedSinceDraw = false;
+            return false;
+        }
+        return GameApp::DrawIfDirty();
+    }
+    int mDrawEvery = 1;
+    long mDrawCalls = 0;
+
     void PerformUpdate() override
     {
+        if (mHoldLoading && mTitleScreen && !mTitleScreen->mSplash->HasMore())
+            ReleaseLoading();
+        gUpdateNow = mUpdates;
         GameApp::PerformUpdate();
+        TapAudio();
         ++mUpdates;
         if (!mLater.empty()) {
             std::function<void()> input = std::move(mLater.front());
@@ -158,7 +235,94 @@ public:
         GetTownShell().getImageById = CheckedImage;
     }
 
+    // The silent outputs are heard only through their mix: each update pulls its 10 ms from the
+    // effects device and the music device and keeps the loudest sample of each.
+    void TapAudio()
+    {
+        auto peakOf = [](plat::AudioDevice* device) {
+            int16_t block[kFramesPerUpdate * plat::kOutputChannels];
+            if (device == nullptr || !device->IsSilent())
+                return 0;
+            device->Mix(block, kFramesPerUpdate);
+            int peak = 0;
+            for (int16_t sample : block)
+                peak = std::max(peak, std::abs(int(sample)));
+            return peak;
+        };
+        auto* sounds = dynamic_cast<Vrim::DSoundManager*>(mSoundManager);
+        mEffectsPeaks.push_back(peakOf(sounds ? sounds->GetDevice() : nullptr));
+        plat::AudioDevice* music = plat::BassOutputDevice();
+        mMusicPeaks.push_back(std::max(peakOf(music), peakOf(plat::FmodOutputDevice())));
+    }
+    static constexpr int kFramesPerUpdate = int(plat::kOutputRate / 100);
+    // The loudest effects sample from the update on in which the sound played, over the next
+    // updates; -1 when the sound never played. Each playing of it counts.
+    int EffectsPeakAfter(const std::string& id, long updates = 20) const
+    {
+        int peak = -1;
+        for (size_t i = 0; i < gPlayedSounds.size(); ++i) {
+            if (gPlayedSounds[i] != id)
+                continue;
+            peak = std::max(peak, 0);
+            for (long u = gPlayedSoundUpdates[i]; u < gPlayedSoundUpdates[i] + updates && u < long(mEffectsPeaks.size()); ++u)
+                peak = std::max(peak, mEffectsPeaks[size_t(u)]);
+        }
+        return peak;
+    }
+    std::vector<int> mEffectsPeaks;  // by update
+    std::vector<int> mMusicPeaks;
+
+    // The last frame the window showed, saved as a PNG; false with the reason when there is none or
+    // it is nearly all one dark colour.
+    bool SaveScreen(const std::string& file, std::string* why)
+    {
+        auto* presenter = mDDInterface ? dynamic_cast<plat::HeadlessPresenter*>(mDDInterface->mPresenterLink.Current()) : nullptr;
+        int32_t width = 0, height = 0;
+        const std::vector<uint32_t> frame = presenter ? presenter->LastShown(width, height) : std::vector<uint32_t>();
+        if (frame.empty() || width <= 0 || height <= 0) {
+            *why = "no frame shown";
+            return false;
+        }
+        size_t lit = 0;
+        for (uint32_t pixel : frame)
+            lit += ((pixel >> 16) & 0xFF) + ((pixel >> 8) & 0xFF) + (pixel & 0xFF) > 3 * 40;
+        Vrim::ImageLib::Image picture(width, height);
+        if (picture.mPixels == nullptr) {
+            *why = "no memory for the picture";
+            return false;
+        }
+        std::copy(frame.begin(), frame.end(), picture.mPixels);
+        std::error_code ignored;
+        fs::create_directories(fs::path(file).parent_path(), ignored);
+        if (!Vrim::ImageLib::SavePng(file, &picture)) {
+            *why = "not written";
+            return false;
+        }
+        if (lit < frame.size() / 10) {
+            *why = "nearly black: " + std::to_string(lit) + " lit pixels of " + std::to_string(frame.size());
+            return false;
+        }
+        return true;
+    }
+
     plat::InputTranslator& Input() { return mMainWindow->Input(); }
+    // A hand's click: the pointer comes, the button goes down, then up, one update apart.
+    void ClickLater(int x, int y)
+    {
+        Later([this, x, y] { Input().MouseMove(x, y); });
+        Later([this, x, y] { Input().MouseButtonEvent(plat::MouseButton::Left, true, 1, x, y); });
+        Later([this, x, y] { Input().MouseButtonEvent(plat::MouseButton::Left, false, 1, x, y); });
+    }
+    void ClickLaterOn(const Vrim::Widget* widget)
+    {
+        const Vrim::Point at = widget->GetAbsolutePosition();
+        ClickLater(at.mX + widget->mWidth / 2, at.mY + widget->mHeight / 2);
+    }
+    void KeyLater(uint32_t vk)
+    {
+        Later([this, vk] { Input().Key(vk, true); });
+        Later([this, vk] { Input().Key(vk, false); });
+    }
     void Click(int x, int y)
     {
         Input().MouseMove(x, y);
@@ -218,46 +382,75 @@ struct Cell {
     int col, row;
 };
 
-// Three or more like bricks in a row of neighbours, from the solver's regions: a walk from a
-// labelled cell through neighbours of the same label.
-inline std::vector<Cell> FindChain(const FieldLive& field)
+// The chain a player takes from the move solver's regions: like bricks at rest, each the
+// neighbour of the one before, the longest walk of at most maxLength bricks with locked cells
+// counting three times; empty when the regions hold none at rest.
+inline std::vector<Cell> FindChain(const FieldLive& field, size_t maxLength = 8)
 {
-    Solver* solver = Solver::GetInstance();
-    const_cast<Solver*>(solver)->Analyse(field);
+    const Solver* solver = Solver::GetInstance();
+    auto usable = [&](int col, int row, uint8_t label, int kind) {
+        return col >= 0 && row >= 0 && col < kFieldWidth && row < kFieldHeight &&
+               solver->GetRegion(col, row) == label && field.IsFilledCell(col, row) &&
+               !field.IsCellBusy(col, row) && field.GetBrickKind(col, row) == kind;
+    };
+    auto locks = [&](const Cell& c) {
+        const CellBase* cell = field.GetCell(c.col, c.row);
+        return (cell->HasFlag(kCellFlagLocked1) ? 1 : 0) + (cell->HasFlag(kCellFlagLocked2) ? 1 : 0);
+    };
+    std::vector<Cell> best;
+    int bestScore = 0;
     for (int row = 0; row < kFieldHeight; ++row) {
         for (int col = 0; col < kFieldWidth; ++col) {
             const uint8_t label = solver->GetRegion(col, row);
-            if (label == 0 || label == Solver::kOnPath)
+            const int kind = field.GetBrickKind(col, row);
+            if (label == 0 || label == Solver::kOnPath || kind == kBrickPlus || !usable(col, row, label, kind))
                 continue;
             std::vector<Cell> path{{col, row}};
-            std::function<bool()> walk = [&]() -> bool {
-                if (path.size() >= 3)
-                    return true;
+            int budget = 400;
+            std::function<void(int)> walk = [&](int score) {
+                if (path.size() >= 3 && score > bestScore) {
+                    bestScore = score;
+                    best = path;
+                }
+                if (path.size() >= maxLength || --budget <= 0)
+                    return;
                 const Cell last = path.back();
                 const Cell next[4] = {{last.col + 1, last.row}, {last.col - 1, last.row},
                                       {last.col, last.row + 1}, {last.col, last.row - 1}};
                 for (const Cell& n : next) {
-                    if (n.col < 0 || n.row < 0 || n.col >= kFieldWidth || n.row >= kFieldHeight)
-                        continue;
-                    if (solver->GetRegion(n.col, n.row) != label)
+                    if (!usable(n.col, n.row, label, kind))
                         continue;
                     bool used = false;
                     for (const Cell& p : path)
                         used = used || (p.col == n.col && p.row == n.row);
-                    if (used || field.GetBrickKind(n.col, n.row) != field.GetBrickKind(col, row))
+                    if (used)
                         continue;
                     path.push_back(n);
-                    if (walk())
-                        return true;
+                    walk(score + 1 + 3 * locks(n));
                     path.pop_back();
                 }
-                return false;
             };
-            if (walk())
-                return path;
+            walk(1 + 3 * locks(path[0]));
         }
     }
-    return {};
+    return best;
+}
+
+// A chain drawn by the hand: the pointer to the first brick, the press, the pointer through each
+// neighbour in turn, the release on the last, one input at a time with time to arrive.
+inline void DragChainLater(PlayedGame& game, const FieldLive& field, const std::vector<Cell>& chain)
+{
+    auto x = [&](const Cell& c) { return field.GetOriginX() + c.col * field.GetCellWidth() + field.GetCellWidth() / 2; };
+    auto y = [&](const Cell& c) { return field.GetOriginY() + c.row * field.GetCellHeight() + field.GetCellHeight() / 2; };
+    PlayedGame* g = &game;
+    for (size_t i = 0; i < chain.size(); ++i) {
+        const int px = x(chain[i]), py = y(chain[i]);
+        g->Later([=] { g->Input().MouseMove(px, py); });
+        if (i == 0)
+            g->Later([=] { g->Input().MouseButtonEvent(plat::MouseButton::Left, true, 1, px, py); });
+    }
+    const int px = x(chain.back()), py = y(chain.back());
+    g->Later([=] { g->Input().MouseButtonEvent(plat::MouseButton::Left, false, 1, px, py); });
 }
 
 class PlayThrough : public testing::Test {
@@ -271,6 +464,10 @@ protected:
         mWorkingFolder = plat::GetWorkingFolder();
         gMisses.clear();
         gPlayedSounds.clear();
+        gPlayedSoundUpdates.clear();
+        // Sound through the silent outputs, whose mix the run reads, whatever the environment.
+        setenv("KELVARRA_HEADLESS", "1", 1);
+        plat::SetMusicAudioBackend(plat::AudioBackend::Silent);
     }
     void TearDown() override
     {
