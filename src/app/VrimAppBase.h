@@ -82,111 +82,257 @@ struct QueuedMessage {
 
 // The application object: owns the window, display, sound, widget manager and image registry,
 // and runs start-up, the main loop and shutdown. Derived applications replace the virtual steps.
+// Its members are grouped by concern, each group's functions before its state: start-up and
+// shutdown, the loop, the window and input, the display, images, sound, settings, dialogs, the
+// demo, and the debug tools.
 class VrimAppBase : public ButtonListener, public DialogListener, public ImageRegistry, public WidgetHost,
                     public ResourceHost, public DisplayHost {
 public:
     VrimAppBase();
     ~VrimAppBase() override;
 
-    // ButtonListener / DialogListener
-    void DialogButtonPressed(int dialogId, int buttonId) override;
-    void DialogButtonClicked(int dialogId, int buttonId) override;
+    // Declared first so that it outlives everything the application deletes: the display lock,
+    // which also guards the registered-image set and the shared-image table.
+    std::recursive_mutex mImageLock;
 
-    // Main loop and scheduler.
+    // Start-up and shutdown: identity, the command line, the one running copy, the parts the
+    // application owns.
+    virtual void Init();
+    virtual void Start();
+    virtual void OnInitBegin() {}
+    virtual void OnInitFinished() {}
+    virtual bool HandleChangeDirectory(const std::string& /*folder*/) { return false; }
+    virtual bool ExitIfAlreadyRunning();
+    virtual void HandleNotifyMessage(uint32_t wParam, int32_t lParam);
+    virtual void ProcessCommandLine();
+    virtual void SplitCommandLine(const std::string& text);
+    virtual void HandleCommandLineOption(const std::string& name, const std::string& value);
+    [[noreturn]] void ExitForInvalidOption(const std::string& name);
+    // The process command line as one text: the program path, then the arguments.
+    static void SetCommandLine(int argc, char** argv);
+    static std::string sCommandLine;
+    virtual std::string ReadProductVersion(const std::string& file);
+    // Parses "properties\resources.xml"; a failure is shown and ends the process.
+    virtual void LoadDefaultResourceManifest();
+    virtual void ReportResourceError(bool exit);
+    virtual void Shutdown();
+    virtual void OnShutdown() {}
+    virtual void OnAfterMainLoop() {}
+    [[noreturn]] void ExitProcessNow(int code);
+
+    uint32_t mRandomSeed = 0;
+    std::string mCaptionPrefix;
+    std::string mCompanyName;
+    std::string mProductName = "Product";
+    std::string mTitle = "VrimApp";
+    std::string mRegKey;
+    std::string mProgramFolder;
+    std::string mProductVersion;
+    bool mCmdLineParsed = false;
+    bool mOnlyAllowOneCopyToRun = true;
+    uint32_t mNotifyMessage = 0;
+    std::unique_ptr<plat::SingleInstance> mSingleInstance;
+    std::string mSingleInstanceFolder;
+    // Stand for the display and sound libraries; without either Init refuses to run.
+    bool mHaveDisplayLibrary = true;
+    bool mHaveSoundLibrary = true;
+    bool mInitialized = false;
+    bool mLastRunClean = true;
+    WidgetManager* mWidgetManager = nullptr;
+    ResourceManager* mResourceManager = nullptr;
+
+    // The loop: the update scheduler, drawing and presenting a frame, deferred deletes, widgets
+    // made on other threads, and the loading thread.
+    virtual void RunMainLoop();
+    bool StepMessagesAndUpdate(bool& updated) override;
+    virtual bool RunUntilUpdated();
     virtual bool RunUpdateScheduler(bool allowSleep);
     virtual void PerformUpdate();
     virtual bool AdvanceOneUpdate();
     virtual void PerformFractionalUpdate(float fraction);
-    virtual void CreateMainWindow();
-    virtual void ApplyCursor();
-    virtual void RebuildAllImages();
-    virtual void FreeNativeImageData();
-    virtual void FreeExtraImageBuffers();
-    virtual void OnLoadingFinished() {}
-    virtual MusicInterface* ChooseMusicInterface(WindowHandle window);
-    virtual void OnInitFinished() {}
-    virtual void OnShutdown() {}
-    virtual void OnAfterMainLoop() {}
-    virtual void LoadingThreadWork() {}
-    virtual void SaveRegistrySettings();
-    virtual void LoadRegistrySettings();
-    virtual void OnBeforeDisplaySetup() {}
-    virtual void PrepareSystemPopup();
-    virtual void FinishSystemPopup();
-    virtual int ShowMessageBox(const std::string& text, const std::string& caption, int flags);
-    void ShowPopup(const std::string& text) override;
-    // A failed save of the player's data (what: "settings", a profile slot), told to the player
-    // once: until what saves again (NoteSaved), its later failures are not told again.
-    void TellNotSaved(const std::string& what, const std::string& message);
-    void NoteSaved(const std::string& what);
-    // How the player is told: a message box, unless the game has a window of its own for it.
-    virtual void ShowNotSaved(const std::string& message);
-    // Parses "properties\resources.xml"; a failure is shown and ends the process.
-    virtual void LoadDefaultResourceManifest();
-    virtual void ReportResourceError(bool exit);
+    void AccumulateElapsedTime();
+    virtual bool DrawIfDirty();
+    virtual void PresentFrame(const Rect* rect);
     virtual void DeleteWidgetLater(Widget* widget);
-    virtual std::string ReadProductVersion(const std::string& file);
-    virtual void SuspendForCrash();
-    virtual std::string GetCrashReportHeader();
-    virtual void Shutdown();
-    virtual void ProcessCommandLine();
-    virtual void SplitCommandLine(const std::string& text);
-    virtual void HandleCommandLineOption(const std::string& name, const std::string& value);
-    virtual void HandleNotifyMessage(uint32_t wParam, int32_t lParam);
-    virtual bool ExitIfAlreadyRunning();
-    virtual void Start();
-    virtual void Init();
-    virtual void OnBeforeDisplayInit() {}
-    virtual void OnAfterDisplayInit() {}
-    virtual bool HandleChangeDirectory(const std::string& /*folder*/) { return false; }
-    virtual void PlaySoundEffectPanned(int id, int pan);
-    virtual void PlaySoundEffect(int id);
-    virtual double GetMusicVolume() { return mMusicVolume; }
-    virtual double GetSfxVolume() { return mSfxVolume; }
-    virtual bool IsMuted() { return mMuteCount > 0; }
-    virtual void SetMusicVolume(double volume);
-    virtual void SetSfxVolume(double volume);
-    virtual void Mute(bool automatic);
-    virtual void Unmute(bool automatic);
+    void FlushDeferredDeletes();
+    // On the main thread the widget joins the widget manager at once; from another thread it
+    // joins at the main thread's next update.
+    void AddWidgetFromAnyThread(Widget* widget);
+    // A widget still waiting to join is forgotten (it is being deleted).
+    void CancelPendingWidget(Widget* widget);
+    // Main thread: the waiting widgets join the widget manager.
+    void AddPendingWidgets();
+    bool IsMainThread() const;
+    void LaunchLoadingThread();
+    void AwaitLoadingThread();
+    virtual void LoadingThreadWork() {}
+    virtual void OnLoadingFinished() {}
     virtual double GetLoadingProgress();
-    // alphaOnlyColor: the colour of a picture found only as its alpha companion.
-    DDImage* LoadDeviceImage(const std::string& path, bool updateAlpha,
-                                     uint32_t alphaOnlyColor = 0xFFFFFF) override;
-    SharedImageHandle AcquireSharedImage(const std::string& path,
-                                                 const std::string& variant, bool* isNew,
-                                                 uint32_t alphaOnlyColor = 0xFFFFFF) override;
-    virtual void ChangeScreenMode(bool windowed, bool is3D, bool force);
-    virtual void ChangeScreenModeWindowed(bool windowed);
+
+    std::atomic<uint32_t> mMainThreadId{0};
+    std::atomic<bool> mShutdown{false};
+    std::atomic<bool> mLeaveLoop{false};
+    std::atomic<bool> mShutdownRequested{false};
+    bool mCloseRequested = false;
+    std::atomic<bool> mMainLoopRunning{false};
+    uint32_t mStartTick = 0;
+    int32_t mUpdatesSinceDraw = 0;
+    int32_t mUpdatePeriod = 10;
+    bool mDrawing = false;
+    bool mLastDrawSkipped = false;
+    bool mUpdatedSinceDraw = true;
+    double mUpdateAccumulator = 0.0;
+    double mElapsedAccumulator = 0.0;
+    uint32_t mLastTimeStamp = 0;
+    uint32_t mScreenModeChangeTime = 0;
+    uint32_t mLastInputTime = 0;
+    int32_t mSleepCount = 0;
+    std::atomic<int32_t> mDrawCount{0};
+    std::atomic<int32_t> mUpdateCount{0};
+    int32_t mSchedulerState = 0;
+    int32_t mUpdateDepth = 0;
+    double mSpeed = 1.0;
+    bool mPaused = false;
+    uint32_t mLastDrawTime = 0;
+    std::atomic<uint32_t> mLastPresentTime{0};
+    bool mPresentFailing = false;
+    uint32_t mLastRecoveryTime = 0;
+    uint32_t mLastIdleCheck = 0;
+    int32_t mDrawTime = 0;
+    int32_t mPresentTime = 0;
+    int32_t mPresentCount = 0;
+    int32_t mFPSCount = 0;
+    int32_t mFPSTime = 0;
+    int32_t mFPSChangedUpdates = 0;
+    bool mForceDraw = false;
+    uint32_t mLastTimerTick = 0;
+    uint32_t mTimerResumeTick = 0;
+    std::list<std::pair<int32_t, Widget*>> mDeferredDeletes;
+    std::mutex mPendingWidgetsLock;
+    std::vector<Widget*> mPendingWidgets;  // made on another thread, to join on the main thread
+    bool mUseLoadingThread = true;
+    std::atomic<bool> mLoadingStarted{false};
+    std::atomic<bool> mLoadingFinished{false};
+    std::atomic<bool> mLoadingHandedOver{false};
+    std::atomic<bool> mShareTimeWithLoading{false};
+    std::atomic<int32_t> mLoadingStepsTotal{0};
+    std::atomic<int32_t> mLoadingStepsDone{0};
+
+    // The window and input: the window procedure, the message queue, focus and activation, keys,
+    // the mouse, cursors and the screen-saver mode.
+    virtual void CreateMainWindow();
+    virtual bool IsMainWindowEnabled() { return !mWindowDisabled; }
+    int32_t WindowProc(WindowHandle window, uint32_t message, uint32_t wParam, int32_t lParam);
+    bool DispatchQueuedMessage(bool onlyOne);
+    void UpdateFocusState();
+    void ClearKeyStates();
     virtual void OnActivated() {}
     virtual void OnDeactivated() {}
+    virtual void OnCloseRequested() {}
     virtual bool ConsumesSystemKey(int key);
-    virtual bool HandleDebugKey(int key);
-    // The profiler behind the F2 debug key, filled by the diagnostics layer (PerfProfiler::KeyControls);
-    // while it is empty F2 does nothing.
-    struct ProfilerControls {
-        bool (*isRunning)() = nullptr;
-        void (*start)() = nullptr;
-        void (*stop)() = nullptr;
-        std::string (*results)() = nullptr;
-    };
-    ProfilerControls mProfilerControls;
     virtual bool PreviewKeyFromWindow(int /*key*/, bool /*ctrlDown*/, bool /*altDown*/)
     {
         return false;
     }
-    virtual void OnCloseRequested() {}
-    virtual std::string GetCrashReportExtra() { return ""; }
-    // Whether the file's bytes carry a valid signature; the base refuses every file.
-    virtual bool CheckFileSignature(const Buffer& /*buffer*/, const std::string& /*fileName*/) { return false; }
-    virtual bool DrawIfDirty();
-    virtual void PresentFrame(const Rect* rect);
-    virtual void OnInitBegin() {}
-    virtual void RunMainLoop();
-    bool StepMessagesAndUpdate(bool& updated) override;
-    virtual bool RunUntilUpdated();
-    virtual bool IsMainWindowEnabled() { return !mWindowDisabled; }
+    virtual void ApplyCursor();
+    void SetCursorKind(int kind) override;
+    // Screen-saver mode only: ends the program on user input; true when the message is taken.
+    bool ScreenSaverFilter(uint32_t message, uint32_t wParam, int32_t lParam);
+    void ScreenSaverIdleCheck(uint32_t now);
 
-    // ImageRegistry
+    std::unique_ptr<plat::Window> mMainWindow;
+    // Held while the main window is replaced and while the cursor thread reads the pointer.
+    std::mutex mMainWindowLock;
+    WindowHandle mInvisWindow = nullptr;
+    int32_t mPreferredX = -1;
+    int32_t mPreferredY = -1;
+    bool mAllowMaximize = false;
+    bool mTabletPC = false;
+    std::deque<QueuedMessage> mInputQueue;
+    bool mMouseInside = false;
+    std::atomic<bool> mActive{true};
+    bool mMinimized = false;
+    std::atomic<bool> mMinimizedBySize{false};
+    bool mWindowDisabled = false;
+    bool mHasFocus = true;
+    bool mCtrlDown = false;
+    bool mAltDown = false;
+    float mMouseSensitivity = 1.0f;
+    // Mouse-sensitivity scaling state.
+    int32_t mScaledMouseX = 0;
+    int32_t mScaledMouseY = 0;
+    float mMouseRemainderX = 0.0f;
+    float mMouseRemainderY = 0.0f;
+    bool mScaledMouseSet = false;
+    int32_t mCursorKind = 0;
+    bool mCustomCursors = false;
+    std::atomic<bool> mCursorThreadRunning{false};
+    Image* mCursorImages[13] = {};
+    bool mHasCursorOverride = false;
+    plat::SystemCursor mCursorOverride{};
+    bool mSystemCursorShown = true;
+    bool mIsScreenSaver = false;
+    // The screen-saver filter's mouse moves to a new position, and the last position seen.
+    int mScreenSaverMoves = 0;
+    int32_t mScreenSaverLastMove = -1;
+    bool mAllowMonitorPowersave = true;
+
+    // The display: the game's size and depth, windowed or full screen, 3D, the refresh rate and
+    // vertical sync; what the display asks of the application (DisplayHost).
+    int InitDisplay();
+    virtual void OnBeforeDisplaySetup() {}
+    virtual void OnBeforeDisplayInit() {}
+    virtual void OnAfterDisplayInit() {}
+    virtual void ChangeScreenMode(bool windowed, bool is3D, bool force);
+    virtual void ChangeScreenModeWindowed(bool windowed);
+    virtual void ReapplyScreenMode();
+    void SwitchDisplay3D(bool is3D, bool reinitialise);
+    bool Is3DModeOn();
+    virtual void SetDrawToVideoMemory(bool on);
+    void TakeDisplayRefreshRate();
+    std::recursive_mutex& GetImageLock() override { return mImageLock; }
+    ImageRegistry* GetImageRegistry() override { return this; }
+    int32_t GetGameWidth() override { return mWidth; }
+    int32_t GetGameHeight() override { return mHeight; }
+    int32_t GetGameColorDepth() override { return mColorDepth; }
+    bool IsPageFlippingAllowed() override { return mPageFlippingAllowed; }
+    bool IsSystemPopupShown() override { return mSystemPopupShown; }
+    bool IsMinimized() override { return mMinimized; }
+    bool WaitsForVSyncInWindow() override { return mWaitForVSyncInWindow; }
+    bool HasVSyncTiming() override { return mVSyncTiming; }
+    void NoteVSyncBroken() override { mVSyncBroken = true; }
+    int32_t GetMinVidMemory3D() override { return mMinVidMemory3D; }
+    int32_t GetRecommendedVidMemory3D() override { return mRecommendedVidMemory3D; }
+    bool HasRegistryKey() override { return !mRegKey.empty(); }
+    bool IsPlayingDemo() override { return mPlayingDemo; }
+
+    DDInterface* mDDInterface = nullptr;
+    int32_t mWidth = 640;
+    int32_t mHeight = 480;
+    int32_t mColorDepth = 16;
+    Rect mGameArea;
+    bool mIsWindowed = true;
+    bool mIsWindowedNow = true;
+    bool mForceFullscreen = false;
+    bool mFullScreenFailed = false;
+    bool mPageFlippingAllowed = true;
+    bool mDrawToVideoMemory = false;
+    int32_t mRefreshRate = 100;
+    bool mVSyncTiming = true;
+    bool mVSyncBroken = false;
+    int32_t mVSyncStrikes = 0;
+    uint32_t mVSyncCheckTime = 0;
+    int32_t mVSyncCheckCount = 0;
+    bool mWaitForVSyncInWindow = false;
+    bool mWindowedSyncAllowed = true;
+    bool m3DChanged = false;
+    bool mTry3DOnce = false;
+    bool m3DDecided = false;
+    int32_t mMinVidMemory3D = 6;
+    int32_t mRecommendedVidMemory3D = 14;
+
+    // Images: the registry of live images and the shared-image table (ImageRegistry), device
+    // images, copies, and rebuilding them when the display changes.
     void RegisterMemoryImage(MemoryImage* image) override;
     void UnregisterMemoryImage(MemoryImage* image) override;
     void DropImageTexture(MemoryImage* image) override;
@@ -194,8 +340,53 @@ public:
     bool IsDisplay3D() override;
     bool CopyTexturesToPixels(MemoryImage* image) override;
     void SetSharedImagesToClean() override { mCleanSharedImages = true; }
+    // alphaOnlyColor: the colour of a picture found only as its alpha companion.
+    DDImage* LoadDeviceImage(const std::string& path, bool updateAlpha,
+                                     uint32_t alphaOnlyColor = 0xFFFFFF) override;
+    SharedImageHandle AcquireSharedImage(const std::string& path,
+                                                 const std::string& variant, bool* isNew,
+                                                 uint32_t alphaOnlyColor = 0xFFFFFF) override;
+    DDImage* CopyImageRegion(Image* image, const Rect& rect);
+    DDImage* CopyWholeImage(Image* image);
+    virtual void RebuildAllImages();
+    virtual void FreeNativeImageData();
+    virtual void FreeExtraImageBuffers();
 
-    // Property tables: settings and texts by name.
+    std::set<MemoryImage*> mMemoryImages;
+    std::map<std::pair<std::string, std::string>, SharedImageEntry> mSharedImages;
+    std::atomic<bool> mCleanSharedImages{false};
+
+    // Sound and music: effects, volumes, muting, the music interface and the sound manager (which
+    // the resource manager loads into, ResourceHost).
+    virtual MusicInterface* ChooseMusicInterface(WindowHandle window);
+    virtual void PlaySoundEffectPanned(int id, int pan);
+    virtual void PlaySoundEffect(int id);
+    virtual double GetMusicVolume() { return mMusicVolume; }
+    virtual double GetSfxVolume() { return mSfxVolume; }
+    virtual bool IsMuted() { return mMuteCount > 0; }
+    virtual void SetMusicVolume(double volume);
+    virtual void SetSfxVolume(double volume);
+    double GetMasterVolume();
+    void SetMasterVolume(double volume);
+    virtual void Mute(bool automatic);
+    virtual void Unmute(bool automatic);
+    void ToggleSoundOnOff();
+    SoundManager* GetResourceSoundManager() override { return mSoundManager; }
+
+    SoundManager* mSoundManager = nullptr;
+    MusicInterface* mMusicInterface = nullptr;
+    double mMusicVolume = 0.85;
+    double mSfxVolume = 0.85;
+    double mDemoMusicVolume = 0.0;
+    double mDemoSfxVolume = 0.0;
+    bool mNoSoundNeeded = false;
+    bool mUseFMod = false;
+    int32_t mMuteCount = 0;
+    int32_t mAutoMuteCount = 0;
+    bool mMuteOnLostFocus = true;
+
+    // Settings: the property tables (settings and texts by name), the files they are read from,
+    // the settings store under the registry key, and failed saves told to the player.
     std::string GetStringProperty(const std::string& name) const
     {
         return mProperties.GetStringProperty(name);
@@ -237,48 +428,47 @@ public:
     {
         mProperties.SetDoubleProperty(name, value);
     }
-
-    DDImage* CopyImageRegion(Image* image, const Rect& rect);
-    DDImage* CopyWholeImage(Image* image);
-
-    // Window procedure and input queue.
-    int32_t WindowProc(WindowHandle window, uint32_t message, uint32_t wParam, int32_t lParam);
-    // Screen-saver mode only: ends the program on user input; true when the message is taken.
-    bool ScreenSaverFilter(uint32_t message, uint32_t wParam, int32_t lParam);
-    bool DispatchQueuedMessage(bool onlyOne);
-    void UpdateFocusState();
-    void ClearKeyStates();
-
-    // Scheduler helpers.
-    void AccumulateElapsedTime();
-    void FlushDeferredDeletes();
-    // On the main thread the widget joins the widget manager at once; from another thread it
-    // joins at the main thread's next update.
-    void AddWidgetFromAnyThread(Widget* widget);
-    // A widget still waiting to join is forgotten (it is being deleted).
-    void CancelPendingWidget(Widget* widget);
-    // Main thread: the waiting widgets join the widget manager.
-    void AddPendingWidgets();
-    bool IsMainThread() const;
-    void LaunchLoadingThread();
-    void AwaitLoadingThread();
-    void ScreenSaverIdleCheck(uint32_t now);
-    int InitDisplay();
-
-    void SwitchDisplay3D(bool is3D, bool reinitialise);
-
+    // False when the file cannot be opened or read whole.
+    bool ReadFileToBuffer(const std::string& fileName, Buffer& buffer);
+    bool FileExistsReplayable(const std::string& fileName);
+    // Whether the file's bytes carry a valid signature; the base refuses every file.
+    virtual bool CheckFileSignature(const Buffer& /*buffer*/, const std::string& /*fileName*/) { return false; }
+    // Reads a properties file into the property tables. A file that cannot be read is true for
+    // an optional one; otherwise it, a refused signature or a parse error shows a popup and gives
+    // false (values stored before a parse error stay).
+    bool LoadPropertiesFile(const std::string& fileName, bool required, bool checkSignature);
     // Settings store access under the registry key; a value name may hold a subkey path.
     bool GetRegistryInt(const std::string& name, int32_t& value);
     bool PutRegistryInt(const std::string& name, int32_t value) override;
     bool DeleteRegistryValue(const std::string& name);
+    // Settings store values of any type; false when the store cannot be read or written.
+    bool PutRegistryValue(const std::string& name, uint32_t type, const void* data, size_t size) override;
+    bool PutRegistryString(const std::string& name, const std::string& text) override;
+    // size: the buffer's size in, the value's size out; false when the value does not fit.
+    bool GetRegistryValue(const std::string& name, uint32_t& type, void* data, size_t& size) override;
+    bool GetRegistryBool(const std::string& name, bool& value);
+    virtual void SaveRegistrySettings();
+    virtual void LoadRegistrySettings();
+    // A failed save of the player's data (what: "settings", a profile slot), told to the player
+    // once: until what saves again (NoteSaved), its later failures are not told again.
+    void TellNotSaved(const std::string& what, const std::string& message);
+    void NoteSaved(const std::string& what);
+    // How the player is told: a message box, unless the game has a window of its own for it.
+    virtual void ShowNotSaved(const std::string& message);
 
-    // Screen modes and the cursor.
-    virtual void ReapplyScreenMode();
-    virtual void SetDrawToVideoMemory(bool on);
-    void SetCursorKind(int kind) override;
-    bool Is3DModeOn();
-    void TakeDisplayRefreshRate();
+    PropertyTables mProperties;
+    std::unique_ptr<plat::SettingsStore> mSettings;
+    // Empty: the platform's defaults (the user's config folder, the runtime folder).
+    std::string mSettingsFile;
+    bool mRegistrySettingsLoaded = false;
+    // Where the last settings write failed; empty after a good one.
+    std::string mSettingsWriteError;
+    // Failed saves already told to the player (TellNotSaved).
+    std::set<std::string> mToldNotSaved;
+    int mSettingsWriteBatch = 0;  // inside SaveRegistrySettings: one outcome for all its writes
 
+    // Dialogs, message boxes, popups, the clipboard and the browser; what the controls ask of the
+    // application (WidgetHost).
     // Dialogs kept by id; the application owns them while they are registered.
     virtual Dialog* CreateDialogWidget(int id, bool modal, const std::string& title,
                                        const std::string& header, const std::string& footer,
@@ -295,59 +485,31 @@ public:
     virtual int CountDialogs();
     virtual void OnDialogAdded() {}
     virtual void OnDialogRemoved() {}
+    void DialogButtonPressed(int dialogId, int buttonId) override;
+    void DialogButtonClicked(int dialogId, int buttonId) override;
+    DialogListener* WidgetDialogListener() override { return this; }
+    virtual int ShowMessageBox(const std::string& text, const std::string& caption, int flags);
     virtual int ShowMessageBoxW(const std::wstring& text, const std::wstring& caption, int flags);
+    void ShowPopup(const std::string& text) override;
     virtual void ShowPopupW(const std::wstring& text);
+    virtual void PrepareSystemPopup();
+    virtual void FinishSystemPopup();
     void CopyTextToClipboard(const std::string& text) override;
     std::string PasteTextFromClipboard() override;
-    // What the controls ask of the application (WidgetHost).
-    DialogListener* WidgetDialogListener() override { return this; }
-    // What the resource manager asks of the application (ResourceHost).
-    SoundManager* GetResourceSoundManager() override { return mSoundManager; }
-    // What the display asks of the application (DisplayHost).
-    std::recursive_mutex& GetImageLock() override { return mImageLock; }
-    ImageRegistry* GetImageRegistry() override { return this; }
-    int32_t GetGameWidth() override { return mWidth; }
-    int32_t GetGameHeight() override { return mHeight; }
-    int32_t GetGameColorDepth() override { return mColorDepth; }
-    bool IsPageFlippingAllowed() override { return mPageFlippingAllowed; }
-    bool IsSystemPopupShown() override { return mSystemPopupShown; }
-    bool IsMinimized() override { return mMinimized; }
-    bool WaitsForVSyncInWindow() override { return mWaitForVSyncInWindow; }
-    bool HasVSyncTiming() override { return mVSyncTiming; }
-    void NoteVSyncBroken() override { mVSyncBroken = true; }
-    int32_t GetMinVidMemory3D() override { return mMinVidMemory3D; }
-    int32_t GetRecommendedVidMemory3D() override { return mRecommendedVidMemory3D; }
-    bool HasRegistryKey() override { return !mRegKey.empty(); }
-    bool IsPlayingDemo() override { return mPlayingDemo; }
-
-    // Settings store values of any type; false when the store cannot be read or written.
-    bool PutRegistryValue(const std::string& name, uint32_t type, const void* data, size_t size) override;
-    bool PutRegistryString(const std::string& name, const std::string& text) override;
-    // size: the buffer's size in, the value's size out; false when the value does not fit.
-    bool GetRegistryValue(const std::string& name, uint32_t& type, void* data, size_t& size) override;
-    bool GetRegistryBool(const std::string& name, bool& value);
-
-    // Sound, debug keys and diagnostics.
-    double GetMasterVolume();
-    void SetMasterVolume(double volume);
-    void ToggleSoundOnOff();
-    virtual void SaveScreenshot();
-    void ShowVideoStats();
     virtual bool OpenUrlInBrowser(const std::string& url, bool shutDownAfter);
     virtual void OnUrlOpenFailed(const std::string& url);
     virtual void OnUrlOpened(const std::string& url);
     // Settles a pending browser open from the window timer.
     void CheckUrlOpen(uint32_t now);
-    void LogToErrorFile(const std::string& text);
-    bool FileExistsReplayable(const std::string& fileName);
 
-    // False when the file cannot be opened or read whole.
-    bool ReadFileToBuffer(const std::string& fileName, Buffer& buffer);
-    // Reads a properties file into the property tables. A file that cannot be read is true for
-    // an optional one; otherwise it, a refused signature or a parse error shows a popup and gives
-    // false (values stored before a parse error stay).
-    bool LoadPropertiesFile(const std::string& fileName, bool required, bool checkSignature);
-    [[noreturn]] void ExitProcessNow(int code);
+    // Registered dialogs, owned: by id, and in the order of registration.
+    std::map<int32_t, Dialog*> mDialogMap;
+    std::list<Dialog*> mDialogList;
+    bool mSystemPopupShown = false;
+    bool mUrlOpenPending = false;
+    bool mShutdownAfterUrl = false;
+    std::string mPendingUrl;
+    uint32_t mUrlOpenTime = 0;
 
     // Demo recording and playback.
     // False, and reported to the debug output, when recording and the file cannot be written whole.
@@ -397,179 +559,14 @@ public:
     // The player's modal windows; each resets the scheduler's time reference when it closes.
     void ShowDemoMarkerList();
     void ShowDemoJumpDialog();
-
-    // Debug overlays in the bottom right corner.
-    void ShowFrameRate(bool on);
-    void DrawFrameRateOverlay();
-    void DrawMousePositionOverlay(int x, int y);
-    void DrawDemoTime();
-    // Prepares the shown overlays, and draws them into the screen image.
-    void PrepareDebugOverlays();
-    void DrawDebugOverlays(Image* screen);
-    void FreeDebugOverlays();
     // Playing: runs the updates up to the jump target back to back; false when not behind it.
     bool RunDemoJump();
-
-    // The framework's command line.
     int PickDemoFileNumber(const std::string& demoName, int keep, bool deleteOldest);
     static bool IsAbsoluteDemoPath(const std::string& name);
     static std::string MakeDemoPathAbsolute(const std::string& name);
-    [[noreturn]] void ExitForInvalidOption(const std::string& name);
-    virtual void ProvokeCrash();
 
-    // The process command line as one text: the program path, then the arguments.
-    static void SetCommandLine(int argc, char** argv);
-    static std::string sCommandLine;
-
-    // Declared first so that it outlives everything the application deletes: the display lock,
-    // which also guards the registered-image set and the shared-image table.
-    std::recursive_mutex mImageLock;
-
-    // Identity and settings.
-    uint32_t mRandomSeed = 0;
-    std::string mCaptionPrefix;
-    std::string mCompanyName;
-    std::string mProductName = "Product";
-    std::string mTitle = "VrimApp";
-    std::string mRegKey;
-    std::string mProgramFolder;
-    std::string mProductVersion;
-    int32_t mPreferredX = -1;
-    int32_t mPreferredY = -1;
-    int32_t mWidth = 640;
-    int32_t mHeight = 480;
-    int32_t mColorDepth = 16;
-    double mMusicVolume = 0.85;
-    double mSfxVolume = 0.85;
-    double mDemoMusicVolume = 0.0;
-    double mDemoSfxVolume = 0.0;
-    bool mNoSoundNeeded = false;
-    bool mUseFMod = false;
-    bool mCmdLineParsed = false;
-    bool mOnlyAllowOneCopyToRun = true;
-    uint32_t mNotifyMessage = 0;
-    WidgetManager* mWidgetManager = nullptr;
-    // Registered dialogs, owned: by id, and in the order of registration.
-    std::map<int32_t, Dialog*> mDialogMap;
-    std::list<Dialog*> mDialogList;
-    ResourceManager* mResourceManager = nullptr;
-    std::atomic<uint32_t> mMainThreadId{0};
-    std::atomic<bool> mSuspendedForCrash{false};
-    std::atomic<bool> mShutdown{false};
-    std::atomic<bool> mLeaveLoop{false};
-    bool mIsWindowed = true;
-    bool mIsWindowedNow = true;
-    bool mForceFullscreen = false;
-    bool mFullScreenFailed = false;
-    bool mInitialized = false;
-    uint32_t mStartTick = 0;
-    std::unique_ptr<plat::Window> mMainWindow;
-    // Held while the main window is replaced and while the cursor thread reads the pointer.
-    std::mutex mMainWindowLock;
-    WindowHandle mInvisWindow = nullptr;
-    std::unique_ptr<plat::SingleInstance> mSingleInstance;
-    std::unique_ptr<plat::SettingsStore> mSettings;
-    // Empty: the platform's defaults (the user's config folder, the runtime folder).
-    std::string mSettingsFile;
-    std::string mSingleInstanceFolder;
-    // Stand for the display and sound libraries; without either Init refuses to run.
-    bool mHaveDisplayLibrary = true;
-    bool mHaveSoundLibrary = true;
-    bool mIsScreenSaver = false;
-    // The screen-saver filter's mouse moves to a new position, and the last position seen.
-    int mScreenSaverMoves = 0;
-    int32_t mScreenSaverLastMove = -1;
-    bool mAllowMonitorPowersave = true;
-    std::deque<QueuedMessage> mInputQueue;
-    bool mSystemPopupShown = false;
-    bool mPageFlippingAllowed = true;
-    bool mTabletPC = false;
-    DDInterface* mDDInterface = nullptr;
-    bool mDrawToVideoMemory = false;
-    MusicInterface* mMusicInterface = nullptr;
-    bool mRegistrySettingsLoaded = false;
-    Image* mCursorImages[13] = {};
-    bool mHasCursorOverride = false;
-    plat::SystemCursor mCursorOverride{};
-    bool mSystemCursorShown = true;
-    bool mUrlOpenPending = false;
-    bool mShutdownAfterUrl = false;
-    std::string mPendingUrl;
-    uint32_t mUrlOpenTime = 0;
-    bool mErrorFileStarted = false;
-    // Where the last settings write failed; empty after a good one.
-    std::string mSettingsWriteError;
-    // Failed saves already told to the player (TellNotSaved).
-    std::set<std::string> mToldNotSaved;
-    int mSettingsWriteBatch = 0;  // inside SaveRegistrySettings: one outcome for all its writes
-    int32_t mMuteCount = 0;
-    int32_t mAutoMuteCount = 0;
-    bool mMuteOnLostFocus = true;
-
-    // Image registry.
-    std::set<MemoryImage*> mMemoryImages;
-    std::map<std::pair<std::string, std::string>, SharedImageEntry> mSharedImages;
-    std::atomic<bool> mCleanSharedImages{false};
-
-    // Scheduler.
-    int32_t mUpdatesSinceDraw = 0;
-    int32_t mUpdatePeriod = 10;
-    bool mDrawing = false;
-    bool mLastDrawSkipped = false;
-    bool mUpdatedSinceDraw = true;
-    double mUpdateAccumulator = 0.0;
-    double mElapsedAccumulator = 0.0;
-    uint32_t mLastTimeStamp = 0;
-    uint32_t mScreenModeChangeTime = 0;
-    uint32_t mLastInputTime = 0;
-    int32_t mSleepCount = 0;
-    std::atomic<int32_t> mDrawCount{0};
-    std::atomic<int32_t> mUpdateCount{0};
-    int32_t mSchedulerState = 0;
-    int32_t mUpdateDepth = 0;
-    double mSpeed = 1.0;
-    bool mPaused = false;
-    uint32_t mLastDrawTime = 0;
-    std::atomic<uint32_t> mLastPresentTime{0};
-    bool mPresentFailing = false;
-    uint32_t mLastRecoveryTime = 0;
-    uint32_t mLastIdleCheck = 0;
-    int32_t mDrawTime = 0;
-    int32_t mPresentTime = 0;
-    int32_t mPresentCount = 0;
-    int32_t mFPSCount = 0;
-    int32_t mFPSTime = 0;
-    int32_t mFPSChangedUpdates = 0;
-    int32_t mCursorKind = 0;
-    SoundManager* mSoundManager = nullptr;
-    std::list<std::pair<int32_t, Widget*>> mDeferredDeletes;
-    std::mutex mPendingWidgetsLock;
-    std::vector<Widget*> mPendingWidgets;  // made on another thread, to join on the main thread
-
-    // Window state.
-    bool mMouseInside = false;
-    std::atomic<bool> mMainLoopRunning{false};
-    std::atomic<bool> mActive{true};
-    bool mMinimized = false;
-    std::atomic<bool> mMinimizedBySize{false};
-    bool mWindowDisabled = false;
-    bool mHasFocus = true;
-    bool mUseLoadingThread = true;
-    std::atomic<bool> mLoadingStarted{false};
-    std::atomic<bool> mLoadingFinished{false};
-    std::atomic<bool> mLoadingHandedOver{false};
-    std::atomic<bool> mShareTimeWithLoading{false};
-    std::atomic<bool> mShutdownRequested{false};
-    std::atomic<bool> mCursorThreadRunning{false};
-    bool mCustomCursors = false;
-    bool mForceDraw = false;
-    bool mLastRunClean = true;
-    float mMouseSensitivity = 1.0f;
-    std::atomic<int32_t> mLoadingStepsTotal{0};
-    std::atomic<int32_t> mLoadingStepsDone{0};
     bool mRecordingDemo = false;
     bool mPlayingDemo = false;
-    bool mCloseRequested = false;
     std::string mDemoName = "vrimapp";
     std::string mDemoFileName = "vrimapp.dmo";
     Buffer mDemoBuffer;
@@ -588,6 +585,37 @@ public:
     bool mDemoLoadingDone = false;
     bool mDemoStarted = false; // Init has read the demo, or begun recording
     std::string mDemoStreamError; // set when playback met a corrupt record
+
+    // Debug keys, overlays and diagnostics: the profiler key, screenshots, video statistics, the
+    // error file and crash reports.
+    virtual bool HandleDebugKey(int key);
+    virtual void SaveScreenshot();
+    void ShowVideoStats();
+    // Debug overlays in the bottom right corner.
+    void ShowFrameRate(bool on);
+    void DrawFrameRateOverlay();
+    void DrawMousePositionOverlay(int x, int y);
+    void DrawDemoTime();
+    // Prepares the shown overlays, and draws them into the screen image.
+    void PrepareDebugOverlays();
+    void DrawDebugOverlays(Image* screen);
+    void FreeDebugOverlays();
+    void LogToErrorFile(const std::string& text);
+    virtual void SuspendForCrash();
+    virtual std::string GetCrashReportHeader();
+    virtual std::string GetCrashReportExtra() { return ""; }
+    virtual void ProvokeCrash();
+
+    // The profiler behind the F2 debug key, filled by the diagnostics layer (PerfProfiler::KeyControls);
+    // while it is empty F2 does nothing.
+    struct ProfilerControls {
+        bool (*isRunning)() = nullptr;
+        void (*start)() = nullptr;
+        void (*stop)() = nullptr;
+        std::string (*results)() = nullptr;
+    };
+    ProfilerControls mProfilerControls;
+    bool mDebugKeysEnabled = false;
     bool mShowFPS = false;
     int32_t mFPSMode = 0; // 0 frame rate, 1 mouse position
     bool mFPSRestart = false;
@@ -601,34 +629,8 @@ public:
     SysFont* mDemoTimeFont = nullptr;
     uint32_t mLastDemoTimeDraw = 0;
     bool mDemoTimeDrawn = false;
-    bool mDebugKeysEnabled = false;
-    bool mAllowMaximize = false;
-    bool mCtrlDown = false;
-    bool mAltDown = false;
-    int32_t mRefreshRate = 100;
-    bool mVSyncTiming = true;
-    bool mVSyncBroken = false;
-    int32_t mVSyncStrikes = 0;
-    uint32_t mVSyncCheckTime = 0;
-    int32_t mVSyncCheckCount = 0;
-    bool mWaitForVSyncInWindow = false;
-    bool mWindowedSyncAllowed = true;
-    bool m3DChanged = false;
-    bool mTry3DOnce = false;
-    bool m3DDecided = false;
-    int32_t mMinVidMemory3D = 6;
-    int32_t mRecommendedVidMemory3D = 14;
-    Rect mGameArea;
-    PropertyTables mProperties;
-    uint32_t mLastTimerTick = 0;
-    uint32_t mTimerResumeTick = 0;
-
-    // Mouse-sensitivity scaling state.
-    int32_t mScaledMouseX = 0;
-    int32_t mScaledMouseY = 0;
-    float mMouseRemainderX = 0.0f;
-    float mMouseRemainderY = 0.0f;
-    bool mScaledMouseSet = false;
+    bool mErrorFileStarted = false;
+    std::atomic<bool> mSuspendedForCrash{false};
 
 private:
     int32_t DefaultHandling(WindowHandle window, uint32_t message, uint32_t wParam, int32_t lParam);
