@@ -1,5 +1,7 @@
 // The hint and people-bonus windows that FieldHints and BonusManHelper open, run in the nested
 // loop of a headless application.
+#include <string>
+
 #include "field/FieldShell.h"
 #include "field/panels/BonusManHelper.h"
 #include "field/panels/FieldHints.h"
@@ -74,14 +76,20 @@ TEST_F(PanelWindows, HintOpensModallyWithItsTextAndTarget)
 
 TEST_F(PanelWindows, PeopleWindowIsShownWhileTheGrantWaits)
 {
-    TownManFactory::GetInstance()->GetById(TOWNMAN_DWARF)->mChainLength = 8;
+    TownMan* dwarf = TownManFactory::GetInstance()->GetById(TOWNMAN_DWARF);
+    dwarf->mChainLength = 8;
+    dwarf->mName = "Brom";
+    dwarf->mComments = "Digs for the town.";
     SetBuildingBought(BUILDING_DWARF);
     BonusManHelper* people = BonusManHelper::GetInstance();
     bool shownSeen = false;
+    std::string shownName, shownComments;
     App().mScript = [&](int) {
         PeopleBonusWindow* window = PeopleBonusWindow::PeekInstance();
         if (!shownSeen && window && window->mVisible && window->mManager) {
             shownSeen = people->IsPeopleWindowShown();
+            shownName = window->mName;
+            shownComments = window->mComments;
             App().mWidgetManager->KeyDown(13);
         }
     };
@@ -89,6 +97,9 @@ TEST_F(PanelWindows, PeopleWindowIsShownWhileTheGrantWaits)
     people->AddChain(8);
     people->Update();
     EXPECT_TRUE(shownSeen);
+    // The window shows the person the town names.
+    EXPECT_EQ(shownName, "Brom");
+    EXPECT_EQ(shownComments, "Digs for the town.");
     EXPECT_TRUE(IsPeopleBonusGiven(TOWNMAN_DWARF));
     mApp->FlushDeferredDeletes();
     EXPECT_FALSE(people->IsPeopleWindowShown());
