@@ -11,6 +11,7 @@
 #include "game/GameRandom.h"
 #include "field/panels/TimerPanel.h"
 #include "field/panels/TopPanel.h"
+#include "town/Town.h"
 #include "town/TownBuildings.h"
 #include "town/TownFactories.h"
 
@@ -32,12 +33,16 @@ public:
     void Shot(Steps& steps, const std::string& name)
     {
         steps.Add("the " + name + " screen to show", [this] { return Game().mUpdates >= mMark + kShotDelay; }, [this, name] {
-            std::string why;
-            const std::string file = std::string(KELVARRA_ARTEFACT_DIR) + "/" + name + ".png";
-            EXPECT_TRUE(Game().SaveScreen(file, &why)) << name << ": " << why;
-            mShots.push_back(name);
+            SaveShot(name);
             Game().mDrawEvery = kDrawEvery;
         });
+    }
+    void SaveShot(const std::string& name)
+    {
+        std::string why;
+        const std::string file = std::string(KELVARRA_ARTEFACT_DIR) + "/" + name + ".png";
+        EXPECT_TRUE(Game().SaveScreen(file, &why)) << name << ": " << why;
+        mShots.push_back(name);
     }
     // The update a step acted in, for Shot: every frame is drawn until the shot.
     void Mark()
@@ -53,22 +58,17 @@ public:
             EXPECT_EQ(Game().mTitle, "Kelvarra v. 1.10");
             EXPECT_GT(Game().mLoadingStepsTotal, 0);
             Game().mDrawEvery = kDrawEvery;
+            Game().mLoadingDrawn = [this] {
+                mBarSeen = Game().GetLoadingProgress();
+                SaveShot("loading");
+            };
         });
         steps.Add("the splash in full", [this] {
             const SplashSequence* splash = Game().mTitleScreen ? Game().mTitleScreen->mSplash : nullptr;
             return splash && splash->HasMore() && splash->mFade.mCurrent >= 0.5f;
         }, [this] { Mark(); });
         Shot(steps, "title");
-        steps.Add("the loading bar under way", [this] {
-            const TitleScreen* title = Game().mTitleScreen;
-            mBarSeen = std::max(mBarSeen, Game().GetLoadingProgress());
-            return title && !title->mSplash->HasMore() && (mBarSeen >= 0.25 || Game().mLoadingFinished.load());
-        }, [this] { Mark(); });
-        Shot(steps, "loading");
-        steps.Add("loading finished", [this] {
-            mBarSeen = std::max(mBarSeen, Game().GetLoadingProgress());
-            return Game().mLoadingFinished.load();
-        }, [this] {
+        steps.Add("loading finished", [this] { return Game().mLoadingFinished.load(); }, [this] {
             EXPECT_FALSE(Game().mLoadingFailed);
             EXPECT_GT(mBarSeen, 0.0);
         });
@@ -267,6 +267,186 @@ public:
         }, [] {});
     }
 
+    // From the upgrade screen on to the next level's field.
+    void PlayOn(Steps& steps, int level)
+    {
+        ClickUntil(steps, "the play screen of level " + std::to_string(level),
+                   [this]() -> Vrim::Widget* { return Panel() ? Panel()->mContinueButton : nullptr; },
+                   [this] { return FieldOpen(); });
+        steps.Add("level " + std::to_string(level) + " shown", [this] { return FieldOpen(); }, [level] {
+            EXPECT_EQ(GetProfileLevel(), level);
+            EXPECT_GT(Solver::GetInstance()->GetMoveCount(), 0);
+        });
+    }
+
+    // The town over the paused level through the eye button, with the bought building; a click
+    // goes back to the field.
+    void TownView(Steps& steps)
+    {
+        ClickUntil(steps, "the town view", [this]() -> Vrim::Widget* { return Play() ? Play()->mEyeButton : nullptr; },
+                   [this] { return At<TownScreen>() != nullptr; });
+        steps.Add("the town in view", [this] { return At<TownScreen>() && !Game().Busy() && Reachable(At<TownScreen>()); }, [this] {
+            const BaseTownBuilding* first = BuildingsFactory::GetInstance()->GetById(0);
+            const std::vector<BaseTownBuilding*>& built = Town::GetInstance()->mBuildings;
+            EXPECT_NE(std::find(built.begin(), built.end(), first), built.end()) << "the bought building is not in the town";
+            Mark();
+        });
+        Shot(steps, "town");
+        ClickUntil(steps, "back from the town", [this]() -> Vrim::Widget* { return At<TownScreen>(); },
+                   [this] { return FieldOpen(); });
+    }
+
+    // The pause window from the field's menu button; its main-menu button leads to the menu.
+    void PauseToMenu(Steps& steps)
+    {
+        ClickUntil(steps, "the pause window", [this]() -> Vrim::Widget* { return Play() ? Play()->mMenuButton : nullptr; },
+                   [] { return Shown(PauseWindow::PeekInstance()); });
+        steps.Add("the pause window in view", [this] { return Settled(PauseWindow::PeekInstance()); }, [this] {
+            EXPECT_TRUE(FieldLive::PeekInstance()->IsClosed());
+            Mark();
+        });
+        Shot(steps, "pause");
+        ClickUntil(steps, "the menu from the pause", []() -> Vrim::Widget* { PauseWindow* w = PauseWindow::PeekInstance(); return w ? w->mMainMenuButton : nullptr; },
+                   [this] { return MenuReady(); });
+    }
+
+    // The options from the menu: the effects volume set by a click on its slider, the full
+    // screen box ticked, and untouched in a second visit.
+    void Options(Steps& steps)
+    {
+        ClickUntil(steps, "the options window", [this]() -> Vrim::Widget* { return At<MenuScreen>() ? At<MenuScreen>()->mPanel->mOptions : nullptr; },
+                   [] { return Shown(OptionsWindow::PeekInstance()); });
+        steps.Add("the options in view", [this] { return Settled(OptionsWindow::PeekInstance()); }, [this] {
+            OptionsWindow* options = OptionsWindow::PeekInstance();
+            EXPECT_DOUBLE_EQ(options->mSfxSlider->mValue, Game().GetSfxVolume());
+            EXPECT_FALSE(options->mFullScreenBox->mChecked);
+            mSfxBefore = Game().GetSfxVolume();
+            // A quarter along the slider's track.
+            BaseSlider* slider = options->mSfxSlider;
+            const Vrim::Point at = slider->GetAbsolutePosition();
+            Game().ClickLater(at.mX + slider->mWidth / 4, at.mY + slider->mHeight / 2);
+            Mark();
+        });
+        Shot(steps, "options");
+        steps.Add("the effects volume set", [this] { return !Game().Busy(); }, [this] {
+            OptionsWindow* options = OptionsWindow::PeekInstance();
+            EXPECT_NE(Game().GetSfxVolume(), mSfxBefore);
+            EXPECT_NEAR(Game().GetSfxVolume(), 0.25, 0.1);
+            EXPECT_DOUBLE_EQ(options->mSfxSlider->mValue, Game().GetSfxVolume());
+            EXPECT_GT(Game().EffectsPeakAfter("SOUND_SFX_SLIDER"), 0) << "the slider's sound at the new volume";
+            Game().ClickLaterOn(options->mFullScreenBox);
+        });
+        steps.Add("the full-screen box ticked", [this] { return !Game().Busy(); }, [this] {
+            EXPECT_TRUE(OptionsWindow::PeekInstance()->mFullScreenBox->mChecked);
+            EXPECT_TRUE(Game().mIsWindowed);  // until the window closes
+            Game().ClickLaterOn(OptionsWindow::PeekInstance()->mBackButton);
+        });
+        steps.Add("full screen", [this] { return OptionsWindow::PeekInstance() == nullptr && MenuReady(); }, [this] {
+            EXPECT_FALSE(Game().mIsWindowed);
+            EXPECT_TRUE(Game().mMainWindow->IsFullScreen());
+        });
+        // Back to a window: the box shows the mode it set.
+        ClickUntil(steps, "the options again", [this]() -> Vrim::Widget* { return At<MenuScreen>() ? At<MenuScreen>()->mPanel->mOptions : nullptr; },
+                   [] { return Settled(OptionsWindow::PeekInstance()); });
+        steps.Add("the box unticked", [] { return true; }, [this] {
+            EXPECT_TRUE(OptionsWindow::PeekInstance()->mFullScreenBox->mChecked);
+            EXPECT_DOUBLE_EQ(OptionsWindow::PeekInstance()->mSfxSlider->mValue, Game().GetSfxVolume());
+            Game().ClickLaterOn(OptionsWindow::PeekInstance()->mFullScreenBox);
+            Game().ClickLaterOn(OptionsWindow::PeekInstance()->mBackButton);
+        });
+        steps.Add("windowed again", [this] { return OptionsWindow::PeekInstance() == nullptr && MenuReady(); }, [this] {
+            EXPECT_TRUE(Game().mIsWindowed);
+            EXPECT_FALSE(Game().mMainWindow->IsFullScreen());
+        });
+    }
+
+    // The start from the menu with a level under way: the continue window, then the field.
+    void ContinueGame(Steps& steps, int level)
+    {
+        ClickUntil(steps, "the continue window", [this]() -> Vrim::Widget* { return At<MenuScreen>() ? At<MenuScreen>()->mPanel->mStart : nullptr; },
+                   [] { return Settled(ContinueWindow::PeekInstance()); });
+        ClickUntil(steps, "the level continued", []() -> Vrim::Widget* { ContinueWindow* w = ContinueWindow::PeekInstance(); return w ? w->mContinueButton : nullptr; },
+                   [this] { return FieldOpen(); });
+        steps.Add("level " + std::to_string(level) + " again", [this] { return FieldOpen(); },
+                  [level] { EXPECT_EQ(GetProfileLevel(), level); });
+    }
+
+    // A field without a move: like bricks never side by side. The no-moves countdown fails the
+    // level, which starts again at the same level.
+    void LoseAndRestart(Steps& steps, int level)
+    {
+        steps.Add("a field without moves", [this] { return FieldOpen() && !Game().Busy(); }, [] {
+            FieldLive* field = FieldLive::PeekInstance();
+            std::vector<int> kinds;
+            for (int row = 0; row < kFieldHeight; ++row)
+                for (int col = 0; col < kFieldWidth; ++col)
+                    if (field->IsFilledCell(col, row) && field->GetBrickKind(col, row) != kBrickPlus &&
+                        std::find(kinds.begin(), kinds.end(), field->GetBrickKind(col, row)) == kinds.end())
+                        kinds.push_back(field->GetBrickKind(col, row));
+            ASSERT_GE(kinds.size(), 2u);
+            for (int row = 0; row < kFieldHeight; ++row)
+                for (int col = 0; col < kFieldWidth; ++col)
+                    if (field->IsFilledCell(col, row))
+                        field->SetBrickKind(col, row, kinds[size_t(col + row) % kinds.size()])->SetCell(col, row);
+            EXPECT_EQ(Solver::GetInstance()->Analyse(*field), 0);
+        });
+        steps.Add("the level lost", [] { return FieldLive::PeekInstance()->IsFailed(); }, [this] {
+            EXPECT_GT(Game().EffectsPeakAfter("SOUND_NO_MOVES"), kAudible);
+            Mark();
+        });
+        Shot(steps, "lost");
+        steps.Add("the level started again", [this] {
+            FieldLive* field = FieldLive::PeekInstance();
+            return FieldOpen() && field->HasFailedBefore() && !field->IsFailed();
+        }, [this, level] {
+            EXPECT_EQ(GetProfileLevel(), level);
+            EXPECT_GT(Solver::GetInstance()->GetMoveCount(), 0);
+            EXPECT_GT(Game().EffectsPeakAfter("SOUND_LEVEL_FAILED"), kAudible);
+        });
+    }
+
+    // Escape pauses the level; the main menu, then the exit button ends the program.
+    void Quit(Steps& steps)
+    {
+        steps.Add("escape", [this] { return FieldOpen() && !Game().Busy(); }, [this] { Game().KeyLater(27); });
+        steps.Add("paused by escape", [] { return Settled(PauseWindow::PeekInstance()); }, [] {});
+        ClickUntil(steps, "the menu", []() -> Vrim::Widget* { PauseWindow* w = PauseWindow::PeekInstance(); return w ? w->mMainMenuButton : nullptr; },
+                   [this] { return MenuReady(); });
+        // The game ends its run itself: the fixture's Play tells (mStoppedByScript).
+        steps.Add("the exit", [this] { return !Game().Busy() && Reachable(At<MenuScreen>()->mPanel->mExit); },
+                  [this] { Game().ClickLaterOn(At<MenuScreen>()->mPanel->mExit); });
+    }
+
+    // The first run of a new player up to quitting, with the profile "ANNA".
+    void WholeFirstRun(Steps& steps, uint32_t seed)
+    {
+        TitleAndLoading(steps);
+        FirstProfile(steps, "anna", "ANNA");
+        StartFirstLevel(steps, seed);
+        WinLevel(steps, 1);
+        LevelComplete(steps, 1);
+        BuyFirstBuilding(steps);
+        PlayOn(steps, 2);
+        TownView(steps);
+        PauseToMenu(steps);
+        Options(steps);
+        ContinueGame(steps, 2);
+        LoseAndRestart(steps, 2);
+        Quit(steps);
+    }
+
+    // A later run: the menu finds the profile, its level and its building.
+    void FindsTheProfile(Steps& steps, const std::string& name, int level)
+    {
+        steps.Add("the menu", [this] { return MenuReady(); }, [name, level] {
+            EXPECT_EQ(GetProfileName(), name);
+            EXPECT_EQ(GetProfileLevel(), level);
+            EXPECT_TRUE(IsBuildingBought(0));
+            EXPECT_EQ(UserProfile::GetInstance()->GetCurrentSlot(), 0);
+            EXPECT_EQ(NewProfileWindow::PeekInstance(), nullptr);
+        });
+    }
+
     static int Exploded()
     {
         int exploded = 0;
@@ -317,12 +497,49 @@ public:
         return true;
     }
 
+    // Clicks the widget (again while nothing happens) until done.
+    void ClickUntil(Steps& steps, const std::string& name, std::function<Vrim::Widget*()> widget,
+                    std::function<bool()> done)
+    {
+        steps.Add(name, [this, widget, done] {
+            if (done())
+                return true;
+            Vrim::Widget* target = widget();
+            if (target && Shown(target) && Reachable(target) && !Game().Busy() && Game().mUpdates >= mNextClick) {
+                Game().ClickLaterOn(target);
+                mNextClick = Game().mUpdates + 100;
+            }
+            return false;
+        }, [] {});
+    }
+    // What a click on the widget's centre reaches: the widget or a child of it.
+    bool Reachable(const Vrim::Widget* widget)
+    {
+        const Vrim::Point at = Centre(widget);
+        for (const Vrim::Widget* hit = Game().mWidgetManager->FindWidgetAt(at.mX, at.mY, nullptr, nullptr); hit;
+             hit = dynamic_cast<const Vrim::Widget*>(hit->mParent))
+            if (hit == widget)
+                return true;
+        return false;
+    }
+    // A window shown and come to rest: it has the focus.
+    static bool Settled(const Vrim::Widget* window)
+    {
+        return Shown(window) && Vrim::gVrimApp->mWidgetManager->mFocusWidget == window;
+    }
+    bool FieldOpen()
+    {
+        FieldLive* field = FieldLive::PeekInstance();
+        return At<GameScreen>() && field && !field->IsClosed() && FieldInSight(*field);
+    }
+    GameScreen* Play() { return At<GameScreen>(); }
+
 private:
     bool MenuReady()
     {
         MenuScreen* menu = At<MenuScreen>();
         return menu && NewProfileWindow::PeekInstance() == nullptr && Shown(menu->mPanel->mStart) &&
-               menu->mPanel->mY + menu->mPanel->mHeight <= Game().mHeight + 1;
+               menu->mPanel->mY + menu->mPanel->mHeight <= Game().mHeight + 1 && Reachable(menu->mPanel->mStart);
     }
     UpgradePanel* Panel()
     {
@@ -333,6 +550,8 @@ private:
     std::function<PlayedGame&()> mGame;
     long mMark = 0;
     long mBuyClickedAt = 0;
+    long mNextClick = 0;
+    double mSfxBefore = 0.0;
     int mExplodedBefore = 0;
     int mRefused = 0;
     int mChainsInBurst = 0;

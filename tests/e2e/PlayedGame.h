@@ -17,6 +17,7 @@
 #include <typeinfo>
 #include <memory>
 #include <set>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -183,10 +184,28 @@ public:
     int mDrawEvery = 1;
     long mDrawCalls = 0;
 
+    // The main thread waits while loading runs, so that the run's updates from the splash's end
+    // on do not depend on the loading thread's speed. The frame of the loading bar is drawn once
+    // loading is under way.
+    void RunLoading()
+    {
+        ReleaseLoading();
+        while (!mLoadingFinished && GetLoadingProgress() < 0.3)
+            std::this_thread::yield();
+        if (mTitleScreen)
+            mTitleScreen->MarkDirty();
+        GameApp::DrawIfDirty();
+        if (mLoadingDrawn)
+            mLoadingDrawn();
+        while (!mLoadingFinished)
+            std::this_thread::yield();
+    }
+    std::function<void()> mLoadingDrawn;
+
     void PerformUpdate() override
     {
         if (mHoldLoading && mTitleScreen && !mTitleScreen->mSplash->HasMore())
-            ReleaseLoading();
+            RunLoading();
         gUpdateNow = mUpdates;
         GameApp::PerformUpdate();
         TapAudio();
@@ -483,6 +502,7 @@ protected:
     // updates until they are done or the guard of updates runs out.
     void Play(Steps& steps, long maxUpdates)
     {
+        mStoppedByScript = false;
         mGame = std::make_unique<PlayedGame>(mClock, mFolder);
         mGame->Init();
         ASSERT_TRUE(mGame->mInitialized);
@@ -499,8 +519,11 @@ protected:
                              steps.Waiting().c_str(), state ? typeid(*state).name() : "none", top.c_str());
             }
             steps();
-            if (steps.Done() || mGame->mUpdates > maxUpdates)
+            // Done once the last input has been taken.
+            if ((steps.Done() && !mGame->Busy()) || mGame->mUpdates > maxUpdates) {
+                mStoppedByScript = mStoppedByScript || !mGame->mShutdown;
                 mGame->Shutdown();
+            }
         };
         mGame->Start();
         mGame->mScript = nullptr;
@@ -517,6 +540,7 @@ protected:
     std::string mFolder;
     std::string mWorkingFolder;
     std::unique_ptr<PlayedGame> mGame;
+    bool mStoppedByScript = false;  // the last run ended by the fixture, not by the game
 };
 
 }  // namespace e2e
