@@ -1,5 +1,7 @@
 // Software blits of MemoryImage.
 #include <cstring>
+#include <type_traits>
+#include <vector>
 
 #include "graphics/MemoryImage.h"
 #include "graphics/PixelOps.h"
@@ -162,39 +164,31 @@ void MemoryImage::NormalBlt(MemoryImage* src, int x, int y, const Rect& srcRect,
         return;
     }
 
-    uint32_t cr = uint32_t(color.mRed), cg = uint32_t(color.mGreen), cb = uint32_t(color.mBlue),
-             ca = uint32_t(color.mAlpha);
-    if (cr == cg && cg == cb) {
+    const uint32_t tint[4] = {uint32_t(color.mRed), uint32_t(color.mGreen), uint32_t(color.mBlue),
+                              uint32_t(color.mAlpha)};
+    if (src != this && PixelRows::SimdEnabled()) {
+        // Row by row; a palette source's row is first looked up into words.
+        thread_local std::vector<uint32_t> words;
         WithTexels(src, [&](const auto& texels) {
-            ForEachPixel(texels, srcPitch, srcStart, dst, dstPitch, r.mWidth, r.mHeight,
-                         [=](uint32_t d, uint32_t s) {
-                             uint32_t w = ((s >> 24) * ca) / 255, outA, f;
-                             if (w == 0 || !OutAlpha(d, w, outA, f))
-                                 return d;
-                             uint32_t rb =
-                                 (((((s & 0x00FF00FF) * cr) >> 8) & 0x00FF00FF) * f) >> 8;
-                             rb += ((d & 0x00FF00FF) * (256 - f)) >> 8;
-                             uint32_t g = ((s & 0xFF00) * f * cr) >> 16;
-                             g += ((d & 0xFF00) * (256 - f)) >> 8;
-                             return (rb & 0x00FF00FF) | (g & 0xFF00) | outA << 24;
-                         });
+            for (int row = 0; row < r.mHeight; ++row) {
+                const size_t at = srcStart + size_t(row) * srcPitch;
+                const uint32_t* s;
+                if constexpr (std::is_same_v<std::decay_t<decltype(texels)>, PixelOps::DirectTexels>) {
+                    s = texels.bits + at;
+                } else {
+                    words.resize(size_t(r.mWidth));
+                    texels.Copy(words.data(), at, size_t(r.mWidth));
+                    s = words.data();
+                }
+                PixelRows::BlendTinted(dst + size_t(row) * dstPitch, s, r.mWidth, tint);
+            }
         });
         return;
     }
-
     WithTexels(src, [&](const auto& texels) {
         ForEachPixel(texels, srcPitch, srcStart, dst, dstPitch, r.mWidth, r.mHeight,
-                     [=](uint32_t d, uint32_t s) {
-                         uint32_t w = ((s >> 24) * ca) / 255, outA, f;
-                         if (w == 0 || !OutAlpha(d, w, outA, f))
-                             return d;
-                         uint32_t rr = (((((s & 0xFF0000) * f) >> 8) * cr) >> 8) +
-                                       (((d & 0xFF0000) * (256 - f)) >> 8);
-                         uint32_t bb =
-                             (((s & 0xFF) * f * cb) >> 16) + (((d & 0xFF) * (256 - f)) >> 8);
-                         uint32_t gg = (((s & 0xFF00) * f * cg) >> 16) +
-                                       (((d & 0xFF00) * (256 - f)) >> 8);
-                         return (rr & 0xFF0000) | (gg & 0xFF00) | (bb & 0xFF) | outA << 24;
+                     [&](uint32_t d, uint32_t s) {
+                         return PixelOps::TintedPixel(d, s, tint[0], tint[1], tint[2], tint[3]);
                      });
     });
 }

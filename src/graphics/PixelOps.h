@@ -37,6 +37,25 @@ inline bool OutAlpha(uint32_t d, uint32_t w, uint32_t& outA, uint32_t& f)
     return true;
 }
 
+// The normal blend of source s tinted by (cr, cg, cb, ca); a grey tint takes its own rounding.
+inline uint32_t TintedPixel(uint32_t d, uint32_t s, uint32_t cr, uint32_t cg, uint32_t cb, uint32_t ca)
+{
+    uint32_t w = ((s >> 24) * ca) / 255, outA, f;
+    if (w == 0 || !OutAlpha(d, w, outA, f))
+        return d;
+    if (cr == cg && cg == cb) {
+        uint32_t rb = (((((s & 0x00FF00FF) * cr) >> 8) & 0x00FF00FF) * f) >> 8;
+        rb += ((d & 0x00FF00FF) * (256 - f)) >> 8;
+        uint32_t g = ((s & 0xFF00) * f * cr) >> 16;
+        g += ((d & 0xFF00) * (256 - f)) >> 8;
+        return (rb & 0x00FF00FF) | (g & 0xFF00) | outA << 24;
+    }
+    uint32_t rr = (((((s & 0xFF0000) * f) >> 8) * cr) >> 8) + (((d & 0xFF0000) * (256 - f)) >> 8);
+    uint32_t bb = (((s & 0xFF) * f * cb) >> 16) + (((d & 0xFF) * (256 - f)) >> 8);
+    uint32_t gg = (((s & 0xFF00) * f * cg) >> 16) + (((d & 0xFF00) * (256 - f)) >> 8);
+    return (rr & 0xFF0000) | (gg & 0xFF00) | (bb & 0xFF) | outA << 24;
+}
+
 // Blend of a colour with weight w onto a non-premultiplied pixel; a weight of 0 on a fully
 // transparent pixel leaves it as it is.
 inline uint32_t Composite(uint32_t d, int sr, int sg, int sb, int w)

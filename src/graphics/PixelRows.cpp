@@ -163,6 +163,85 @@ inline Vec Alpha16(Vec p)
     return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(p, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
 }
 #include "graphics/PixelRowsWide.inc"
+
+// The tinted blend onto eight opaque pixels at a time, each channel in a 32-bit lane (every
+// product stays below 2^25); groups with a translucent destination go pixel by pixel.
+// The tinted blend of opaque pixels, each channel in a 32-bit lane (every product stays below
+// 2^25), at either width.
+template <bool Grey, typename V, typename Ops>
+inline V TintedLanes(V S, V D, const uint32_t* t, Ops o)
+{
+    const V byte = o.set(255), k256 = o.set(256);
+    const V w = o.srl(o.mul(o.mul(o.srl(S, 24), o.set(int(t[3]))), o.set(0x8081)), 23), keep = o.sub(k256, w);
+    const V b = o.band(S, byte), g = o.band(o.srl(S, 8), byte), r = o.band(o.srl(S, 16), byte);
+    const V db = o.band(D, byte), dg = o.band(o.srl(D, 8), byte), dr = o.band(o.srl(D, 16), byte);
+    const V cr = o.set(int(t[0]));
+    V R, B;
+    const V G = o.srl(o.add(o.srl(o.mul(o.mul(g, w), o.set(int(t[1]))), 8), o.mul(dg, keep)), 8);
+    if (Grey) {
+        R = o.srl(o.add(o.mul(o.srl(o.mul(r, cr), 8), w), o.mul(dr, keep)), 8);
+        B = o.add(o.srl(o.mul(o.srl(o.mul(b, cr), 8), w), 8), o.srl(o.mul(db, keep), 8));
+    } else {
+        R = o.srl(o.add(o.mul(o.mul(r, w), cr), o.sll(o.mul(dr, keep), 8)), 16);
+        B = o.add(o.srl(o.mul(o.mul(b, w), o.set(int(t[2]))), 16), o.srl(o.mul(db, keep), 8));
+    }
+    return o.bor(o.bor(o.sll(R, 16), o.sll(G, 8)), o.bor(B, o.set(int(0xFF000000u))));
+}
+
+struct Ops256 {
+    static __m256i set(int v) { return _mm256_set1_epi32(v); }
+    static __m256i mul(__m256i a, __m256i b) { return _mm256_mullo_epi32(a, b); }
+    static __m256i add(__m256i a, __m256i b) { return _mm256_add_epi32(a, b); }
+    static __m256i sub(__m256i a, __m256i b) { return _mm256_sub_epi32(a, b); }
+    static __m256i band(__m256i a, __m256i b) { return _mm256_and_si256(a, b); }
+    static __m256i bor(__m256i a, __m256i b) { return _mm256_or_si256(a, b); }
+    static __m256i srl(__m256i a, int n) { return _mm256_srli_epi32(a, n); }
+    static __m256i sll(__m256i a, int n) { return _mm256_slli_epi32(a, n); }
+};
+struct Ops128 {
+    static __m128i set(int v) { return _mm_set1_epi32(v); }
+    static __m128i mul(__m128i a, __m128i b) { return _mm_mullo_epi32(a, b); }
+    static __m128i add(__m128i a, __m128i b) { return _mm_add_epi32(a, b); }
+    static __m128i sub(__m128i a, __m128i b) { return _mm_sub_epi32(a, b); }
+    static __m128i band(__m128i a, __m128i b) { return _mm_and_si128(a, b); }
+    static __m128i bor(__m128i a, __m128i b) { return _mm_or_si128(a, b); }
+    static __m128i srl(__m128i a, int n) { return _mm_srli_epi32(a, n); }
+    static __m128i sll(__m128i a, int n) { return _mm_slli_epi32(a, n); }
+};
+
+// The tinted blend eight pixels at a time, then four, then one by one; clear groups are
+// skipped, groups with a translucent destination go pixel by pixel.
+template <bool Grey>
+void BlendTintedRow(uint32_t* d, const uint32_t* s, int n, const uint32_t* t)
+{
+    auto plain = [&](int from, int to) {
+        for (int k = from; k < to; ++k)
+            d[k] = PixelOps::TintedPixel(d[k], s[k], t[0], t[1], t[2], t[3]);
+    };
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i S = Load(s + i);
+        if (MoveMask(CmpEq32(Srl32(S, 24), Zero())) == kFull)
+            continue;
+        const __m256i D = Load(d + i);
+        if (MoveMask(CmpEq32(Srl32(D, 24), Set32(255))) != kFull)
+            plain(i, i + 8);
+        else
+            Store(d + i, TintedLanes<Grey>(S, D, t, Ops256{}));
+    }
+    if (i + 4 <= n) {
+        const __m128i S = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i D = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(S, 24), _mm_setzero_si128())) == 0xFFFF) {
+        } else if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(D, 24), _mm_set1_epi32(255))) != 0xFFFF) {
+            plain(i, i + 4);
+        } else {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), TintedLanes<Grey>(S, D, t, Ops128{}));
+        }
+        i += 4;
+    }
+    plain(i, n);
+}
 } // namespace avx2
 KELVARRA_AVX2_END
 #endif
@@ -239,6 +318,19 @@ void PremultiplyForAdd(uint32_t* out, const uint32_t* s, size_t n)
 #endif
     for (size_t i = 0; i < n; ++i)
         out[i] = AddPixel(0, s[i], true, nullptr);
+}
+
+void BlendTinted(uint32_t* d, const uint32_t* s, int n, const uint32_t* tint)
+{
+#ifdef __SSE2__
+    if (SimdLevel() == 2) {
+        if (tint[0] == tint[1] && tint[1] == tint[2])
+            return avx2::BlendTintedRow<true>(d, s, n, tint);
+        return avx2::BlendTintedRow<false>(d, s, n, tint);
+    }
+#endif
+    for (int i = 0; i < n; ++i)
+        d[i] = PixelOps::TintedPixel(d[i], s[i], tint[0], tint[1], tint[2], tint[3]);
 }
 
 void Gather(uint32_t* out, const uint32_t* line, const int* columns, int n)

@@ -26,6 +26,9 @@ void BlendOver(uint32_t* d, const uint32_t* s, int n);
 // after the factor k / 256 of its channel when tinted; k = blue, green, red). Alpha stays.
 void Add(uint32_t* d, const uint32_t* s, int n, bool translucent, const uint32_t* k);
 
+// The normal blend of each source pixel tinted by tint = {red, green, blue, alpha}.
+void BlendTinted(uint32_t* d, const uint32_t* s, int n, const uint32_t* tint);
+
 // The same over rectangles of h rows of w pixels, each side stepping by its own pitch in pixels.
 void BlendOntoOpaque(uint32_t* d, size_t dPitch, const uint32_t* s, size_t sPitch, int w, int h);
 void BlendOver(uint32_t* d, size_t dPitch, const uint32_t* s, size_t sPitch, int w, int h);
