@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <new>
 #include <cstring>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -210,6 +211,97 @@ TEST_F(AudioDeviceTest, ResamplesLinearly)
     third->Play(0);
     // A step of 1/3: 32.32 fixed point truncates, so the fractions run a hair short.
     EXPECT_EQ(Pull(4), Same({0, 999, 1999, 2999}));
+}
+
+// Frame by frame as the mixing rules read: the voice's gains, linear interpolation toward the
+// next frame (the first when looping, the same one at the end), a stop or wrap at the end, and
+// the clamped sum scaled by the system volume.
+struct ModelVoice {
+    std::vector<int32_t> left, right;  // 16-bit-scaled
+    bool looping;
+    uint64_t position, step;
+    int64_t gl, gr;
+    bool playing = true;
+
+    void Add(int64_t* acc, size_t frames)
+    {
+        const uint64_t total = left.size(), end = total << 32;
+        for (size_t i = 0; i < frames && playing; ++i) {
+            if (position >= end) {
+                if (!looping) {
+                    playing = false;
+                    break;
+                }
+                position %= end;
+            }
+            const size_t idx = size_t(position >> 32);
+            const int64_t frac = int64_t((position >> 16) & 0xFFFF);
+            const size_t next = idx + 1 < total ? idx + 1 : looping ? 0 : idx;
+            const int64_t l = left[idx] + (((left[next] - left[idx]) * frac) >> 16);
+            const int64_t r = right[idx] + (((right[next] - right[idx]) * frac) >> 16);
+            acc[i * 2] += (l * gl) >> 16;
+            acc[i * 2 + 1] += (r * gr) >> 16;
+            position += step;
+        }
+    }
+};
+
+TEST_F(AudioDeviceTest, MixMatchesTheFrameByFrameRules)
+{
+    // Several voices of every sample format at once, at the output rate and resampled, from
+    // any position, looping or not, pulled in blocks of any size.
+    std::mt19937 rng(77);
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE(round);
+        const uint32_t master = round % 3 == 0 ? 65535 : rng() % 65536;
+        SetWaveOutVolume(master);
+        std::vector<std::unique_ptr<SoundBuffer>> buffers;
+        std::vector<ModelVoice> model;
+        const int voices = 1 + int(rng() % 5);
+        for (int n = 0; n < voices; ++n) {
+            const uint16_t channels = uint16_t(1 + rng() % 2), bits = rng() % 2 ? 16 : 8;
+            const uint32_t frames = 1 + rng() % 300;
+            const uint32_t rates[] = {44100, 22050, 11025, 48000, uint32_t(100 + rng() % 99900)};
+            const uint32_t rate = rates[rng() % 5];
+            std::vector<uint8_t> bytes(size_t(frames) * channels * bits / 8);
+            for (uint8_t& b : bytes) b = uint8_t(rng());
+            ModelVoice m;
+            for (uint32_t f = 0; f < frames; ++f)
+                for (int ch = 0; ch < 2; ++ch) {
+                    const size_t at = (size_t(f) * channels + (channels == 2 ? size_t(ch) : 0)) * bits / 8;
+                    const int32_t v = bits == 8 ? (int32_t(bytes[at]) - 128) * 256
+                                                : int16_t(bytes[at] | bytes[at + 1] << 8);
+                    (ch ? m.right : m.left).push_back(v);
+                }
+            const int32_t volume = -int32_t(rng() % 3000), pan = int32_t(rng() % 4001) - 2000;
+            auto b = Make(Format(channels, rate, bits), bytes.data(), uint32_t(bytes.size()));
+            ASSERT_EQ(b->SetVolume(volume), kAudioOk);
+            ASSERT_EQ(b->SetPan(pan), kAudioOk);
+            const uint32_t start = rng() % frames;
+            ASSERT_EQ(b->SetCurrentPosition(start * channels * bits / 8), kAudioOk);
+            m.looping = rng() % 2;
+            ASSERT_EQ(b->Play(m.looping ? kPlayLooping : 0), kAudioOk);
+            m.position = uint64_t(start) << 32;
+            m.step = (uint64_t(rate) << 32) / kOutputRate;
+            uint32_t l, r;
+            GainsForPan(pan, &l, &r);
+            m.gl = (int64_t(GainForVolume(volume)) * l) >> 16;
+            m.gr = (int64_t(GainForVolume(volume)) * r) >> 16;
+            buffers.push_back(std::move(b));
+            model.push_back(std::move(m));
+        }
+        for (int block = 0; block < 4; ++block) {
+            const size_t frames = 1 + rng() % 700;
+            std::vector<int64_t> acc(frames * 2, 0);
+            for (ModelVoice& m : model) m.Add(acc.data(), frames);
+            std::vector<int16_t> want(frames * 2);
+            for (size_t i = 0; i < want.size(); ++i)
+                want[i] = int16_t(std::clamp<int64_t>(int64_t(int32_t(acc[i])) * master / 65535, -32768, 32767));
+            std::vector<int16_t> out(frames * 2, 12345);
+            mDevice->Mix(out.data(), frames);
+            ASSERT_EQ(out, want) << "block " << block;
+        }
+    }
 }
 
 TEST_F(AudioDeviceTest, LoopsAndClamps)

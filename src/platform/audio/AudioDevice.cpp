@@ -53,16 +53,66 @@ Gains VoiceGains(int32_t volume, int32_t pan)
     return {(static_cast<int64_t>(g) * l) >> 16, (static_cast<int64_t>(g) * r) >> 16};
 }
 
-// One frame of a buffer as 16-bit-scaled left and right samples.
-void FetchFrame(const SoundBuffer::Voice& v, uint32_t frame, int32_t* l, int32_t* r)
+// Reads of interleaved sources as 16-bit-scaled samples.
+template <int Bits, int Channels>
+struct Samples {
+    const uint8_t* bytes;
+    int32_t At(size_t frame, int ch) const
+    {
+        const uint8_t* p = bytes + (frame * Channels + size_t(Channels == 2 ? ch : 0)) * (Bits / 8);
+        if (Bits == 8) return (static_cast<int32_t>(p[0]) - 128) * 256;
+        int16_t v;
+        std::memcpy(&v, p, 2);
+        return v;
+    }
+};
+template <int Channels>
+struct PendingSamples {
+    const int16_t* samples;
+    int32_t At(size_t frame, int ch) const { return samples[frame * Channels + size_t(Channels == 2 ? ch : 0)]; }
+};
+
+// A block of frames whose next source frame exists for each: no end, wrap or edge to test, and
+// the interpolation taken for every frame (with a fraction of 0 it gives the first frame).
+// Without resampling the fraction stays where it is and the loop only scales. Returns the new
+// position.
+template <typename Source>
+uint64_t MixRun(const Source& src, uint64_t position, uint64_t step, const Gains& g, int32_t* acc, size_t n)
 {
-    const uint8_t* p = v.data->bytes + static_cast<size_t>(frame) * v.format.blockAlign;
-    auto sample = [&](int ch) -> int32_t {
-        if (v.format.bitsPerSample == 8) return (static_cast<int32_t>(p[ch]) - 128) * 256;
-        return static_cast<int16_t>(p[ch * 2] | (p[ch * 2 + 1] << 8));
-    };
-    *l = sample(0);
-    *r = v.format.channels == 2 ? sample(1) : *l;
+    if ((position & 0xFFFFFFFFull) == 0 && step == (1ull << 32)) {
+        const size_t first = static_cast<size_t>(position >> 32);
+        for (size_t i = 0; i < n; ++i) {
+            acc[i * 2] += static_cast<int32_t>((src.At(first + i, 0) * g.left) >> 16);
+            acc[i * 2 + 1] += static_cast<int32_t>((src.At(first + i, 1) * g.right) >> 16);
+        }
+        return position + (static_cast<uint64_t>(n) << 32);
+    }
+    for (size_t i = 0; i < n; ++i, position += step) {
+        const size_t idx = static_cast<size_t>(position >> 32);
+        const uint32_t frac = static_cast<uint32_t>(position >> 16) & 0xFFFF;
+        acc[i * 2] += static_cast<int32_t>((Lerp(src.At(idx, 0), src.At(idx + 1, 0), frac) * g.left) >> 16);
+        acc[i * 2 + 1] += static_cast<int32_t>((Lerp(src.At(idx, 1), src.At(idx + 1, 1), frac) * g.right) >> 16);
+    }
+    return position;
+}
+
+// Frames from position (below limit) until limit is reached, at most n.
+size_t FramesBefore(uint64_t position, uint64_t limit, uint64_t step, size_t n)
+{
+    if (position >= limit) return 0;
+    if (step == 0) return n;
+    const uint64_t k = (limit - position + step - 1) / step;
+    return static_cast<size_t>(std::min<uint64_t>(k, n));
+}
+
+template <typename Body>
+void WithBufferSamples(const SoundBuffer::Voice& v, Body body)
+{
+    const uint8_t* bytes = v.data->bytes;
+    if (v.format.bitsPerSample == 8)
+        v.format.channels == 2 ? body(Samples<8, 2>{bytes}) : body(Samples<8, 1>{bytes});
+    else
+        v.format.channels == 2 ? body(Samples<16, 2>{bytes}) : body(Samples<16, 1>{bytes});
 }
 
 void MixBuffer(SoundBuffer::Voice& v, int32_t* acc, size_t frames)
@@ -74,35 +124,38 @@ void MixBuffer(SoundBuffer::Voice& v, int32_t* acc, size_t frames)
     }
     const uint64_t step = StepFor(v.frequency);
     const uint64_t end = static_cast<uint64_t>(total) << 32;
+    // Below this every frame has its successor in the buffer.
+    const uint64_t inner = static_cast<uint64_t>(total - 1) << 32;
     const Gains g = VoiceGains(v.volume, v.pan);
-    for (size_t i = 0; i < frames; ++i) {
-        if (v.position >= end) {
-            if (!v.looping) {
-                v.playing = false;
-                v.position = 0;
-                return;
+    WithBufferSamples(v, [&](const auto& src) {
+        size_t i = 0;
+        while (i < frames) {
+            if (v.position >= end) {
+                if (!v.looping) {
+                    v.playing = false;
+                    v.position = 0;
+                    return;
+                }
+                v.position %= end;
             }
-            v.position %= end;
+            const size_t run = FramesBefore(v.position, inner, step, frames - i);
+            if (run > 0) {
+                v.position = MixRun(src, v.position, step, g, acc + i * 2, run);
+                i += run;
+                continue;
+            }
+            // The last frame of the buffer: its successor is the first when looping.
+            const uint32_t idx = static_cast<uint32_t>(v.position >> 32);
+            const uint32_t frac = static_cast<uint32_t>(v.position >> 16) & 0xFFFF;
+            const uint32_t next = v.looping ? 0 : idx;
+            for (int ch = 0; ch < 2; ++ch) {
+                const int32_t a = src.At(idx, ch), b = frac == 0 ? a : src.At(next, ch);
+                acc[i * 2 + size_t(ch)] += static_cast<int32_t>((Lerp(a, b, frac) * (ch ? g.right : g.left)) >> 16);
+            }
+            v.position += step;
+            ++i;
         }
-        const uint32_t idx = static_cast<uint32_t>(v.position >> 32);
-        const uint32_t frac = static_cast<uint32_t>(v.position >> 16) & 0xFFFF;
-        int32_t al, ar, bl, br;
-        FetchFrame(v, idx, &al, &ar);
-        if (frac == 0) {
-            bl = al;
-            br = ar;
-        } else if (idx + 1 < total) {
-            FetchFrame(v, idx + 1, &bl, &br);
-        } else if (v.looping) {
-            FetchFrame(v, 0, &bl, &br);
-        } else {
-            bl = al;
-            br = ar;
-        }
-        acc[i * 2] += static_cast<int32_t>((Lerp(al, bl, frac) * g.left) >> 16);
-        acc[i * 2 + 1] += static_cast<int32_t>((Lerp(ar, br, frac) * g.right) >> 16);
-        v.position += step;
-    }
+    });
 }
 
 void MixStream(AudioStream::Voice& v, int32_t* acc, size_t frames)
@@ -111,26 +164,29 @@ void MixStream(AudioStream::Voice& v, int32_t* acc, size_t frames)
     const size_t avail = v.pending.size() / ch;
     const uint64_t step = StepFor(v.frequency);
     const Gains g = VoiceGains(v.volume, v.pan);
-    auto fetch = [&](size_t idx, int32_t* l, int32_t* r) {
-        *l = v.pending[idx * ch];
-        *r = ch == 2 ? v.pending[idx * ch + 1] : *l;
-    };
-    for (size_t i = 0; i < frames; ++i) {
-        const size_t idx = static_cast<size_t>(v.position >> 32);
-        if (idx >= avail) break;  // played out, or an underrun: silence
-        const uint32_t frac = static_cast<uint32_t>(v.position >> 16) & 0xFFFF;
-        int32_t al, ar, bl = 0, br = 0;
-        fetch(idx, &al, &ar);
-        if (frac != 0 && idx + 1 < avail) {
-            fetch(idx + 1, &bl, &br);
-        } else {
-            bl = al;
-            br = ar;
+    auto mix = [&](const auto& src) {
+        const uint64_t inner = avail > 0 ? static_cast<uint64_t>(avail - 1) << 32 : 0;
+        size_t i = 0;
+        while (i < frames) {
+            const size_t run = FramesBefore(v.position, inner, step, frames - i);
+            if (run > 0) {
+                v.position = MixRun(src, v.position, step, g, acc + i * 2, run);
+                i += run;
+                continue;
+            }
+            // The last frame pending stands alone; past it, silence.
+            const size_t idx = static_cast<size_t>(v.position >> 32);
+            if (idx >= avail) break;  // played out, or an underrun
+            acc[i * 2] += static_cast<int32_t>((src.At(idx, 0) * g.left) >> 16);
+            acc[i * 2 + 1] += static_cast<int32_t>((src.At(idx, 1) * g.right) >> 16);
+            v.position += step;
+            ++i;
         }
-        acc[i * 2] += static_cast<int32_t>((Lerp(al, bl, frac) * g.left) >> 16);
-        acc[i * 2 + 1] += static_cast<int32_t>((Lerp(ar, br, frac) * g.right) >> 16);
-        v.position += step;
-    }
+    };
+    if (ch == 2)
+        mix(PendingSamples<2>{v.pending.data()});
+    else
+        mix(PendingSamples<1>{v.pending.data()});
     const size_t consumed = std::min(static_cast<size_t>(v.position >> 32), avail);
     v.pending.erase(v.pending.begin(), v.pending.begin() + static_cast<std::ptrdiff_t>(consumed * ch));
     v.position -= static_cast<uint64_t>(consumed) << 32;
@@ -263,8 +319,13 @@ void AudioCore::Mix(int16_t* out, size_t frames)
             if (s->playing) MixStream(*s, mAccum.data(), frames);
     }
     const int64_t master = GetWaveOutVolume();
-    for (size_t i = 0; i < frames * 2; ++i)
-        out[i] = static_cast<int16_t>(Clamp16(mAccum[i] * master / 65535));
+    if (master == 65535) {  // x * 65535 / 65535 is x
+        for (size_t i = 0; i < frames * 2; ++i)
+            out[i] = static_cast<int16_t>(std::clamp<int32_t>(mAccum[i], -32768, 32767));
+    } else {
+        for (size_t i = 0; i < frames * 2; ++i)
+            out[i] = static_cast<int16_t>(Clamp16(mAccum[i] * master / 65535));
+    }
 }
 
 // ---- buffers
