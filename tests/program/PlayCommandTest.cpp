@@ -5,7 +5,8 @@
 // part outside the window, so Alt+Enter through the X server takes it to a window first. Then the
 // menu, a profile named by the keyboard, the Play button, the play screen and its rules, all through
 // the X server's input; the window's pictures are checked against the game's own images from
-// main.pak and saved as the build's artefacts; closing the window ends the program with 0.
+// main.pak and saved as the build's artefacts (build/artefacts/xvfb/<test>/); closing the window
+// ends the program with 0. A second run goes on to the upgrade screen and buys a building.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -14,10 +15,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -46,16 +49,26 @@ struct Piece {
     int x, y;    // where it rests
     int radius;  // how far from there it is looked for
     double seen; // the share of its opaque pixels that shows it is there
+    double light = 1.0; // how it is lit where nothing shades it
 };
 const Piece kTitle{"images/ui/menu_title.png", 0, 0, 4, 0.9};
 const Piece kMenuPanel{"images/ui/menu_back.png", 190, 450, 4, 0.5};
 const Piece kNewPlayer{"images/ui/window_new_profile.png", 200, 115, 24, 0.6};
 const Piece kRules{"images/ui/window_help.png", 40, 30, 24, 0.6};
 const Piece kPlayBackground{"images/field/background.png", 0, 0, 0, 0.0};
+const Piece kLevelComplete{"images/ui/window_complete.png", 200, 85, 24, 0.6};
+const Piece kUpgradePanel{"images/upgrade/panel_background.png", 0, 440, 0, 0.25};
+// The first slot's button at rest, buyable and bought, shaded by its mask (black at 40 of 255)
+// while the pointer is away.
+const Piece kBuy{"images/upgrade/button_buy.png", 14, 548, 0, 0.4, (255.0 - 40.0) / 255.0};
+const Piece kBought{"images/upgrade/button_bought.png", 14, 548, 0, 0.4, (255.0 - 40.0) / 255.0};
 constexpr int kNameBox[2] = {200, 177};     // in the new-player window
 constexpr int kOkButton[2] = {198, 254};    // in the new-player window
 constexpr int kPlayButton[2] = {463, 61};   // in the menu panel
 constexpr int kRulesClose[2] = {138, 484};  // in the rules window
+constexpr int kContinue[2] = {198, 361};    // in the level-complete window
+constexpr int kFirstBuy[2] = {65, 566};     // the first slot's button, on the screen
+constexpr int kTopFigures[4] = {200, 15, 450, 35}; // the play screen's resources and score
 // The share of the play screen's background that shows around its panels and windows.
 constexpr double kPlayBackgroundSeen = 0.08;
 // The game's windows shade the screen behind them with black at 80 of 255.
@@ -94,12 +107,8 @@ protected:
             fs::create_directory(mHome + sub);
         // The lock folder is private to its user, as the system's own is.
         ASSERT_EQ(mkdir((mHome + "/runtime").c_str(), 0700), 0);
-        mArtefacts = KELVARRA_ARTEFACT_DIR;
-        // Only this run's pictures.
-        std::error_code ignored;
-        fs::remove_all(mArtefacts, ignored);
-        fs::create_directories(mArtefacts, ignored);
-        for (const Piece* piece : {&kTitle, &kMenuPanel, &kNewPlayer, &kRules, &kPlayBackground}) {
+        for (const Piece* piece : {&kTitle, &kMenuPanel, &kNewPlayer, &kRules, &kPlayBackground, &kLevelComplete,
+                                   &kUpgradePanel, &kBuy, &kBought}) {
             mPictures[piece] = LoadDataPicture(piece->image);
             ASSERT_FALSE(mPictures[piece].Empty()) << piece->image << " is not in main.pak";
         }
@@ -120,9 +129,9 @@ protected:
     }
 
     // Where a piece shows in the shot, when it shows.
-    bool Shows(const Picture& shot, const Piece& piece, Found* at = nullptr, double light = 1.0)
+    bool Shows(const Picture& shot, const Piece& piece, Found* at = nullptr, double shade = 1.0)
     {
-        const Found found = FindNear(shot, mPictures[&piece], piece.x, piece.y, piece.radius, light);
+        const Found found = FindNear(shot, mPictures[&piece], piece.x, piece.y, piece.radius, piece.light * shade);
         if (at)
             *at = found;
         return found.score >= piece.seen;
@@ -189,6 +198,109 @@ protected:
         EXPECT_TRUE(SavePicture(mArtefacts + "/" + name + ".png", mShot)) << "cannot save " << name;
     }
 
+    // This test's pictures, in a folder of their own.
+    void KeepIn(const std::string& folder)
+    {
+        mArtefacts = std::string(KELVARRA_ARTEFACT_DIR) + "/" + folder;
+        std::error_code ignored;
+        fs::remove_all(mArtefacts, ignored);
+        fs::create_directories(mArtefacts, ignored);
+    }
+
+    // Starts the program in the run folder and takes it from its first full-screen window to a
+    // window of its own.
+    void StartWindowed(const std::string& runFolder)
+    {
+        ASSERT_TRUE(mProgram.Start(runFolder, "./kelvarra", mHome, mDisplay));
+
+        // Full screen first, as nothing is stored yet: from the screen's corner. The program makes
+        // its window anew while it starts; the one that has the keyboard and shows a drawn frame is
+        // its own for good.
+        Window first = 0;
+        Picture frame;
+        const Deadline started(kStartGuard);
+        while (!started.Passed() && mProgram.Running()) {
+            first = mX->WindowOf(mProgram.Pid());
+            if (first && mX->Focus() == first) {
+                mX->MoveTo(first, kGameWidth / 2, kGameHeight / 2);
+                frame = mX->Grab(first);
+                if (Drawn(frame))
+                    break;
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+        ASSERT_TRUE(Drawn(frame)) << "no window with a frame drawn; the program's output:\n" << mProgram.Log();
+        mShot = frame;
+        Keep("start-full-screen");
+        int x = -1, y = -1, width = 0, height = 0;
+        ASSERT_TRUE(mX->Geometry(first, x, y, width, height));
+        EXPECT_EQ(x, 0);
+        EXPECT_EQ(y, 0);
+        mX->AltEnter();
+    }
+
+    // From the title to the first level's field: a profile named, the Play button, the rules.
+    void PlayTheFirstLevel()
+    {
+        // The title, the loading, then the menu with the first profile asked for (the menu dimmed
+        // behind that window).
+        Found newPlayer;
+        ASSERT_TRUE(WaitFor("menu with the new-player window", [&](const Picture& shot) {
+            return Shows(shot, kNewPlayer, &newPlayer) && ShowsShaded(shot, kTitle);
+        }));
+        Keep("menu-new-player");
+        const Picture asked = mShot;
+
+        // A name typed, then OK.
+        mX->MoveTo(mWindow, newPlayer.x + kNameBox[0], newPlayer.y + kNameBox[1]);
+        auto type = [&] { mX->TypeText("ada"); };
+        type();
+        ASSERT_TRUE(WaitFor("name in the name box", [&](const Picture& shot) {
+            return ChangedShare(shot, asked, newPlayer.x + kNameBox[0] - 60, newPlayer.y + kNameBox[1] - 12, 120,
+                                24) > 0.05;
+        }, type));
+        const std::string profile = mHome + "/data/Quorel Studio/Kelvarra/profiles/slot0.profile";
+        auto clickOk = [&] { mX->Click(mWindow, newPlayer.x + kOkButton[0], newPlayer.y + kOkButton[1]); };
+        clickOk();
+        Found panel;
+        ASSERT_TRUE(WaitFor("menu with the named profile", [&](const Picture& shot) {
+            return !Shows(shot, kNewPlayer) && Shows(shot, kTitle) && Shows(shot, kMenuPanel, &panel) &&
+                   fs::exists(profile);
+        }, clickOk));
+        Keep("menu");
+        EXPECT_LT(PlayBackgroundSeen(mShot), kPlayBackgroundSeen / 4) << "the menu looks like the play screen";
+
+        // The Play button: the play screen, the first level opening with its rules.
+        auto clickPlay = [&] { mX->Click(mWindow, panel.x + kPlayButton[0], panel.y + kPlayButton[1]); };
+        clickPlay();
+        Found rules;
+        ASSERT_TRUE(WaitFor("play screen with its rules", [&](const Picture& shot) {
+            return Shows(shot, kRules, &rules) && !ShowsShaded(shot, kTitle) &&
+                   PlayBackgroundSeen(shot, kShade) >= kPlayBackgroundSeen;
+        }, clickPlay));
+        Keep("play");
+        const Picture withRules = mShot;
+
+        // The rules closed: the field.
+        auto clickClose = [&] { mX->Click(mWindow, rules.x + kRulesClose[0], rules.y + kRulesClose[1]); };
+        clickClose();
+        ASSERT_TRUE(WaitFor("play screen without its rules", [&](const Picture& shot) {
+            return !Shows(shot, kRules) && PlayBackgroundSeen(shot) >= kPlayBackgroundSeen;
+        }, clickClose));
+        Keep("play-field");
+        EXPECT_GT(ChangedShare(mShot, withRules, 0, 0, kGameWidth, kGameHeight), 0.2);
+    }
+
+    // Closed as a window manager closes a window: the program ends by itself, with 0.
+    void CloseAndExpectExitZero()
+    {
+        mX->AskToClose(mWindow);
+        int status = -1;
+        ASSERT_TRUE(mProgram.WaitForExit(kStepGuard, status)) << "still running after its window was closed";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "wait status " << status << "; the program's output:\n" << mProgram.Log();
+    }
+
     std::string mDisplay;
     std::unique_ptr<XServer> mX;
     std::string mHome;
@@ -202,88 +314,81 @@ protected:
 
 TEST_F(PlayCommandTest, ReachesTheMenuAndThePlayScreenThroughTheXServersInput)
 {
-    ASSERT_TRUE(mProgram.Start(KELVARRA_RUN_DIR, "./kelvarra", mHome, mDisplay));
-
-    // Full screen first, as nothing is stored yet: from the screen's corner. The program makes its
-    // window anew while it starts; the one that has the keyboard and shows a drawn frame is its
-    // own for good.
-    Window first = 0;
-    Picture frame;
-    const Deadline started(kStartGuard);
-    while (!started.Passed() && mProgram.Running()) {
-        first = mX->WindowOf(mProgram.Pid());
-        if (first && mX->Focus() == first) {
-            mX->MoveTo(first, kGameWidth / 2, kGameHeight / 2);
-            frame = mX->Grab(first);
-            if (Drawn(frame))
-                break;
-        }
-        std::this_thread::sleep_for(50ms);
-    }
-    ASSERT_TRUE(Drawn(frame)) << "no window with a frame drawn; the program's output:\n" << mProgram.Log();
-    mShot = frame;
-    Keep("start-full-screen");
-    int x = -1, y = -1, width = 0, height = 0;
-    ASSERT_TRUE(mX->Geometry(first, x, y, width, height));
-    EXPECT_EQ(x, 0);
-    EXPECT_EQ(y, 0);
-    mX->AltEnter();
-
-    // The title, the loading, then the menu with the first profile asked for (the menu dimmed
-    // behind that window).
-    Found newPlayer;
-    ASSERT_TRUE(WaitFor("menu with the new-player window", [&](const Picture& shot) {
-        return Shows(shot, kNewPlayer, &newPlayer) && ShowsShaded(shot, kTitle);
-    }));
-    Keep("menu-new-player");
-    const Picture asked = mShot;
-
-    // A name typed, then OK.
-    mX->MoveTo(mWindow, newPlayer.x + kNameBox[0], newPlayer.y + kNameBox[1]);
-    auto type = [&] { mX->TypeText("ada"); };
-    type();
-    ASSERT_TRUE(WaitFor("name in the name box", [&](const Picture& shot) {
-        return ChangedShare(shot, asked, newPlayer.x + kNameBox[0] - 60, newPlayer.y + kNameBox[1] - 12, 120,
-                            24) > 0.05;
-    }, type));
-    const std::string profile = mHome + "/data/Quorel Studio/Kelvarra/profiles/slot0.profile";
-    auto clickOk = [&] { mX->Click(mWindow, newPlayer.x + kOkButton[0], newPlayer.y + kOkButton[1]); };
-    clickOk();
-    Found panel;
-    ASSERT_TRUE(WaitFor("menu with the named profile", [&](const Picture& shot) {
-        return !Shows(shot, kNewPlayer) && Shows(shot, kTitle) && Shows(shot, kMenuPanel, &panel) &&
-               fs::exists(profile);
-    }, clickOk));
-    Keep("menu");
-    EXPECT_LT(PlayBackgroundSeen(mShot), kPlayBackgroundSeen / 4) << "the menu looks like the play screen";
-
-    // The Play button: the play screen, the first level opening with its rules.
-    auto clickPlay = [&] { mX->Click(mWindow, panel.x + kPlayButton[0], panel.y + kPlayButton[1]); };
-    clickPlay();
-    Found rules;
-    ASSERT_TRUE(WaitFor("play screen with its rules", [&](const Picture& shot) {
-        return Shows(shot, kRules, &rules) && !ShowsShaded(shot, kTitle) &&
-               PlayBackgroundSeen(shot, kShade) >= kPlayBackgroundSeen;
-    }, clickPlay));
-    Keep("play");
-    const Picture withRules = mShot;
-
-    // The rules closed: the field.
-    auto clickClose = [&] { mX->Click(mWindow, rules.x + kRulesClose[0], rules.y + kRulesClose[1]); };
-    clickClose();
-    ASSERT_TRUE(WaitFor("play screen without its rules", [&](const Picture& shot) {
-        return !Shows(shot, kRules) && PlayBackgroundSeen(shot) >= kPlayBackgroundSeen;
-    }, clickClose));
-    Keep("play-field");
-    EXPECT_GT(ChangedShare(mShot, withRules, 0, 0, kGameWidth, kGameHeight), 0.2);
-
-    // Closed as a window manager closes a window: the program ends by itself, with 0.
-    mX->AskToClose(mWindow);
-    int status = -1;
-    ASSERT_TRUE(mProgram.WaitForExit(kStepGuard, status)) << "still running after its window was closed";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << "wait status " << status << "; the program's output:\n" << mProgram.Log();
+    KeepIn("play");
+    StartWindowed(KELVARRA_RUN_DIR);
+    if (HasFatalFailure())
+        return;
+    PlayTheFirstLevel();
+    if (HasFatalFailure())
+        return;
+    CloseAndExpectExitZero();
     EXPECT_EQ(FolderEntries(KELVARRA_RUN_DIR), mRunFolderBefore) << "the program left files in its run folder";
+}
+
+// A build click on the upgrade screen buys: the first level is won with the cheat keys (a copy
+// of the run folder whose built-in settings switch them on: resources with 0, the level won with
+// Enter), the level-complete window's Continue, then the first slot's Build button clicked once
+// through the X server; the panels go, come back at a click and show that slot bought.
+TEST_F(PlayCommandTest, ABuildClickOnTheUpgradeScreenBuysThroughTheXServersInput)
+{
+    KeepIn("upgrade");
+    const std::string run = mHome + "/run";
+    fs::create_directory(run);
+    fs::copy_file(fs::path(KELVARRA_RUN_DIR) / "kelvarra", fs::path(run) / "kelvarra");
+    fs::create_symlink(fs::path(KELVARRA_RUN_DIR) / "main.pak", fs::path(run) / "main.pak");
+    std::ifstream in(fs::path(KELVARRA_RUN_DIR) / "config.xml");
+    std::stringstream config;
+    config << in.rdbuf();
+    std::string text = config.str();
+    const std::string off = "name=\"cheat_keys\" val=\"false\"";
+    const size_t at = text.find(off);
+    ASSERT_NE(at, std::string::npos) << "config.xml has no cheat_keys switch";
+    text.replace(at, off.size(), "name=\"cheat_keys\" val=\"true\"");
+    std::ofstream(fs::path(run) / "config.xml") << text;
+
+    StartWindowed(run);
+    if (HasFatalFailure())
+        return;
+    PlayTheFirstLevel();
+    if (HasFatalFailure())
+        return;
+
+    // Resources for the first building (the top panel's figures change), then the level won.
+    const Picture field = mShot;
+    mX->MoveTo(mWindow, kGameWidth / 2, kGameHeight / 2);
+    auto addResources = [&] { mX->TypeText("000000"); };
+    addResources();
+    ASSERT_TRUE(WaitFor("resources added", [&](const Picture& shot) {
+        return ChangedShare(shot, field, kTopFigures[0], kTopFigures[1], kTopFigures[2], kTopFigures[3]) > 0.02;
+    }, addResources));
+    mX->PressReturn();
+    Found complete;
+    ASSERT_TRUE(WaitFor("level-complete window", [&](const Picture& shot) {
+        return Shows(shot, kLevelComplete, &complete);
+    }));
+    Keep("level-complete");
+    auto clickContinue = [&] { mX->Click(mWindow, complete.x + kContinue[0], complete.y + kContinue[1]); };
+    clickContinue();
+
+    // The upgrade screen with its panels at rest, the first building to be had.
+    ASSERT_TRUE(WaitFor("upgrade screen", [&](const Picture& shot) {
+        return Shows(shot, kUpgradePanel) && Shows(shot, kBuy);
+    }, clickContinue));
+    Keep("upgrade");
+
+    // One click on Build: the panels go while the building goes up.
+    mX->Click(mWindow, kFirstBuy[0], kFirstBuy[1]);
+    ASSERT_TRUE(WaitFor("panels gone after the build click", [&](const Picture& shot) {
+        return !Shows(shot, kUpgradePanel) && MatchAt(shot, mPictures[&kUpgradePanel], 0, 440) < 0.1;
+    }));
+    // A click on the town brings them back; the slot shows its building bought.
+    mX->Click(mWindow, kGameWidth / 2, 200);
+    ASSERT_TRUE(WaitFor("the first building bought", [&](const Picture& shot) {
+        return Shows(shot, kBought) && !Shows(shot, kBuy);
+    }));
+    Keep("upgrade-bought");
+
+    CloseAndExpectExitZero();
 }
 
 } // namespace

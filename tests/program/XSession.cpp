@@ -287,6 +287,13 @@ void XServer::AltEnter()
     Key(XK_Alt_L, false);
 }
 
+void XServer::PressReturn()
+{
+    Key(XK_Return, true);
+    Pause();
+    Key(XK_Return, false);
+}
+
 void XServer::AskToClose(Window w)
 {
     XEvent event{};

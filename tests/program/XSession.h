@@ -78,6 +78,7 @@ public:
     void Click(Window w, int x, int y);
     void TypeText(const std::string& lowerCaseText);
     void AltEnter();
+    void PressReturn();
     // As a window manager asks a window to close.
     void AskToClose(Window w);
 
