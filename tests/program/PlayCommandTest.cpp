@@ -212,6 +212,7 @@ protected:
     void StartWindowed(const std::string& runFolder)
     {
         ASSERT_TRUE(mProgram.Start(runFolder, "./kelvarra", mHome, mDisplay));
+        bool startedAgain = false;
 
         // Full screen first, as nothing is stored yet: from the screen's corner. The program makes
         // its window anew while it starts; the one that has the keyboard and shows a drawn frame is
@@ -220,6 +221,12 @@ protected:
         Picture frame;
         const Deadline started(kStartGuard);
         while (!started.Passed() && mProgram.Running()) {
+            if (!startedAgain && mProgram.Log().find("No video") != std::string::npos) {
+                // The X server refused the program's connection (see XServer): once more.
+                startedAgain = true;
+                mProgram.Kill();
+                ASSERT_TRUE(mProgram.Start(runFolder, "./kelvarra", mHome, mDisplay));
+            }
             first = mX->WindowOf(mProgram.Pid());
             if (first && mX->Focus() == first) {
                 mX->MoveTo(first, kGameWidth / 2, kGameHeight / 2);

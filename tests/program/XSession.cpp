@@ -139,7 +139,11 @@ bool SavePicture(const std::string& path, const Picture& picture)
 XServer::XServer(const std::string& name)
 {
     XSetErrorHandler(IgnoreErrors);
-    mDisplay = XOpenDisplay(name.c_str());
+    // A connection is refused now and then while another X server starting on the machine tries
+    // the display's socket: again, for a while.
+    const Deadline guard(std::chrono::seconds(20));
+    while (!(mDisplay = XOpenDisplay(name.c_str())) && !guard.Passed())
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     if (!mDisplay)
         return;
     int event = 0, error = 0, major = 0, minor = 0;
