@@ -192,9 +192,9 @@ void VrimAppBase::CheckUrlOpen(uint32_t now)
 bool VrimAppBase::FileExistsReplayable(const std::string& fileName)
 {
     bool exists = false;
-    if (mPlayingDemo) {
-        if (mCloseRequested)
-            return true;
+    if (mPlayingDemo && mCloseRequested)
+        return true;
+    if (IsDemoReplayingResults()) {
         ReplayDemoResult(DEMO_FILE_EXISTS, exists);
         return exists;
     }

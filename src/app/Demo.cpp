@@ -400,7 +400,7 @@ bool VrimAppBase::ReadDemoPassThroughHeader(int32_t type)
 
 bool VrimAppBase::IsDemoPassingThrough() const
 {
-    return mRecordingDemo || (mPlayingDemo && !mCloseRequested);
+    return IsDemoRecordingResults() || IsDemoReplayingResults();
 }
 
 void VrimAppBase::ReplayDemoRecords()
@@ -506,12 +506,12 @@ void VrimAppBase::ReplayDemoRecords()
 
 void VrimAppBase::PassBufferThroughDemo(Buffer& buffer)
 {
-    if (mRecordingDemo) {
+    if (IsDemoRecordingResults()) {
         WriteDemoRecordHeader(DEMO_SYNC);
         mDemoBuffer.WriteInt32(int32_t(buffer.GetByteLength()));
         if (buffer.GetByteLength() > 0)
             mDemoBuffer.WriteBytes(buffer.GetBytes(), size_t(buffer.GetByteLength()));
-    } else if (mPlayingDemo && !mCloseRequested) {
+    } else if (IsDemoReplayingResults()) {
         buffer.Clear();
         if (!ReadDemoPassThroughHeader(DEMO_SYNC))
             return;
@@ -529,8 +529,9 @@ void VrimAppBase::PassBoolThroughDemo(bool& value)
 {
     Buffer buffer;
     buffer.WriteBool(value);
+    const bool replaying = IsDemoReplayingResults();
     PassBufferThroughDemo(buffer);
-    if (mPlayingDemo && !mCloseRequested)
+    if (replaying)
         value = buffer.ReadBool();
 }
 
@@ -538,8 +539,9 @@ void VrimAppBase::PassStringThroughDemo(std::string& text)
 {
     Buffer buffer;
     buffer.WriteString(text);
+    const bool replaying = IsDemoReplayingResults();
     PassBufferThroughDemo(buffer);
-    if (mPlayingDemo && !mCloseRequested)
+    if (replaying)
         text = buffer.ReadString();
 }
 
@@ -568,7 +570,7 @@ namespace Vrim {
 void VrimAppBase::RecordDemoResult(int32_t type, bool ok)
 {
     // Results before Init starts the demo are neither recorded nor replayed.
-    if (!mRecordingDemo || !mDemoStarted)
+    if (!IsDemoRecordingResults())
         return;
     WriteDemoRecordHeader(type);
     mDemoBuffer.WriteBits(ok ? 1 : 0, 1);
@@ -585,7 +587,7 @@ bool VrimAppBase::ReplayDemoResult(int32_t type, bool& ok)
 
 void VrimAppBase::RecordDemoFileRead(bool ok, const Buffer& content)
 {
-    if (!mRecordingDemo)
+    if (!IsDemoRecordingResults())
         return;
     WriteDemoRecordHeader(DEMO_FILE_READ);
     mDemoBuffer.WriteBits(ok ? 1 : 0, 1);
@@ -618,7 +620,7 @@ bool VrimAppBase::ReplayDemoFileRead(bool& ok, Buffer& content)
 
 void VrimAppBase::RecordDemoRegistryRead(bool ok, int32_t valueType, const std::string& data)
 {
-    if (!mRecordingDemo || !mDemoStarted)
+    if (!IsDemoRecordingResults())
         return;
     WriteDemoRecordHeader(DEMO_REGISTRY_READ);
     mDemoBuffer.WriteBits(ok ? 1 : 0, 1);
@@ -655,7 +657,7 @@ constexpr int32_t kRegistryNumberType = 4;
 
 bool VrimAppBase::RecordDemoRegistryInt(bool ok, int32_t value)
 {
-    if (mRecordingDemo && mDemoStarted) {
+    if (IsDemoRecordingResults()) {
         std::string data;
         for (int i = 0; i < 4; ++i)
             data += char((uint32_t(value) >> (8 * i)) & 0xFF);

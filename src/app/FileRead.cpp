@@ -10,7 +10,7 @@ namespace Vrim {
 
 bool VrimAppBase::ReadFileToBuffer(const std::string& fileName, Buffer& buffer)
 {
-    if (mPlayingDemo) {
+    if (IsDemoReplayingResults()) {
         bool ok = false;
         ReplayDemoFileRead(ok, buffer);
         return ok;

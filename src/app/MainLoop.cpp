@@ -227,7 +227,10 @@ bool VrimAppBase::AdvanceOneUpdate()
 
 void VrimAppBase::PerformUpdate()
 {
-    AddPendingWidgets();
+    // Widgets made while loading join at the hand-over, an update fixed however fast the loading
+    // thread ran (a demo replays the hand-over at its recorded update).
+    if (!mLoadingStarted || mLoadingHandedOver)
+        AddPendingWidgets();
     ++mUpdateCount;
     if (!mMinimized && mWidgetManager->UpdateFrame())
         ++mFPSChangedUpdates;

@@ -235,7 +235,6 @@ void VrimAppBase::Init()
 
     mRandomSeed = plat::TimeMs();
     SeedGlobalRandom(mRandomSeed);
-    std::srand(plat::TimeMs());
     if (mPlayingDemo) {
         // Seeds the generator with the recorded seed.
         std::string error;
@@ -245,6 +244,8 @@ void VrimAppBase::Init()
             ExitProcessNow(kFatalExitCode);
         }
     }
+    // From the seed, so that a demo's playback draws the same numbers as its recording.
+    std::srand(mRandomSeed);
     mDemoStarted = mPlayingDemo || mRecordingDemo;
 
     OnBeforeDisplaySetup();

@@ -305,6 +305,7 @@ public:
     int32_t GetRecommendedVidMemory3D() override { return mRecommendedVidMemory3D; }
     bool HasRegistryKey() override { return !mRegKey.empty(); }
     bool IsPlayingDemo() override { return mPlayingDemo; }
+    void KeepOutOfDemo(bool on) override { mDemoUnrecorded += on ? 1 : -1; }
 
     DDInterface* mDDInterface = nullptr;
     int32_t mWidth = 640;
@@ -543,9 +544,19 @@ public:
     bool ReplayDemoFileRead(bool& ok, Buffer& content);
     void RecordDemoRegistryRead(bool ok, int32_t valueType, const std::string& data);
     bool ReplayDemoRegistryRead(bool& ok, int32_t& valueType, std::string& data);
-    // Registry integers through the demo, once Init has started the demo: the Record forms
-    // return ok.
-    bool IsDemoReplayingRegistry() const { return mPlayingDemo && mDemoStarted && !mCloseRequested; }
+    // Whether outside results go into the stream, or come from it: once Init has started the demo,
+    // on the main thread only (the stream is the main thread's, its records in the order of its
+    // updates), and not while an operation that playback does not repeat runs (DemoUnrecorded).
+    bool IsDemoRecordingResults() const
+    {
+        return mRecordingDemo && mDemoStarted && mDemoUnrecorded == 0 && IsMainThread();
+    }
+    bool IsDemoReplayingResults() const
+    {
+        return mPlayingDemo && mDemoStarted && !mCloseRequested && mDemoUnrecorded == 0 && IsMainThread();
+    }
+    // Registry integers through the demo: the Record forms return ok.
+    bool IsDemoReplayingRegistry() const { return IsDemoReplayingResults(); }
     bool RecordDemoRegistryInt(bool ok, int32_t value);
     bool ReplayDemoRegistryInt(int32_t& value);
     bool RecordDemoRegistryWrite(bool ok);
@@ -584,6 +595,7 @@ public:
     int32_t mDemoJumpTarget = 0;
     bool mDemoLoadingDone = false;
     bool mDemoStarted = false; // Init has read the demo, or begun recording
+    int32_t mDemoUnrecorded = 0; // above 0: outside results bypass the stream (DemoUnrecorded)
     std::string mDemoStreamError; // set when playback met a corrupt record
 
     // Debug keys, overlays and diagnostics: the profiler key, screenshots, video statistics, the
@@ -652,6 +664,27 @@ private:
     plat::Thread mCursorThread;
     plat::Thread mLoadingThread;
     char mInvisWindowTag = 0;
+};
+
+// Keeps the outside results of an operation out of the demo stream while it lives: for work that a
+// playback skips, whose results a playback would otherwise read in place of later ones.
+class DemoUnrecorded {
+public:
+    explicit DemoUnrecorded(VrimAppBase* app) : mApp(app)
+    {
+        if (mApp)
+            ++mApp->mDemoUnrecorded;
+    }
+    ~DemoUnrecorded()
+    {
+        if (mApp)
+            --mApp->mDemoUnrecorded;
+    }
+    DemoUnrecorded(const DemoUnrecorded&) = delete;
+    DemoUnrecorded& operator=(const DemoUnrecorded&) = delete;
+
+private:
+    VrimAppBase* mApp;
 };
 
 // The one application object; null before its construction and after its destruction.

@@ -114,9 +114,15 @@ void D3DTester::ReleaseTestObjects()
 
 void D3DTester::Run(Window* window, DirectDraw* ddraw7)
 {
-    // A recorded demo is played back with the outcome it recorded; nothing is tested.
-    if (!(mApp && mApp->IsPlayingDemo()))
+    // A recorded demo is played back with the outcome it recorded; nothing is tested, so the
+    // test's own registry traffic stays out of the stream.
+    if (!(mApp && mApp->IsPlayingDemo())) {
+        if (mApp)
+            mApp->KeepOutOfDemo(true);
         Test(window, ddraw7);
+        if (mApp)
+            mApp->KeepOutOfDemo(false);
+    }
     if (mApp) {
         mApp->PassStringThroughDemo(mFailureText);
         mApp->PassStringThroughDemo(mWarningText);

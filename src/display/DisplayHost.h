@@ -50,6 +50,9 @@ public:
 
     // A demo being played gives the 3D test's results back as they were recorded.
     virtual bool IsPlayingDemo() = 0;
+    // Around the 3D test's own work, which a playback skips: while on, what it reads and writes
+    // through the host stays out of the demo.
+    virtual void KeepOutOfDemo(bool on) = 0;
     virtual void PassStringThroughDemo(std::string& text) = 0;
     virtual void PassBoolThroughDemo(bool& value) = 0;
 };

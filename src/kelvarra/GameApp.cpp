@@ -139,6 +139,14 @@ void GameApp::Init()
           std::string("properties\\sounds.xml")})
         mResourceManager->LoadManifest(manifest);
 
+    // The screens that the loading thread builds draw from the generator: from the application's
+    // seed (a demo's recorded one), not from whatever an earlier game in this process left.
+    SeedRandom(mRandomSeed);
+
+    // Read here, on the main thread, rather than on first use by the loading thread's screens:
+    // its remembered slot is a registry read that a demo records in order with the input.
+    UserProfile::GetInstance();
+
     mTitleScreen = new TitleScreen(this);
     mWidgetManager->AddWidget(mTitleScreen);
     mStateManager = new GameStateManager();
@@ -181,14 +189,16 @@ void GameApp::LoadingThreadWork()
     BuildGameScreenState(mStateManager, "GameScreen");
     BuildTownScreenState(mStateManager, "TownScreen");
     BuildTownUpgradeScreenState(mStateManager, "TownUpgradeScreen");
-
-    SeedRandom(0);
 }
 
 void GameApp::OnLoadingFinished()
 {
     if (mLoadingFailed)
         return;
+    // Seeded here, on the main thread at the hand-over, from the game time that loading took:
+    // seeded on the loading thread, the state would depend on that thread's pace and race with
+    // the main thread's draws.
+    SeedRandom(0);
     SetCursorKind(kCursorNone);
     if (mTitleScreen)
         mTitleScreen->SetLoadingDone();

@@ -95,6 +95,7 @@ Town::Town()
     LoadDescription();
     TownManFactory::GetInstance();
     BuildingsFactory* buildings = BuildingsFactory::GetInstance();
+    TownSea::sWavePhase = 0.0f;  // a new game's sea starts still, whatever an earlier one left
     mSea = new TownSea();
     for (int id : kBuildingDrawOrder)
         mBuildings.push_back(buildings->GetById(id));

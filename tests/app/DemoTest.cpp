@@ -7,11 +7,14 @@
 #include "files/MersenneRandom.h"
 #include "files/Utilities.h"
 #include "platform/Debug.h"
+#include "platform/Thread.h"
 #include "graphics/MemoryImage.h"
 #include "graphics/SysFont.h"
 #include "display/DDImage.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <thread>
 
 namespace apptest {
 namespace {
@@ -216,6 +219,7 @@ struct RunLog {
     std::vector<std::string> mPassed;
     int mFinalUpdate = 0;
     uint32_t mFirstRandom = 0;
+    int mFirstStdRandom = 0;
     int32_t mRefreshRate = 0;
 };
 
@@ -268,6 +272,7 @@ TEST_F(DemoTest, ScriptedRunPlaysBackToTheSameInput)
         EXPECT_EQ(first.Header(), (Header{0, 0, 23}));
         std::ofstream(demoFile + ".txt") << "bytes";
         recorded.mFirstRandom = NextGlobalRandom();
+        recorded.mFirstStdRandom = std::rand();
         WatchRun(app, recorded, seen);
         RunFor(35);
         app.Send(WM_MOUSEMOVE, 0, MakeLParam(100, 100));
@@ -315,6 +320,7 @@ TEST_F(DemoTest, ScriptedRunPlaysBackToTheSameInput)
     played.mRefreshRate = app.mRefreshRate;
     EXPECT_EQ(app.mDisplay->mRefreshRate, 75);
     played.mFirstRandom = NextGlobalRandom();
+    played.mFirstStdRandom = std::rand();
     WatchRun(app, played, seen);
     // Live input is not dispatched while a demo plays.
     app.Send(WM_KEYDOWN, 'Z');
@@ -328,13 +334,76 @@ TEST_F(DemoTest, ScriptedRunPlaysBackToTheSameInput)
     EXPECT_EQ(played.mPassed, recorded.mPassed);
     EXPECT_EQ(played.mFinalUpdate, recorded.mFinalUpdate);
     EXPECT_EQ(played.mFirstRandom, recorded.mFirstRandom);
+    EXPECT_EQ(played.mFirstStdRandom, recorded.mFirstStdRandom) << "the library's generator";
     EXPECT_EQ(played.mRefreshRate, recorded.mRefreshRate);
+}
+
+// Outside results that the stream must not carry: asked for before Init starts the demo, inside
+// work that a playback skips (DemoUnrecorded), or on another thread, whose pace is its own. None
+// writes a record while recording, and none reads one while playing.
+TEST_F(DemoTest, ResultsBeforeTheStartInSkippedWorkOrOffTheMainThreadBypassTheStream)
+{
+    DemoApp& app = MakeDemoApp();
+    app.mRegKey = "DemoTest";
+    app.mMainThreadId = plat::CurrentThreadId();
+    std::ofstream(mFolder + "/data.txt") << "bytes";
+    const auto operations = [&] {
+        int32_t number = 0;
+        app.GetRegistryInt("DemoValue", number);
+        app.PutRegistryInt("DemoValue", 3);
+        Vrim::Buffer file;
+        app.ReadFileToBuffer(mFolder + "/data.txt", file);
+        app.FileExistsReplayable(mFolder + "/data.txt");
+        std::string text = "text";
+        app.PassStringThroughDemo(text);
+    };
+    enum class Where { BeforeStart, Unrecorded, OtherThread };
+    for (const Where where : {Where::BeforeStart, Where::Unrecorded, Where::OtherThread}) {
+        SCOPED_TRACE(int(where));
+        const auto run = [&] {
+            app.mDemoStarted = where != Where::BeforeStart;
+            if (where == Where::OtherThread) {
+                std::thread other(operations);
+                other.join();
+            } else {
+                Vrim::DemoUnrecorded unrecorded(where == Where::Unrecorded ? &app : nullptr);
+                operations();
+            }
+        };
+        app.mDemoBuffer.Clear();
+        app.mRecordingDemo = true;
+        run();
+        app.mRecordingDemo = false;
+        EXPECT_EQ(app.mDemoBuffer.GetDataBits(), 0);
+
+        // A stream whose next record is a key press, due later.
+        app.mDemoBuffer.WriteBits(5, 4);
+        app.mDemoBuffer.WriteBits(0, 1);
+        app.mDemoBuffer.WriteBits(Vrim::DEMO_KEY_DOWN, 5);
+        app.mDemoBuffer.WriteBits('A', 8);
+        app.mDemoBuffer.RewindRead();
+        app.mDemoHeaderPending = true;
+        app.mPlayingDemo = true;
+        run();
+        app.mPlayingDemo = false;
+        EXPECT_EQ(app.mDemoBuffer.GetReadBitPos(), 0);
+        EXPECT_EQ(app.mDemoStreamError, "");
+    }
+    // On the main thread, once started, each of them passes through.
+    app.mDemoBuffer.Clear();
+    app.mDemoStarted = true;
+    app.mRecordingDemo = true;
+    operations();
+    app.mRecordingDemo = false;
+    Bits bits(app.mDemoBuffer);
+    EXPECT_EQ(bits.Header(), (Header{0, 0, Vrim::DEMO_REGISTRY_READ}));
 }
 
 TEST_F(DemoTest, CorruptStreamsStopReplayInsteadOfReadingWild)
 {
     DemoApp& app = MakeDemoApp();
     app.mPlayingDemo = true;
+    app.mDemoStarted = true;
 
     // A result record where input was expected.
     Vrim::Buffer& stream = app.mDemoBuffer;

@@ -275,6 +275,41 @@ TEST_F(SchedulerTest, WhileLoadingTheMainThreadYieldsAndDrawsLess)
     EXPECT_EQ(std::count(app.mLog.begin(), app.mLog.end(), "OnLoadingFinished"), 1);
 }
 
+// A widget that the loading thread hands to the manager joins it at the hand-over, not at
+// whichever update follows its making: that update would depend on the thread's pace (and a
+// demo's playback would add it elsewhere in the order of the widgets).
+TEST_F(SchedulerTest, WidgetsMadeWhileLoadingJoinTheManagerAtTheHandOver)
+{
+    TestApp& app = InitApp();
+    Vrim::Widget made;
+    std::atomic<bool> added{false};
+    std::atomic<bool> release{false};
+    app.mLoadingWork = [&] {
+        app.AddWidgetFromAnyThread(&made);
+        added = true;
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    app.LaunchLoadingThread();
+    while (!added)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const int32_t before = app.mUpdateCount;
+    RunFor(200);
+    EXPECT_GT(app.mUpdateCount, before);
+    EXPECT_EQ(made.mManager, nullptr);
+    release = true;
+    app.AwaitLoadingThread();
+    app.mOnUpdate = [&] {
+        if (app.mLoadingHandedOver) {
+            EXPECT_EQ(made.mManager, app.mWidgetManager) << "joined by the hand-over's update";
+        }
+    };
+    RunFor(50);
+    app.mOnUpdate = nullptr;
+    ASSERT_TRUE(app.mLoadingHandedOver);
+    app.mWidgetManager->RemoveWidget(&made);
+}
+
 TEST_F(SchedulerTest, AFailingPresentIsRetriedAtEveryDrawUntilItWorks)
 {
     TestApp& app = InitApp();

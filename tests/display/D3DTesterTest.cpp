@@ -121,10 +121,13 @@ TEST_F(Tester, TheDeviceByItsOwnIdentityPassesAndIsCached)
     EXPECT_EQ(again.mWarningText, "");
 }
 
-// While a demo plays back nothing is tested: the outcome recorded with the demo is taken.
+// While a demo plays back nothing is tested: the outcome recorded with the demo is taken. The
+// test's own registry reads and writes stay out of the stream, which a playback that skips them
+// would otherwise read in place of the outcome.
 TEST_F(Tester, ADemoRecordsTheOutcomeAndItsPlaybackTakesIt)
 {
     D3DAdapter::Faults().drawPrimitive = D3DERR_TOOMANYPRIMITIVES;
+    mApp->mDemoStarted = true;
     mApp->mRecordingDemo = true;
     mTester->Run(nullptr, nullptr);
     mApp->mRecordingDemo = false;
@@ -139,6 +142,7 @@ TEST_F(Tester, ADemoRecordsTheOutcomeAndItsPlaybackTakesIt)
     played.mListFolder = mFolder.string();
     played.Run(nullptr, nullptr);
     mApp->mPlayingDemo = false;
+    EXPECT_EQ(mApp->mDemoStreamError, "");
     EXPECT_EQ(Scenes(), 0u) << "the card is not asked";
     EXPECT_EQ(played.mFailureText, "DXError - DrawPrimitive: D3DERR_TOOMANYPRIMITIVES");
     EXPECT_EQ(played.mWarningText, "");

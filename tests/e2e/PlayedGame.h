@@ -324,7 +324,10 @@ public:
         return true;
     }
 
-    plat::InputTranslator& Input() { return mMainWindow->Input(); }
+    // While a demo plays back the steps only watch: their input goes nowhere.
+    plat::InputTranslator& Input() { return mWatching ? mNoInput : mMainWindow->Input(); }
+    bool mWatching = false;
+    plat::InputTranslator mNoInput{[](const plat::Message&) {}};
     // A hand's click: the pointer comes, the button goes down, then up, one update apart.
     void ClickLater(int x, int y)
     {
@@ -499,11 +502,15 @@ protected:
     }
 
     // Starts the game as the program does, the main loop driven here; the steps run on the
-    // updates until they are done or the guard of updates runs out.
-    void Play(Steps& steps, long maxUpdates)
+    // updates until they are done or the guard of updates runs out. prepare sees the game before
+    // its Init, finish after its main loop.
+    void Play(Steps& steps, long maxUpdates, const std::function<void(PlayedGame&)>& prepare = {},
+              const std::function<void(PlayedGame&)>& finish = {})
     {
         mStoppedByScript = false;
         mGame = std::make_unique<PlayedGame>(mClock, mFolder);
+        if (prepare)
+            prepare(*mGame);
         mGame->Init();
         ASSERT_TRUE(mGame->mInitialized);
         mGame->CheckLookups();
@@ -527,6 +534,8 @@ protected:
         };
         mGame->Start();
         mGame->mScript = nullptr;
+        if (finish)
+            finish(*mGame);
         EXPECT_TRUE(steps.Done()) << "stopped waiting for: " << steps.Waiting();
         EXPECT_TRUE(mGame->mMessages.empty()) << mGame->mMessages.front();
         EXPECT_TRUE(gMisses.empty()) << "missing: " << *gMisses.begin();

@@ -28,6 +28,7 @@
 #include "field/screen/GameScreen.h"
 #include "files/Utilities.h"
 #include "game/FrameClock.h"
+#include "game/GameRandom.h"
 #include "game/MusicManager.h"
 #include "game/ScreenFactories.h"
 #include "game/UserProfile.h"
@@ -328,6 +329,34 @@ TEST_F(GameAppTest, WidgetsMadeOnTheLoadingThreadJoinTheManagerOnTheMainThread)
     EXPECT_EQ(menu->mProfileListener->mManager, nullptr);
     app.AddPendingWidgets();
     EXPECT_EQ(menu->mProfileListener->mManager, app.mWidgetManager);
+}
+
+// The generator: Init seeds it from the application's seed (a demo's recorded one), whatever an
+// earlier game left, so that the screens the loading thread builds draw the same numbers each
+// time; the loading thread never seeds it; the hand-over on the main thread does, from the game
+// time loading took. The profile is read by Init on the main thread too: its remembered slot is a
+// registry read, which a demo records only there.
+TEST_F(GameAppTest, InitAndTheHandOverSeedTheGeneratorAndInitReadsTheProfile)
+{
+    uint32_t afterInit[2] = {};
+    for (uint32_t& state : afterInit) {
+        mApp.reset();
+        gRandomState = &state == afterInit ? 1u : 999u;
+        mClock.Set(100000);
+        InitApp();
+        state = gRandomState;
+    }
+    EXPECT_EQ(afterInit[0], afterInit[1]);
+    EXPECT_NE(UserProfile::PeekInstance(), nullptr);
+
+    TestGameApp& app = *mApp;
+    vrimTimer::GetInstance()->Tick(77, 77.0);
+    std::thread loading([&] { app.LoadingThreadWork(); });
+    loading.join();
+    ASSERT_FALSE(app.mLoadingFailed);
+    EXPECT_NE(gRandomState, 770u);
+    app.OnLoadingFinished();
+    EXPECT_EQ(gRandomState, 770u);
 }
 
 // A new game from the menu: everything the player gained starts over, and the town shows it.

@@ -70,9 +70,11 @@ TEST_F(TownSeaTest, MeshOverTheWholeImageDrawnFaint)
 }
 
 // The phase grows by 0.002 a frame whatever the ticks; inner vertex (c, r) sits 5 pixels from its
-// grid point at the angle ((c + r) div 2) + phase x 10.
+// grid point at the angle ((c + r) div 2) + phase x 10. A new town's sea starts from phase 0,
+// whatever an earlier game in the process left (a demo's playback draws the same waves).
 TEST_F(TownSeaTest, InnerVerticesCircleOncePerFrame)
 {
+    TownSea::sWavePhase = 0.37f;
     Town* town = MakeTown("<Town/>");
     const DistortionMesh* mesh = town->mSea->mMesh;
     const float gridW = 800.0f / 9, gridH = 90.0f / 9;
