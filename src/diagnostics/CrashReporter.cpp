@@ -1,8 +1,5 @@
 #include "diagnostics/CrashReporter.h"
 
-#include <dirent.h>
-#include <fnmatch.h>
-
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +9,7 @@
 
 #include "app/VrimAppBase.h"
 #include "platform/Backend.h"
+#include "platform/Paths.h"
 #include "platform/crash/FixedText.h"
 #include "platform/crash/Symbols.h"
 #include "platform/Text.h"
@@ -381,18 +379,10 @@ bool ParseDecimalField(std::string_view text, int32_t& value)
 
 std::string FirstMapFile()
 {
-    DIR* dir = opendir(".");
-    if (!dir)
-        return {};
-    std::string found;
-    while (dirent* entry = readdir(dir)) {
-        if (fnmatch("*.map", entry->d_name, 0) == 0) {
-            found = entry->d_name;
-            break;
-        }
-    }
-    closedir(dir);
-    return found;
+    for (const std::string& name : plat::ListFolder("."))
+        if (name.size() >= 4 && name.compare(name.size() - 4, 4, ".map") == 0)
+            return name;
+    return {};
 }
 
 }  // namespace

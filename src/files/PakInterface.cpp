@@ -1,10 +1,5 @@
 #include "files/PakInterface.h"
 
-#include <dirent.h>
-#include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -13,6 +8,8 @@
 #include <vector>
 
 #include "files/PakFormat.h"
+#include "files/Utilities.h"
+#include "platform/Paths.h"
 
 struct PakFindState {
     std::string mPattern;      // normalised, for archive entries
@@ -41,31 +38,23 @@ std::string JoinPath(const std::string& folder, const std::string& part) {
     return folder + "/" + part;
 }
 
-bool Exists(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
-}
+bool Exists(const std::string& path) { return plat::PathEntryExists(path); }
 
 // The entry of folder whose name equals part without regard to case; the least by byte order wins
 // when several do, so the choice does not depend on directory order.
 bool FindNoCase(const std::string& folder, const std::string& part, std::string& found) {
-    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir)
-        return false;
     bool any = false;
-    while (dirent* ent = ::readdir(dir)) {
-        if (::strcasecmp(ent->d_name, part.c_str()) == 0 && (!any || found > ent->d_name)) {
-            found = ent->d_name;
+    for (const std::string& name : plat::ListFolder(folder.empty() ? "." : folder)) {
+        if (EqualTextNoCase(name, part) && (!any || found > name)) {
+            found = name;
             any = true;
         }
     }
-    ::closedir(dir);
     return any;
 }
 
 bool IsReadMode(const std::string& mode) {
-    return ::strcasecmp(mode.c_str(), "r") == 0 || ::strcasecmp(mode.c_str(), "rb") == 0 ||
-           ::strcasecmp(mode.c_str(), "rt") == 0;
+    return EqualTextNoCase(mode, "r") || EqualTextNoCase(mode, "rb") || EqualTextNoCase(mode, "rt");
 }
 
 FILE* OpenDiskFile(const std::string& name, const std::string& mode) {
@@ -78,8 +67,8 @@ FILE* OpenDiskFile(const std::string& name, const std::string& mode) {
     if (name.empty() || stdMode.empty())
         return nullptr;
     std::string path = ResolveDiskName(name);
-    struct stat st;
-    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    plat::PathInfo info;
+    if (plat::GetPathInfo(path, info) && info.isFolder)
         return nullptr;  // folders are not files, as on Windows
     return std::fopen(path.c_str(), stdMode.c_str());
 }
@@ -230,29 +219,22 @@ std::vector<PakFindData> SearchDisk(const std::string& pattern) {
     if (filePattern.empty())
         return hits;
     std::string resolved = folder.empty() ? std::string() : ResolveDiskName(folder);
-    DIR* dir = ::opendir(resolved.empty() ? "." : resolved.c_str());
-    if (!dir)
-        return hits;
-    while (dirent* ent = ::readdir(dir)) {
-        if (std::strcmp(ent->d_name, ".") == 0 || std::strcmp(ent->d_name, "..") == 0)
+    for (std::string& name : plat::ListFolder(resolved.empty() ? "." : resolved)) {
+        if (!WildcardMatch(filePattern.c_str(), name.c_str()))
             continue;
-        if (!WildcardMatch(filePattern.c_str(), ent->d_name))
-            continue;
-        struct stat st;
-        if (::stat(JoinPath(resolved, ent->d_name).c_str(), &st) != 0)
+        plat::PathInfo info;
+        if (!plat::GetPathInfo(JoinPath(resolved, name), info))
             continue;
         PakFindData data;
-        data.mAttributes = S_ISDIR(st.st_mode) ? kFileAttributeDirectory : 0;
-        data.mCreationTime = plat::UnixTimeToFileTime(st.st_ctim.tv_sec, st.st_ctim.tv_nsec);
-        data.mLastAccessTime = plat::UnixTimeToFileTime(st.st_atim.tv_sec, st.st_atim.tv_nsec);
-        data.mLastWriteTime = plat::UnixTimeToFileTime(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
-        uint64_t size = static_cast<uint64_t>(st.st_size);
-        data.mSizeHigh = static_cast<uint32_t>(size >> 32);
-        data.mSizeLow = static_cast<uint32_t>(size);
-        data.mFileName = ent->d_name;
+        data.mAttributes = info.isFolder ? kFileAttributeDirectory : 0;
+        data.mCreationTime = info.creationTime;
+        data.mLastAccessTime = info.lastAccessTime;
+        data.mLastWriteTime = info.lastWriteTime;
+        data.mSizeHigh = static_cast<uint32_t>(info.size >> 32);
+        data.mSizeLow = static_cast<uint32_t>(info.size);
+        data.mFileName = std::move(name);
         hits.push_back(std::move(data));
     }
-    ::closedir(dir);
     std::sort(hits.begin(), hits.end(),
               [](const PakFindData& a, const PakFindData& b) { return a.mFileName < b.mFileName; });
     return hits;
@@ -312,9 +294,8 @@ std::string NormalizeFileName(const std::string& name) {
     size_t start = 0;
     bool absolute = !name.empty() && (IsSeparator(name[0]) || (name.size() >= 2 && name[1] == ':'));
     if (absolute) {
-        char cwd[PATH_MAX];
-        if (::getcwd(cwd, sizeof cwd)) {
-            std::string prefix = std::string(cwd) + '/';
+        if (const std::string cwd = plat::GetWorkingFolder(); !cwd.empty()) {
+            std::string prefix = cwd + '/';
             bool under = name.size() > prefix.size();
             for (size_t k = 0; under && k < prefix.size(); ++k) {
                 char a = name[k], b = prefix[k];

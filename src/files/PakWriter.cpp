@@ -7,11 +7,10 @@
 #include <map>
 #include <system_error>
 
-#include <sys/stat.h>
-
 #include "files/PakFormat.h"
 #include "files/PakInterface.h"
 #include "platform/FileMapping.h"
+#include "platform/Paths.h"
 
 namespace {
 void PutLittleEndian(std::vector<uint8_t>& out, uint64_t value, int bytes) {
@@ -86,9 +85,8 @@ bool CollectPakFolder(const std::string& folder, std::vector<PakSourceEntry>& en
             error = "cannot read " + it->path().string();
             return false;
         }
-        struct stat st;
-        if (::stat(it->path().c_str(), &st) == 0)
-            entry.mFileTime = plat::UnixTimeToFileTime(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+        if (plat::PathInfo info; plat::GetPathInfo(it->path().string(), info))
+            entry.mFileTime = info.lastWriteTime;
         found.push_back(std::move(entry));
     }
     if (ec) {

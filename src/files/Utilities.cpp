@@ -5,9 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include <sys/stat.h>
-
 #include "files/PakInterface.h"
+#include "platform/Paths.h"
 
 std::wstring WidenText(const std::string& text) {
     std::wstring out(text.size(), L'\0');
@@ -50,6 +49,12 @@ std::string TrimSpaces(const std::string& text) {
     while (last > first && space(text[last - 1]))
         --last;
     return text.substr(first, last - first);
+}
+
+bool EqualTextNoCase(std::string_view a, std::string_view b) {
+    auto lower = [](char c) { return std::tolower(static_cast<unsigned char>(c)); };
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 int32_t FindTextNoCase(const std::string& text, const std::string& part) {
@@ -267,17 +272,17 @@ std::string ResolveRelativePath(const std::string& path, const std::string& base
 void CreateDirectoryPath(const std::string& path) {
     for (size_t i = 0; i < path.size(); ++i) {
         if (IsSeparator(path[i]) && i > 0)
-            ::mkdir(ResolveDiskName(path.substr(0, i)).c_str(), 0755);
+            plat::MakeFolder(ResolveDiskName(path.substr(0, i)));
     }
     if (!path.empty())
-        ::mkdir(ResolveDiskName(path).c_str(), 0755);
+        plat::MakeFolder(ResolveDiskName(path));
 }
 
 bool PathExists(const std::string& path) {
     if (path.empty())
         return false;
-    struct stat st;
-    return ::stat(ResolveDiskName(path).c_str(), &st) == 0;
+    plat::PathInfo info;
+    return plat::GetPathInfo(ResolveDiskName(path), info);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 // Text. Narrow texts are 8-bit Latin-1; wide texts hold one character per element.
 std::wstring WidenText(const std::string& text);
@@ -14,6 +15,7 @@ std::string LowerCase(const std::string& text);
 std::string UpperCaseChars(const char* text);
 std::string TrimSpaces(const std::string& text);
 int32_t FindTextNoCase(const std::string& text, const std::string& part);
+bool EqualTextNoCase(std::string_view a, std::string_view b);  // ASCII letters fold
 std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string FormatTextArgs(const char* format, va_list args);
 std::string GroupThousands(int32_t value);

@@ -1,11 +1,9 @@
 #include "game/UserProfile.h"
 
 #include <bit>
-#include <cerrno>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
-#include <unistd.h>
 
 #include "app/VrimAppBase.h"
 #include "files/PakInterface.h"
@@ -25,8 +23,6 @@ namespace {
 // hide the file from casual editing; the checksum is what detects damage.
 constexpr uint8_t kScrambleMultiplier = 0x3B;
 constexpr uint8_t kScrambleKey = 0xA5;
-
-std::string ErrnoText() { return std::strerror(errno); }
 
 bool Terminated(const char* text, size_t size) { return std::memchr(text, 0, size) != nullptr; }
 
@@ -311,10 +307,10 @@ bool UserProfile::DeleteSlot(int slot)
         return false;
     // The file goes first: one that stays keeps its record and its name.
     const std::string path = ResolveDiskName(GetSlotPath(slot));
-    const bool deleted = ::unlink(path.c_str()) == 0;
-    if (!deleted && errno != ENOENT) {
-        Report(FormatText("Profile slot %d could not be deleted: %s (%s)", slot, path.c_str(),
-                          ErrnoText().c_str()));
+    std::string why;
+    const plat::RemoveOutcome removed = plat::RemoveFile(path, why);
+    if (removed == plat::RemoveOutcome::Failed) {
+        Report(FormatText("Profile slot %d could not be deleted: %s (%s)", slot, path.c_str(), why.c_str()));
         return false;
     }
     // Deleted, or there was no file to lose: the slot is free.
@@ -325,7 +321,7 @@ bool UserProfile::DeleteSlot(int slot)
         mCurrentSlot = -1;
         mUnsavedNewPlayer = false;
     }
-    return deleted;
+    return removed == plat::RemoveOutcome::Removed;
 }
 
 int UserProfile::FindFreeSlot() const

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <strings.h>
 
 namespace Vrim {
 
@@ -207,7 +206,7 @@ bool FontData::ExecuteCommand(ListDataElement& command)
         return ReportError("Unknown Command");
     const std::string& name = static_cast<const SingleDataElement&>(command[0]).mValue;
     for (const CommandEntry& entry : kCommands) {
-        if (strcasecmp(name.c_str(), entry.name) == 0)
+        if (EqualTextNoCase(name, entry.name))
             return (this->*entry.handler)(command);
     }
     return ReportError("Unknown Command");

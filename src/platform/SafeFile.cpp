@@ -496,4 +496,14 @@ void RemoveStaleTemporaryFiles(const std::string& path, std::string& error)
     }
 }
 
+RemoveOutcome RemoveFile(const std::string& path, std::string& error)
+{
+    if (SysUnlink(path) == 0)
+        return RemoveOutcome::Removed;
+    if (errno == ENOENT)
+        return RemoveOutcome::Missing;
+    error = std::strerror(errno);
+    return RemoveOutcome::Failed;
+}
+
 }  // namespace plat

@@ -59,6 +59,11 @@ ReadOutcome ReadFileContents(const std::string& path, size_t limit, std::string&
 // name; false with the reason in error when it stays.
 bool MoveFileAside(const std::string& path, const FileIdentity& identity, std::string& kept, std::string& error);
 
+enum class RemoveOutcome { Removed, Missing, Failed };
+
+// Removes the file at path (a folder is refused, emptied or not); Failed with the reason in error.
+RemoveOutcome RemoveFile(const std::string& path, std::string& error);
+
 // Removes the temporary files that saves of path left when their process was killed: those of
 // processes that no longer run, of this process when none of its saves is under way, and the one
 // fixed name of earlier builds. What cannot be done is added to error.

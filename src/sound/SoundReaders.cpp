@@ -1,7 +1,5 @@
 #include "sound/SoundReaders.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -10,6 +8,7 @@
 #include <tremor/ivorbisfile.h>
 
 #include "files/PakInterface.h"
+#include "platform/Paths.h"
 
 namespace Vrim {
 
@@ -145,10 +144,9 @@ bool GetFileWriteTime(const std::string& name, uint64_t& time)
 {
     time = 0;
     const std::string path = ResolveDiskName(name);
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    constexpr int64_t kEpochDifference = 11644473600;  // seconds from 1601 to 1970
-    time = static_cast<uint64_t>((st.st_mtim.tv_sec + kEpochDifference) * 10000000 + st.st_mtim.tv_nsec / 100);
+    plat::PathInfo info;
+    if (!plat::GetPathInfo(path, info) || !info.isFile) return false;
+    time = info.lastWriteTime;
     return true;
 }
 

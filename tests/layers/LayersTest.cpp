@@ -1,6 +1,7 @@
 // The folders of src/ are layers: a file includes headers of its own folder and of the folders
-// below it only. The checker reads every source's includes as text; its own cases run on a small
-// tree it writes into a temporary folder.
+// below it only, and only the platform includes the operating system's own headers. The checker
+// reads every source's includes as text; its own cases run on a small tree it writes into a
+// temporary folder.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +24,18 @@ const std::vector<std::string> kLayers = {
     "app",    "diagnostics", "game",  "field",    "town",  "kelvarra",
 };
 
+// The operating system's headers, which the platform alone includes: by name, or by folder.
+bool IsSystemHeader(const std::string& name)
+{
+    static const std::set<std::string> kNames = {
+        "unistd.h", "fcntl.h",  "dirent.h", "strings.h", "fnmatch.h", "poll.h",  "pthread.h", "signal.h",
+        "dlfcn.h",  "ucontext.h", "pwd.h",  "netdb.h",   "link.h",    "SDL.h",   "termios.h", "syslog.h",
+    };
+    static const std::vector<std::string> kFolders = {"sys/", "netinet/", "arpa/", "SDL2/"};
+    return kNames.count(name) != 0 ||
+           std::any_of(kFolders.begin(), kFolders.end(), [&](const std::string& f) { return name.rfind(f, 0) == 0; });
+}
+
 int LayerOf(const std::string& folder)
 {
     const auto it = std::find(kLayers.begin(), kLayers.end(), folder);
@@ -44,8 +57,9 @@ std::string TopFolder(const fs::path& underSrc)
     return std::next(part) == underSrc.end() ? "" : part->string();
 }
 
-// Every include of a file of src that reaches a higher layer, and every source in no layer's
-// folder, one line each ("src/display/DDImage.cpp:9: display includes app/VrimAppBase.h").
+// Every include of a file of src that reaches a higher layer or, outside the platform, the
+// system, and every source in no layer's folder, one line each
+// ("src/display/DDImage.cpp:9: display includes app/VrimAppBase.h").
 // files counts the sources read.
 std::vector<std::string> LayerBreaks(const fs::path& root, int& files)
 {
@@ -79,6 +93,11 @@ std::vector<std::string> LayerBreaks(const fs::path& root, int& files)
             const fs::path beside = (path.parent_path() / header).lexically_normal();
             const bool quoted = line[match.position(1) - 1] == '"';
             const fs::path underSrc = quoted && fs::exists(beside) ? beside.lexically_relative(src) : header;
+            if (folder != "platform" && !quoted && IsSystemHeader(match[1].str())) {
+                breaks.push_back(name + ":" + std::to_string(number) + ": " + folder + " includes the system's " +
+                                 match[1].str());
+                continue;
+            }
             // Only the project's own folders are layers: <vector> or <gtest/gtest.h> are not.
             const int targetLayer = LayerOf(TopFolder(underSrc));
             if (targetLayer > layer)
@@ -108,7 +127,7 @@ TEST(Layers, EveryFolderOfSrcIsALayerAndEveryLayerAFolder)
     EXPECT_EQ(folders, std::set<std::string>(kLayers.begin(), kLayers.end()));
 }
 
-TEST(Layers, NoIncludeRunsFromAFolderToOneAboveIt)
+TEST(Layers, NoIncludeRunsFromAFolderToOneAboveItNorToTheSystemOutsideThePlatform)
 {
     int files = 0;
     const std::vector<std::string> breaks = LayerBreaks(KELVARRA_SOURCE_DIR, files);
@@ -129,7 +148,8 @@ TEST(Layers, TheCheckerTellsUpFromDownAndAcross)
     write("src/app/App.h", "#pragma once\n");
     write("src/game/Game.h", "#pragma once\n");
     write("src/graphics/Image.h", "#pragma once\n#include <vector>\n#include \"Color.h\"\n");
-    write("src/graphics/Color.h", "#pragma once\n");
+    write("src/graphics/Color.h", "#pragma once\n#include <sys/stat.h>\n");
+    write("src/platform/Files.cpp", "#include <unistd.h>\n#include <sys/stat.h>\n");
     write("src/display/Display.cpp",
           "#include \"display/Display.h\"\n"     // its own folder
           "#include \"graphics/Image.h\"\n"      // below
@@ -145,7 +165,7 @@ TEST(Layers, TheCheckerTellsUpFromDownAndAcross)
 
     int files = 0;
     const std::vector<std::string> breaks = LayerBreaks(root, files);
-    EXPECT_EQ(files, 9);
+    EXPECT_EQ(files, 10);
     EXPECT_EQ(breaks, (std::vector<std::string>{
                           "src/Loose.cpp: in no layer",
                           "src/display/Display.cpp:4: display includes app/App.h",
@@ -153,6 +173,7 @@ TEST(Layers, TheCheckerTellsUpFromDownAndAcross)
                           "src/display/Display.cpp:6: display includes ../app/App.h",
                           "src/display/sub/Part.h:2: display includes ../../game/Game.h",
                           "src/extra/Odd.cpp: in no layer",
+                          "src/graphics/Color.h:2: graphics includes the system's sys/stat.h",
                       }))
         << Lines(breaks);
     fs::remove_all(root);

@@ -1,5 +1,6 @@
 #include "platform/Debug.h"
 #include "platform/Paths.h"
+#include "platform/SafeFile.h"
 #include "platform/Thread.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -167,4 +169,48 @@ TEST_F(PathsTest, ProgramAndWorkingFolders)
     EXPECT_EQ(fs::canonical(GetWorkingFolder()), fs::canonical(mFolder));
     EXPECT_FALSE(SetWorkingFolder(mFolder + "/missing"));
     ASSERT_TRUE(SetWorkingFolder(before));
+}
+
+// What the files layer and the game ask of the file system: a path's kind, size and times, a
+// folder's names, one folder made, a file removed (never a folder).
+TEST_F(PathsTest, PathInfoFolderListingAndRemoval)
+{
+    const std::string file = mFolder + "/note.txt";
+    std::ofstream(file) << "12345";
+    ASSERT_TRUE(MakeFolder(mFolder + "/sub"));
+    EXPECT_FALSE(MakeFolder(mFolder + "/sub"));              // there already
+    EXPECT_FALSE(MakeFolder(mFolder + "/missing/deeper"));   // no parent
+    fs::create_symlink(mFolder + "/gone", mFolder + "/dangling");
+
+    PathInfo info;
+    ASSERT_TRUE(GetPathInfo(file, info));
+    EXPECT_TRUE(info.isFile);
+    EXPECT_FALSE(info.isFolder);
+    EXPECT_EQ(info.size, 5u);
+    // 100 ns counts from 1601: the file was written after 2020 (13,227,264,000 s from 1601).
+    EXPECT_GT(info.lastWriteTime, 132272640000000000u);
+    EXPECT_GE(info.lastAccessTime, 132272640000000000u);
+    ASSERT_TRUE(GetPathInfo(mFolder + "/sub", info));
+    EXPECT_TRUE(info.isFolder);
+    EXPECT_FALSE(info.isFile);
+    EXPECT_FALSE(GetPathInfo(mFolder + "/dangling", info));  // the link is followed
+    EXPECT_TRUE(PathEntryExists(mFolder + "/dangling"));     // but it is there
+    EXPECT_FALSE(PathEntryExists(mFolder + "/gone"));
+
+    std::vector<std::string> names = ListFolder(mFolder);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"dangling", "note.txt", "sub"}));
+    EXPECT_TRUE(ListFolder(mFolder + "/missing").empty());
+
+    struct Case {
+        std::string path;
+        RemoveOutcome outcome;
+    };
+    for (const Case& c : {Case{file, RemoveOutcome::Removed}, Case{file, RemoveOutcome::Missing},
+                          Case{mFolder + "/sub", RemoveOutcome::Failed}}) {
+        std::string error;
+        EXPECT_EQ(RemoveFile(c.path, error), c.outcome) << c.path;
+        EXPECT_EQ(error.empty(), c.outcome != RemoveOutcome::Failed) << c.path;
+    }
+    EXPECT_TRUE(fs::is_directory(mFolder + "/sub"));  // an empty folder is no file either
 }
