@@ -33,11 +33,14 @@ setup() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
-# build DIR [cmake options...]
+# build DIR [cmake options...]; KELVARRA_WERROR=ON (as CI sets it) makes every warning an error.
 build() {
   local dir=$1; shift
   if [ ! -f "$dir/build.ninja" ]; then
     cmake -S "$ROOT" -B "$dir" -G Ninja "$@" >/dev/null
+  fi
+  if [ -n "${KELVARRA_WERROR:-}" ]; then
+    cmake -S "$ROOT" -B "$dir" -DKELVARRA_WERROR="$KELVARRA_WERROR" >/dev/null
   fi
   cmake --build "$dir" -j "$JOBS" -- --quiet
 }

@@ -455,10 +455,10 @@ void CrashReporter::ResolveMapFileSymbols(std::string& report, const std::string
             std::snprintf(number, sizeof number, "+0x%X", offset - symbol->first.second);
             text += number;
         }
-        const auto source = FindAtOrBefore(lines, address);
-        if (source != lines.end()) {
-            std::snprintf(number, sizeof number, " +0x%X", offset - source->first.second);
-            text += "\r\n    " + source->second.file + " line " + std::to_string(source->second.line) + number;
+        const auto place = FindAtOrBefore(lines, address);
+        if (place != lines.end()) {
+            std::snprintf(number, sizeof number, " +0x%X", offset - place->first.second);
+            text += "\r\n    " + place->second.file + " line " + std::to_string(place->second.line) + number;
         }
         const size_t length = std::min<size_t>(13, report.size() - p);
         report.replace(p, length, text);

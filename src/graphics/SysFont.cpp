@@ -165,15 +165,15 @@ void SysFont::DrawString(Graphics* g, int x, int y, const std::string& text, con
     std::vector<uint32_t> onWhite(count, 0x00FFFFFFu);
     std::vector<uint32_t> onBlack(count, 0);
     for (std::vector<uint32_t>* backing : {&onWhite, &onBlack}) {
-        plat::PixelTarget target{backing->data(), w, h, w};
+        plat::PixelTarget rows{backing->data(), w, h, w};
         if (mDrawShadow) {
-            mHFont->DrawText(target, 1, 1, text, 0);
+            mHFont->DrawText(rows, 1, 1, text, 0);
             if (mSimulateBold)
-                mHFont->DrawText(target, 2, 1, text, 0);
+                mHFont->DrawText(rows, 2, 1, text, 0);
         }
-        mHFont->DrawText(target, 0, 0, text, rgb);
+        mHFont->DrawText(rows, 0, 0, text, rgb);
         if (mSimulateBold)
-            mHFont->DrawText(target, 1, 0, text, rgb);
+            mHFont->DrawText(rows, 1, 0, text, rgb);
     }
 
     MemoryImage image;

@@ -153,8 +153,8 @@ TEST_F(Present, TheCursorThreadMovesTheCursorOnTheCpuPrimaryAndWakesThePresentin
     const uint32_t background = At(frame, 100, 100);
     for (int y = 280; y < 320; ++y)
         for (int x = 280; x < 340; ++x) {
-            const bool cursor = x >= 305 && x < 315 && y >= 295 && y < 305;
-            EXPECT_EQ(At(frame, x, y), cursor ? 0xFFFFFFu : background) << x << "," << y;
+            const bool underCursor = x >= 305 && x < 315 && y >= 295 && y < 305;
+            EXPECT_EQ(At(frame, x, y), underCursor ? 0xFFFFFFu : background) << x << "," << y;
         }
     EXPECT_EQ(mDisplay->mCursorX.load(), 310);
     // The saved background under the new square holds no part of the old picture.

@@ -240,6 +240,6 @@ TEST_P(SurfaceBlits, RunsLongerThan255AndSourcesThatAreNotMemoryImages)
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, SurfaceBlits, ::testing::ValuesIn(SurfaceFormats()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 } // namespace

@@ -275,6 +275,6 @@ TEST_P(SurfaceLoops, NoReadBackLocksAndOddDepthsDrawNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, SurfaceLoops, ::testing::ValuesIn(SurfaceFormats()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 } // namespace

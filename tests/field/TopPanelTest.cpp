@@ -135,8 +135,8 @@ TEST_F(TopPanelTest, BackgroundAndIconsAtTheirPlaces)
     // What colour is drawn where: r, g or b for the icons, k for the dark background.
     auto at = [&](int x, int y) {
         const uint32_t p = target.GetPixels()[y * 600 + x];
-        const uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
-        return r > 200 ? 'r' : g > 200 ? 'g' : b > 200 ? 'b' : r > 20 && r < 40 ? 'k' : '?';
+        const uint32_t r = (p >> 16) & 0xFF, gr = (p >> 8) & 0xFF, b = p & 0xFF;
+        return r > 200 ? 'r' : gr > 200 ? 'g' : b > 200 ? 'b' : r > 20 && r < 40 ? 'k' : '?';
     };
     EXPECT_EQ(at(0, 0), 'k');
     EXPECT_EQ(at(124, 12), 'k');

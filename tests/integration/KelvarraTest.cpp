@@ -239,8 +239,8 @@ TEST_P(KelvarraTest, ShowsFramesWindowedAndFullScreenThroughAltEnter)
 
 INSTANTIATE_TEST_SUITE_P(Screens, KelvarraTest,
                          ::testing::Values(Screen::Headless, Screen::Window),
-                         [](const ::testing::TestParamInfo<Screen>& info) {
-                             return std::string(ToName(info.param));
+                         [](const ::testing::TestParamInfo<Screen>& test) {
+                             return std::string(ToName(test.param));
                          });
 
 } // namespace

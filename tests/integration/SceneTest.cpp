@@ -255,8 +255,8 @@ TEST_P(SceneTest, ScreenshotMatchesTheGoldenChecksumAndTheShownFrame)
 
 INSTANTIATE_TEST_SUITE_P(Screens, SceneTest,
                          ::testing::Values(Screen::Headless, Screen::Window),
-                         [](const ::testing::TestParamInfo<Screen>& info) {
-                             return std::string(ToName(info.param));
+                         [](const ::testing::TestParamInfo<Screen>& test) {
+                             return std::string(ToName(test.param));
                          });
 
 } // namespace

@@ -70,8 +70,8 @@ TEST_P(ScreenshotTest, HoldsWhatWasDrawnInEveryModeAndTarget)
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ScreenshotTest, ::testing::Values(Screen::Headless),
-                         [](const ::testing::TestParamInfo<Screen>& info) {
-                             return std::string(ToName(info.param));
+                         [](const ::testing::TestParamInfo<Screen>& test) {
+                             return std::string(ToName(test.param));
                          });
 
 } // namespace

@@ -115,8 +115,8 @@ TEST_P(EditTable, Edits)
 }
 
 INSTANTIATE_TEST_SUITE_P(Editing, EditTable, ::testing::ValuesIn(kCases),
-                         [](const auto& info) {
-                             std::string n = info.param.name;
+                         [](const auto& test) {
+                             std::string n = test.param.name;
                              for (char& ch : n)
                                  if (!isalnum(static_cast<unsigned char>(ch)))
                                      ch = '_';
