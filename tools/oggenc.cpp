@@ -77,7 +77,10 @@ double MidiSeconds(const std::string& path)
     uint64_t end = 0;
     for (uint32_t t = 0; t < tracks; ++t) {
         if (be(4) != 0x4D54726B) Fail(path + ": no track header");
-        const size_t trackEnd = at + be(4);
+        // The length first: "at + be(4)" would leave it to the compiler whether at is read before or
+        // after the length moves it (clang reads it before, and the track ends four bytes short).
+        const size_t trackLength = be(4);
+        const size_t trackEnd = at + trackLength;
         if (trackEnd > d.size()) Fail(path + ": truncated track");
         uint64_t tick = 0;
         uint8_t status = 0;

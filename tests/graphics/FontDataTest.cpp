@@ -109,7 +109,7 @@ TEST_F(FontCommands, ImageMapNeedsAnImageAndAcceptsTheRightEdge)
 
     ASSERT_TRUE(Run("LayerSetCharOffsets Main ('b') ((0 2))"));
     EXPECT_TRUE(Run("layersetimagemap Main ('a' 'b') ((9 0 1 5) (0 0 4 2))"));
-    EXPECT_EQ(data.Layer("MAIN").mChars['a'].mImageRect, Rect(9, 0, 1, 5));
+    EXPECT_EQ(data.Layer("MAIN").mChars[uint8_t('a')].mImageRect, Rect(9, 0, 1, 5));
     EXPECT_EQ(data.Layer("MAIN").mDefaultHeight, 5);
     EXPECT_FALSE(Run("LAYERSETIMAGEMAP Main ('a') ((9 0 2 5))"));
     EXPECT_EQ(data.errors, std::vector<std::string>{"Image rectangle out of bounds"});
@@ -124,19 +124,19 @@ TEST_F(FontCommands, ValidEntriesApplyBeforeAnInvalidOneIsReported)
 {
     EXPECT_FALSE(Run("SetCharMap ('a' 'bb' 'c') ('x' 'y' 'z')"));
     EXPECT_EQ(data.errors, std::vector<std::string>{"Invalid Paramater Type"});
-    EXPECT_EQ(data.mCharMap['a'], 'x');
-    EXPECT_EQ(data.mCharMap['c'], 'z');
-    EXPECT_EQ(data.mCharMap['b'], 'b');
+    EXPECT_EQ(data.mCharMap[uint8_t('a')], 'x');
+    EXPECT_EQ(data.mCharMap[uint8_t('c')], 'z');
+    EXPECT_EQ(data.mCharMap[uint8_t('b')], 'b');
 
     EXPECT_FALSE(Run("LayerSetKerningPairs Main ('AV' 'abc' 'To') (200 1 -3)"));
     EXPECT_EQ(data.errors, std::vector<std::string>{"Invalid Paramater Type"});
-    EXPECT_EQ(data.Layer("MAIN").mChars['A'].mKerning['V'], -56) << "kerning is a signed byte";
-    EXPECT_EQ(data.Layer("MAIN").mChars['T'].mKerning['o'], -3);
+    EXPECT_EQ(data.Layer("MAIN").mChars[uint8_t('A')].mKerning[uint8_t('V')], -56) << "kerning is a signed byte";
+    EXPECT_EQ(data.Layer("MAIN").mChars[uint8_t('T')].mKerning[uint8_t('o')], -3);
 
     EXPECT_FALSE(Run("LayerSetCharOffsets Main ('a' 'b' 'c') ((1 2) (3) (5 6))"));
-    EXPECT_EQ(data.Layer("MAIN").mChars['a'].mOffsetX, 1);
-    EXPECT_EQ(data.Layer("MAIN").mChars['c'].mOffsetY, 6);
-    EXPECT_EQ(data.Layer("MAIN").mChars['b'].mOffsetX, 0);
+    EXPECT_EQ(data.Layer("MAIN").mChars[uint8_t('a')].mOffsetX, 1);
+    EXPECT_EQ(data.Layer("MAIN").mChars[uint8_t('c')].mOffsetY, 6);
+    EXPECT_EQ(data.Layer("MAIN").mChars[uint8_t('b')].mOffsetX, 0);
 }
 
 TEST_F(FontCommands, ColoursReadAsFractionsOrHexWithAlphaZeroOpaque)
@@ -195,8 +195,8 @@ TEST_F(FontCommands, LayerSettingsAndCopies)
         EXPECT_EQ(l.mDrawMode, 1);
         EXPECT_EQ(l.mRequiredTags, (std::vector<std::string>{"SHADOW", "BIG"}));
         EXPECT_EQ(l.mExcludedTags, std::vector<std::string>{"SMALL"});
-        EXPECT_EQ(l.mChars['b'].mWidth, 7);
-        EXPECT_EQ(l.mChars['a'].mOrder, -1);
+        EXPECT_EQ(l.mChars[uint8_t('b')].mWidth, 7);
+        EXPECT_EQ(l.mChars[uint8_t('a')].mOrder, -1);
         EXPECT_EQ(l.mImage.GetImage(), &image);
         EXPECT_EQ(l.mOwner, &data);
     }
@@ -210,7 +210,7 @@ TEST_F(FontCommands, HorizontalSpansBecomeARectangleDefine)
     EXPECT_EQ(DescParser::ElementToText(*data.LookUpDefine("R")),
               "((0, 10, 5, 20), (5, 10, 7, 20), (12, 10, 3, 20))");
     ASSERT_TRUE(Run("LayerSetImageMap Main ('x' \"y\") ((0 0 1 1) (1 0 2 3))"));
-    EXPECT_EQ(data.Layer("MAIN").mChars['y'].mImageRect, Rect(1, 0, 2, 3));
+    EXPECT_EQ(data.Layer("MAIN").mChars[uint8_t('y')].mImageRect, Rect(1, 0, 2, 3));
 }
 
 namespace {
@@ -239,15 +239,15 @@ TEST_F(WidthsFile, GlyphsLieSideBySideAndMissingCapitalsUseLowerCase)
     const FontLayer& layer = *data.mLayerMap.at("");
     EXPECT_EQ(layer.mAscent, 7);
     EXPECT_EQ(layer.mDefaultHeight, 9);
-    EXPECT_EQ(layer.mChars[' '].mWidth, 4);
-    EXPECT_EQ(layer.mChars['a'].mImageRect, Rect(0, 0, 5, 9));
-    EXPECT_EQ(layer.mChars['B'].mImageRect, Rect(5, 0, 6, 9));
-    EXPECT_EQ(layer.mChars['.'].mImageRect, Rect(11, 0, 2, 9));
-    EXPECT_EQ(layer.mChars['b'].mImageRect, Rect(13, 0, 3, 9));
-    EXPECT_EQ(data.mCharMap['A'], 'a');
-    EXPECT_EQ(data.mCharMap['B'], 'B');
-    EXPECT_EQ(data.mCharMap['b'], 'b') << "lower case with its own width keeps it";
-    EXPECT_EQ(data.mCharMap['C'], 'C');
+    EXPECT_EQ(layer.mChars[uint8_t(' ')].mWidth, 4);
+    EXPECT_EQ(layer.mChars[uint8_t('a')].mImageRect, Rect(0, 0, 5, 9));
+    EXPECT_EQ(layer.mChars[uint8_t('B')].mImageRect, Rect(5, 0, 6, 9));
+    EXPECT_EQ(layer.mChars[uint8_t('.')].mImageRect, Rect(11, 0, 2, 9));
+    EXPECT_EQ(layer.mChars[uint8_t('b')].mImageRect, Rect(13, 0, 3, 9));
+    EXPECT_EQ(data.mCharMap[uint8_t('A')], 'a');
+    EXPECT_EQ(data.mCharMap[uint8_t('B')], 'B');
+    EXPECT_EQ(data.mCharMap[uint8_t('b')], 'b') << "lower case with its own width keeps it";
+    EXPECT_EQ(data.mCharMap[uint8_t('C')], 'C');
     EXPECT_FALSE(data.mLayerMap.at("")->mImage.mOwnsUnshared);
 
     EXPECT_FALSE(data.LoadFromImageAndWidths(&strip, path_.string())) << "already loaded";
@@ -275,10 +275,10 @@ TEST_F(WidthsFile, ReadingStopsAtTheFirstItemThatIsNotThere)
         FontData data;
         ASSERT_TRUE(data.LoadFromImageAndWidths(&strip, Write(c.text))) << c.text;
         const FontLayer& layer = *data.mLayerMap.at("");
-        EXPECT_EQ(layer.mChars[' '].mWidth, c.space) << c.text;
+        EXPECT_EQ(layer.mChars[uint8_t(' ')].mWidth, c.space) << c.text;
         EXPECT_EQ(layer.mAscent, c.ascent < 0 ? 9 : c.ascent) << c.text;
-        EXPECT_EQ(layer.mChars['a'].mWidth, c.a) << c.text;
-        EXPECT_EQ(layer.mChars['b'].mWidth, c.b) << c.text;
+        EXPECT_EQ(layer.mChars[uint8_t('a')].mWidth, c.a) << c.text;
+        EXPECT_EQ(layer.mChars[uint8_t('b')].mWidth, c.b) << c.text;
     }
 }
 
@@ -298,7 +298,7 @@ TEST_F(WidthsFile, ReadsFromAMountedArchive)
         return main.mChars[a].mImageRect.mX < main.mChars[b].mImageRect.mX;
     });
     ASSERT_EQ(main.mChars[0x81].mImageRect.mWidth, 0);
-    std::string widths = std::to_string(main.mChars[' '].mWidth) + " 12\r\n";
+    std::string widths = std::to_string(main.mChars[uint8_t(' ')].mWidth) + " 12\r\n";
     for (int c : order)
         widths += std::string(1, char(c == ' ' ? 0x81 : c)) + " " +
                   std::to_string(main.mChars[c].mImageRect.mWidth) + "\r\n";
@@ -318,7 +318,7 @@ TEST_F(WidthsFile, ReadsFromAMountedArchive)
 
     const FontLayer& layer = *data.mLayerMap.at("");
     EXPECT_EQ(layer.mAscent, 12);
-    EXPECT_EQ(layer.mChars[' '].mWidth, main.mChars[' '].mWidth);
+    EXPECT_EQ(layer.mChars[uint8_t(' ')].mWidth, main.mChars[uint8_t(' ')].mWidth);
     const int height = main.mImage.GetImage()->GetHeight();
     for (int c : order) {
         if (c == ' ')

@@ -181,7 +181,7 @@ TEST_F(FontFolder, PointSizesRescaleGlyphsAndAdvances)
     EXPECT_EQ(font->GetHeight(), 20);
     const ActiveFontLayer& scaled = font->mActiveLayers.front();
     ASSERT_TRUE(scaled.mOwnsImage);
-    EXPECT_EQ(scaled.mCharRects['H'].mWidth, body.mChars['H'].mImageRect.mWidth * 16 / 12);
+    EXPECT_EQ(scaled.mCharRects[uint8_t('H')].mWidth, body.mChars[uint8_t('H')].mImageRect.mWidth * 16 / 12);
     EXPECT_EQ(scaled.mImage->GetHeight(), 20);
 
     RecordingImage target(200, 40);
@@ -205,8 +205,8 @@ TEST_F(FontFolder, UnsizedLayerIsUsedDirectlyAtScaleOneAndCopiedTwiceAsLargeAtTw
     EXPECT_EQ(font->GetCharWidth('x'), 12);
     const ActiveFontLayer& big = font->mActiveLayers.front();
     EXPECT_NE(big.mImage, strip);
-    EXPECT_EQ(big.mCharRects['x'], Rect(0, 0, 12, 30));
-    EXPECT_EQ(big.mCharRects['y'], Rect(12, 0, 10, 30));
+    EXPECT_EQ(big.mCharRects[uint8_t('x')], Rect(0, 0, 12, 30));
+    EXPECT_EQ(big.mCharRects[uint8_t('y')], Rect(12, 0, 10, 30));
     EXPECT_EQ(big.mImage->GetWidth(), 22);
 }
 

@@ -383,7 +383,7 @@ bool Campaign::UseTool(const Grid& grid, int moves)
         }
         return bestLocks;
     };
-    auto applyAt = [this, panel](int index, int slot) {
+    auto applyAt = [panel](int index, int slot) {
         panel->ButtonPressed(index);
         FieldLive* field = FieldLive::GetInstance();
         gPlayer.left = true;
