@@ -2,7 +2,7 @@
 # Set-up, build, play and test. See README.md.
 #   ./build.sh play [name=value ...]   install what is missing, build, start the game
 #   ./build.sh test                    install what is missing, build, run every test
-#   ./build.sh asan | fuzz             the sanitizer build's tests; short fuzzing runs
+#   ./build.sh asan | tsan | fuzz      the sanitizer builds' tests; short fuzzing runs
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$PWD
@@ -132,6 +132,12 @@ case "$cmd" in
     build build-asan -DKELVARRA_SANITIZE=ON -DKELVARRA_BENCH=OFF
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_tests build-asan
     ;;
+  tsan)
+    # Clang's ThreadSanitizer; a report fails the test program (exit code 66).
+    setup
+    CC=clang-14 CXX=clang++-14 build build-tsan -DKELVARRA_TSAN=ON -DKELVARRA_BENCH=OFF
+    TSAN_OPTIONS="second_deadlock_stack=1 history_size=4 suppressions=$ROOT/tests/tsan.supp" run_tests build-tsan
+    ;;
   fuzz)
     setup
     CC=clang-14 CXX=clang++-14 build build-fuzz -DKELVARRA_FUZZ=ON -DKELVARRA_BENCH=OFF
@@ -143,5 +149,5 @@ case "$cmd" in
     for b in build/bench/bench_*; do [ -x "$b" ] && "$b"; done
     ;;
   *)
-    echo "usage: $0 play|test|asan|fuzz|bench" >&2; exit 2 ;;
+    echo "usage: $0 play|test|asan|tsan|fuzz|bench" >&2; exit 2 ;;
 esac

@@ -10,10 +10,12 @@
 
 #include "platform/audio/AudioDevice.h"
 
-// Allocations made by this thread while counting is on.
+// Allocations made by this thread while counting is on. ThreadSanitizer's runtime brings its own
+// operator new and delete, so its build counts nothing.
 thread_local bool gCountAllocations = false;
 thread_local size_t gAllocations = 0;
 
+#ifndef KELVARRA_TSAN
 void* operator new(std::size_t size)
 {
     if (gCountAllocations)
@@ -28,6 +30,7 @@ void* operator new(std::size_t size)
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 #pragma GCC diagnostic pop
+#endif
 
 namespace {
 
@@ -507,6 +510,9 @@ TEST_F(AudioDeviceTest, UsedFromSeveralThreadsAtOnce)
 // The mix runs on the audio callback, where allocating can stall the output.
 TEST_F(AudioDeviceTest, MixingAllocatesNothing)
 {
+#ifdef KELVARRA_TSAN
+    GTEST_SKIP() << "allocations are not counted under ThreadSanitizer";
+#endif
     auto looped = Mono16(std::vector<int16_t>(3000, 100));
     looped->Play(kPlayLooping);
     auto stream = mDevice->CreateStream(22050, 2, [](int16_t* out, size_t count) {
