@@ -118,6 +118,10 @@ TEST_F(BaseWindows, InThreeDModeTheWindowGrowsInAndShrinksOutAroundItsResult)
     EXPECT_LE(lastTick - hiddenAgain, 22);
     EXPECT_EQ(mShell->mRes.sounds.front(), "SOUND_SHOW_WINDOW");
     EXPECT_EQ(mShell->mRes.sounds.back(), "SOUND_HIDE_WINDOW");
+    // Gone before the counter it writes to goes out of scope.
+    App().mScript = nullptr;
+    App().FlushDeferredDeletes();
+    EXPECT_EQ(deleted, 1);
 }
 
 TEST_F(BaseWindows, EscapeDuringTheAppearEffectStillClosesTheWindow)
