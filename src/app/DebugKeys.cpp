@@ -35,7 +35,7 @@ bool VrimAppBase::HandleDebugKey(int key)
         return false;
     case plat::VK_F1 + 2: // F3
         if (shift) {
-            mFPSMode = (mFPSMode + 1) % 2;
+            mFPSMode = NextFPSMode(mFPSMode);
             ShowFrameRate(true);
         } else {
             ShowFrameRate(!mShowFPS);

@@ -83,7 +83,7 @@ void VrimAppBase::PrepareDebugOverlays()
 {
     if (!mShowFPS)
         return;
-    if (mFPSMode == 0)
+    if (mFPSMode == FPSMode::FrameRate)
         DrawFrameRateOverlay();
     else
         DrawMousePositionOverlay(mWidgetManager->mLastMouseX, mWidgetManager->mLastMouseY);

@@ -55,18 +55,18 @@ bool VrimAppBase::StepMessagesAndUpdate(bool& updated)
     if (mLeaveLoop)
         return false;
     if (mPaused) {
-        mSchedulerState = 3;
+        mSchedulerState = SchedulerStep::Restart;
         plat::SleepMs(100);
     }
-    if (mSchedulerState == 3)
-        mSchedulerState = 0;
+    if (mSchedulerState == SchedulerStep::Restart)
+        mSchedulerState = SchedulerStep::Messages;
     ++mUpdateDepth;
-    if (mSchedulerState == 0) {
+    if (mSchedulerState == SchedulerStep::Messages) {
         PumpWindowMessages();
         if (mPlayingDemo && !mShutdown)
             ReplayDemoRecords();
         if (!DispatchQueuedMessage(true))
-            mSchedulerState = 1;
+            mSchedulerState = SchedulerStep::Update;
     } else {
         int32_t before = mUpdateCount;
         RunUpdateScheduler(true);
@@ -110,7 +110,7 @@ bool VrimAppBase::RunUpdateScheduler(bool allowSleep)
         AccumulateElapsedTime();
 
     bool draw = false;
-    if (mSchedulerState == 1) {
+    if (mSchedulerState == SchedulerStep::Update) {
         ++mUpdatesSinceDraw;
         bool update;
         if (mLoadingHandedOver && mUpdatesSinceDraw >= int32_t(std::ceil(mSpeed * 10.0)))
@@ -134,13 +134,13 @@ bool VrimAppBase::RunUpdateScheduler(bool allowSleep)
                 }
             }
             if (AdvanceOneUpdate())
-                mSchedulerState = 2;
+                mSchedulerState = SchedulerStep::CatchUp;
             mUpdatedSinceDraw = true;
         } else {
             draw = true;
         }
-    } else if (mSchedulerState == 2) {
-        mSchedulerState = 3;
+    } else if (mSchedulerState == SchedulerStep::CatchUp) {
+        mSchedulerState = SchedulerStep::Restart;
         mUpdateAccumulator += ticksPerFrame - 1.0;
         FlushDeferredDeletes();
         while (mUpdateAccumulator >= 1.0) {
@@ -160,7 +160,7 @@ bool VrimAppBase::RunUpdateScheduler(bool allowSleep)
     }
 
     if (draw) {
-        mSchedulerState = 3;
+        mSchedulerState = SchedulerStep::Restart;
         mUpdatesSinceDraw = 0;
         if (mUpdatedSinceDraw) {
             DrawIfDirty();

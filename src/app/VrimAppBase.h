@@ -73,6 +73,21 @@ enum DemoRecordType : int32_t {
 };
 
 // One input or state-change message waiting for the main loop.
+// Where the main loop's scheduler stands between two calls of StepMessagesAndUpdate.
+enum class SchedulerStep : int32_t {
+    Messages,  // pump the window messages, dispatch one queued message
+    Update,    // no message waited: run an update when one is due, else draw
+    CatchUp,   // an update ran: the missed whole updates and the fractional one
+    Restart,   // drawn, slept or paused: back to the messages next time
+};
+
+// What the frame-rate overlay (F3) shows; shift+F3 steps through them.
+enum class FPSMode : int32_t { FrameRate, MousePosition };
+inline FPSMode NextFPSMode(FPSMode mode)
+{
+    return mode == FPSMode::FrameRate ? FPSMode::MousePosition : FPSMode::FrameRate;
+}
+
 struct QueuedMessage {
     WindowHandle mWindow;
     uint32_t mMessage;
@@ -189,7 +204,7 @@ public:
     int32_t mSleepCount = 0;
     std::atomic<int32_t> mDrawCount{0};
     std::atomic<int32_t> mUpdateCount{0};
-    int32_t mSchedulerState = 0;
+    SchedulerStep mSchedulerState = SchedulerStep::Messages;
     int32_t mUpdateDepth = 0;
     double mSpeed = 1.0;
     bool mPaused = false;
@@ -629,7 +644,7 @@ public:
     ProfilerControls mProfilerControls;
     bool mDebugKeysEnabled = false;
     bool mShowFPS = false;
-    int32_t mFPSMode = 0; // 0 frame rate, 1 mouse position
+    FPSMode mFPSMode = FPSMode::FrameRate;
     bool mFPSRestart = false;
     int32_t mFPSFrames = 0;
     int32_t mFPSValue = 0;

@@ -80,7 +80,7 @@ bool CustomVrimAppBase::HandleDebugKey(int key)
     switch (key) {
     case int(plat::VK_F1) + 2:  // F3
         if (shift) {
-            mFPSMode = (mFPSMode + 1) % 2;
+            mFPSMode = NextFPSMode(mFPSMode);
             ShowFrameRate(true);
         } else {
             ShowFrameRate(!mShowFPS);

@@ -550,7 +550,7 @@ TEST_F(DemoTest, OverlaysShowFrameRateMousePositionAndDemoTime)
     EXPECT_EQ(bits[0], 0xFF000000u);
     EXPECT_TRUE(std::any_of(bits, bits + count, [](uint32_t p) { return (p & 0xFFFFFF) != 0; }));
 
-    app.mFPSMode = 1;
+    app.mFPSMode = Vrim::FPSMode::MousePosition;
     app.mManager->mLastMouseX = 12;
     app.mManager->mLastMouseY = 34;
     app.mPlayingDemo = true;

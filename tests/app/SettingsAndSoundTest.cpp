@@ -242,7 +242,7 @@ TEST_F(SettingsAndSoundTest, DebugKeys)
     app.mWidgetManager->mKeyDown[plat::VK_SHIFT] = 1;
     EXPECT_FALSE(app.HandleDebugKey(plat::VK_F1 + 2));
     EXPECT_TRUE(app.mShowFPS);
-    EXPECT_EQ(app.mFPSMode, 1);
+    EXPECT_EQ(app.mFPSMode, Vrim::FPSMode::MousePosition);
 }
 
 TEST_F(SettingsAndSoundTest, ScreenshotsAreNumberedPngFiles)

@@ -567,10 +567,10 @@ TEST_F(GameAppTest, DebugKeys)
     EXPECT_FALSE(app.mShowFPS);
     app.mWidgetManager->mKeyDown[plat::VK_SHIFT] = 1;
     EXPECT_FALSE(app.HandleDebugKey(f3));
-    EXPECT_EQ(app.mFPSMode, 1);
+    EXPECT_EQ(app.mFPSMode, Vrim::FPSMode::MousePosition);
     EXPECT_TRUE(app.mShowFPS);
     EXPECT_FALSE(app.HandleDebugKey(f3));
-    EXPECT_EQ(app.mFPSMode, 0);
+    EXPECT_EQ(app.mFPSMode, Vrim::FPSMode::FrameRate);
     app.mWidgetManager->mKeyDown[plat::VK_SHIFT] = 0;
     EXPECT_FALSE(app.HandleDebugKey('A'));
     EXPECT_FALSE(app.HandleDebugKey(int(plat::VK_F1) + 9));  // the framework's F10 is not the game's
