@@ -382,8 +382,8 @@ void Draw(const SurfaceTarget& target, const Params& p, const Texels& texels, co
         for (; k <= last; ++k, u += du, v += dv)
             inner(row[k], u, v);
         if (blt.wholeEdges)
-            for (int64_t k = std::max<int64_t>(last + 1, first); k <= L; ++k)
-                edge(row[k], int32_t(us + k * du), int32_t(vs + k * dv));
+            for (int64_t e = std::max<int64_t>(last + 1, first); e <= L; ++e)
+                edge(row[e], int32_t(us + e * du), int32_t(vs + e * dv));
     }
 }
 
