@@ -1,5 +1,6 @@
 // Reads arbitrary bytes as a demo file and, when it is accepted, replays its stream update by
-// update, asking for a passed-through buffer now and then as the program's operations would.
+// update, asking now and then for a result that passes through it as the program's operations
+// would: a buffer, a text, a registry value and a write's outcome, a file's content and existence.
 #include <unistd.h>
 
 #include <cstddef>
@@ -42,6 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     app.mUpdateCount = 0;
     app.mDemoFileName = path;
     app.mPlayingDemo = true;
+    app.mDemoStarted = true;  // as Init leaves it: results pass through the stream
     std::string error;
     if (app.ReadDemoFile(error)) {
         const int32_t updates = std::min<int32_t>(std::max<int32_t>(app.mDemoLength, 0), 4000);
@@ -49,7 +51,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             app.ReplayDemoRecords();
             if (i % 97 == 13) {
                 Vrim::Buffer buffer;
-                app.PassBufferThroughDemo(buffer);
+                std::string text;
+                int32_t number = 0;
+                switch (i / 97 % 6) {
+                case 0: app.PassBufferThroughDemo(buffer); break;
+                case 1: app.PassStringThroughDemo(text); break;
+                case 2: app.GetRegistryInt("Value", number); break;
+                case 3: app.PutRegistryInt("Value", number); break;
+                case 4: app.ReadFileToBuffer("file", buffer); break;
+                default: app.FileExistsReplayable("file"); break;
+                }
             }
             ++app.mUpdateCount;
         }

@@ -48,6 +48,8 @@ BrickHelper* BrickHelper::GetInstance()
     return gBrickHelper;
 }
 
+BrickHelper* BrickHelper::PeekInstance() { return gBrickHelper; }
+
 void BrickHelper::DeleteInstance()
 {
     delete gBrickHelper;

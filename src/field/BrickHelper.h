@@ -24,6 +24,7 @@ public:
 
     static BrickHelper* GetInstance();
     static void DeleteInstance();
+    static BrickHelper* PeekInstance();  // null when none is built
     virtual ~BrickHelper();
 
     std::string GetKindName(int kind) const;

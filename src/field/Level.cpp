@@ -30,6 +30,8 @@ Level* Level::GetInstance()
     return gLevel;
 }
 
+Level* Level::PeekInstance() { return gLevel; }
+
 void Level::DeleteInstance()
 {
     delete gLevel;

@@ -32,6 +32,7 @@ class Level : public LevelInfo {
 public:
     static Level* GetInstance();
     static void DeleteInstance();
+    static Level* PeekInstance();  // null when none is built
     virtual ~Level();
 
     bool Load(FieldBase& field, bool afterFailure);

@@ -6,8 +6,9 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 
-#include "PlayedGame.h"
+#include "NewPlayerRun.h"
 #include "files/Utilities.h"
 
 namespace {
@@ -41,35 +42,50 @@ uint64_t Checksum(const std::string& bytes)
     return hash;
 }
 
+using Build = std::function<void(Steps&)>;
+
 class DemoReplay : public PlayThrough {
 protected:
-    // Runs the steps that build adds twice: recorded into a demo file, then played back from it.
-    void RecordAndReplay(const std::function<void(Steps&)>& build, long maxUpdates)
+    // Runs of the program, one after another over one profile folder, each recorded into a demo
+    // file; then the same runs played back from those files over a fresh profile folder. Each
+    // build adds a run's steps (it is called once for the recording and once for the playback).
+    void RecordAndReplay(const std::vector<Build>& runs, long maxUpdates)
     {
-        const std::string demo = mFolder + "/run.dmo";
         const std::string replayFolder = mFolder + "/replay";
         fs::create_directories(replayFolder);
+        const auto demo = [&](size_t run) { return mFolder + "/run" + std::to_string(run) + ".dmo"; };
 
-        Outcome recorded = Run(build, maxUpdates, [&](PlayedGame& game) {
-            game.mRecordingDemo = true;
-            game.mDemoFileName = demo;
-        });
-        if (HasFatalFailure())
-            return;
-        ASSERT_TRUE(fs::exists(demo));
-        EXPECT_GT(fs::file_size(demo), 16u);
+        std::vector<Outcome> recorded;
+        for (size_t i = 0; i < runs.size(); ++i) {
+            recorded.push_back(Run(runs[i], maxUpdates, [&](PlayedGame& game) {
+                game.mRecordingDemo = true;
+                game.mDemoFileName = demo(i);
+            }));
+            if (HasFatalFailure())
+                return;
+            ASSERT_TRUE(fs::exists(demo(i)));
+        }
 
         ::setenv("XDG_DATA_HOME", (replayFolder + "/data").c_str(), 1);
-        Outcome played = Run(build, maxUpdates, [&](PlayedGame& game) {
-            game.mSettingsFile = replayFolder + "/settings.cfg";
-            game.mPlayingDemo = true;
-            game.mDemoFileName = demo;
-            game.mWatching = true;
-        });
+        std::vector<Outcome> played;
+        for (size_t i = 0; i < runs.size() && !HasFatalFailure(); ++i)
+            played.push_back(Run(runs[i], maxUpdates, [&](PlayedGame& game) {
+                game.mSettingsFile = replayFolder + "/settings.cfg";
+                game.mPlayingDemo = true;
+                game.mDemoFileName = demo(i);
+                game.mWatching = true;
+            }));
         ::setenv("XDG_DATA_HOME", (mFolder + "/data").c_str(), 1);
         if (HasFatalFailure())
             return;
+        for (size_t i = 0; i < runs.size(); ++i) {
+            SCOPED_TRACE("run " + std::to_string(i + 1));
+            Compare(played[i], recorded[i]);
+        }
+    }
 
+    static void Compare(const Outcome& played, const Outcome& recorded)
+    {
         EXPECT_EQ(played.stepUpdates, recorded.stepUpdates) << "a step reached at another update";
         EXPECT_EQ(played.updates, recorded.updates);
         EXPECT_EQ(played.name, recorded.name);
@@ -91,13 +107,13 @@ protected:
             playedNames.push_back(name);
         ASSERT_EQ(playedNames, names);
         for (const auto& [name, bytes] : recorded.dataFiles)
-            EXPECT_TRUE(played.dataFiles[name] == bytes)
-                << name << " differs: checksum " << Checksum(played.dataFiles[name]) << " played, "
+            EXPECT_TRUE(played.dataFiles.at(name) == bytes)
+                << name << " differs: checksum " << Checksum(played.dataFiles.at(name)) << " played, "
                 << Checksum(bytes) << " recorded";
     }
 
 private:
-    Outcome Run(const std::function<void(Steps&)>& build, long maxUpdates,
+    Outcome Run(const Build& build, long maxUpdates,
                 const std::function<void(PlayedGame&)>& prepare)
     {
         Outcome outcome;
@@ -133,7 +149,15 @@ private:
             // The whole screen drawn afresh, then the game's own screenshot of it.
             game.mWidgetManager->MarkTreeDirty();
             game.mWidgetManager->DrawScreen();
+            const fs::path shots = GetDataFolder() + "_screenshots";
+            std::set<fs::path> before;
+            std::error_code ignored;
+            for (const auto& entry : fs::directory_iterator(shots, ignored))
+                before.insert(entry.path());
             game.SaveScreenshot();
+            for (const auto& entry : fs::directory_iterator(shots, ignored))
+                if (!before.count(entry.path()))
+                    outcome.screenshot = Checksum(ReadBytes(entry.path()));
         });
         // The game has gone: its profile slot is written.
         std::error_code ignored;
@@ -141,9 +165,7 @@ private:
             if (!entry.is_regular_file())
                 continue;
             const std::string name = fs::relative(entry.path(), dataFolder).string();
-            if (name.find("_screenshots") != std::string::npos)
-                outcome.screenshot = Checksum(ReadBytes(entry.path()));
-            else
+            if (name.find("_screenshots") == std::string::npos)
                 outcome.dataFiles[name] = ReadBytes(entry.path());
         }
         return outcome;
@@ -153,7 +175,7 @@ private:
 // The short run: the title, loading, the first profile typed in, the menu.
 TEST_F(DemoReplay, ANewProfileTypedInPlaysBackFromTheDemoFile)
 {
-    RecordAndReplay([this](Steps& steps) {
+    RecordAndReplay({[this](Steps& steps) {
         steps.Add("the first profile asked for", [] { return Shown(NewProfileWindow::PeekInstance()); },
                   [this] { Game().Input().Text("anna"); });
         steps.Add("the name typed", [] { return NewProfileWindow::PeekInstance()->mNameBox->mText == "ANNA"; },
@@ -162,7 +184,21 @@ TEST_F(DemoReplay, ANewProfileTypedInPlaysBackFromTheDemoFile)
             auto* menu = dynamic_cast<MenuScreen*>(Game().Current());
             return menu && NewProfileWindow::PeekInstance() == nullptr && Shown(menu->mPanel->mStart);
         }, [] { EXPECT_EQ(GetProfileName(), "ANNA"); });
-    }, 20000);
+    }}, 20000);
+}
+
+// The whole first run of a new player, from the title to the exit button, and the second run,
+// which finds the profile that the first one left.
+TEST_F(DemoReplay, TheNewPlayersRunsPlayBackFromTheirDemoFiles)
+{
+    std::vector<std::unique_ptr<NewPlayerRun>> runs;
+    const auto newRun = [&] {
+        runs.push_back(std::make_unique<NewPlayerRun>([this]() -> PlayedGame& { return Game(); }));
+        return runs.back().get();
+    };
+    RecordAndReplay({[&](Steps& steps) { newRun()->WholeFirstRun(steps, 19); },
+                     [&](Steps& steps) { newRun()->FindsTheProfile(steps, "ANNA", 2); }},
+                    60000);
 }
 
 }  // namespace

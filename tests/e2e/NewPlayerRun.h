@@ -343,7 +343,8 @@ public:
         });
         steps.Add("full screen", [this] { return OptionsWindow::PeekInstance() == nullptr && MenuReady(); }, [this] {
             EXPECT_FALSE(Game().mIsWindowed);
-            EXPECT_TRUE(Game().mMainWindow->IsFullScreen());
+            // A demo's playback keeps to a window.
+            EXPECT_EQ(Game().mMainWindow->IsFullScreen(), !Game().mPlayingDemo);
         });
         // Back to a window: the box shows the mode it set.
         ClickUntil(steps, "the options again", [this]() -> Vrim::Widget* { return At<MenuScreen>() ? At<MenuScreen>()->mPanel->mOptions : nullptr; },

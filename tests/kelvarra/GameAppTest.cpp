@@ -25,6 +25,9 @@
 #include "support/FileFaults.h"
 #include "files/PakInterface.h"
 #include "resources/ResourceManager.h"
+#include "field/ArrowHelper.h"
+#include "field/BrickHelper.h"
+#include "field/Level.h"
 #include "field/screen/GameScreen.h"
 #include "files/Utilities.h"
 #include "game/FrameClock.h"
@@ -607,8 +610,15 @@ TEST_F(GameAppTest, DestructionWritesTheProfileAndFreesTheSingletons)
     ASSERT_TRUE(profile->SaveSlot(0));
     profile->mGold = 4321;  // only in memory until the profile is deleted
     const std::string path = profile->GetSlotPath(0);
+    // The play screen's helpers, which keep its images: the play screen deletes them.
+    ArrowHelper::GetInstance();
+    BrickHelper::GetInstance();
+    Level::GetInstance();
     mApp.reset();
 
+    EXPECT_EQ(ArrowHelper::PeekInstance(), nullptr);
+    EXPECT_EQ(BrickHelper::PeekInstance(), nullptr);
+    EXPECT_EQ(Level::PeekInstance(), nullptr);
     EXPECT_EQ(UserProfile::PeekInstance(), nullptr);
     EXPECT_EQ(CustomCursor::PeekInstance(), nullptr);
     EXPECT_EQ(CursorPointer::PeekInstance(), nullptr);

@@ -1,6 +1,8 @@
 #include "field/screen/GameScreen.h"
 
 #include "app/VrimAppBase.h"
+#include "field/ArrowHelper.h"
+#include "field/BrickHelper.h"
 #include "field/FieldLive.h"
 #include "field/FieldShell.h"
 #include "field/Level.h"
@@ -132,6 +134,10 @@ GameScreen::~GameScreen()
     Call(gPlayScreenShell.deleteHints);
     Call(gPlayScreenShell.deleteBonusMan);
     HelpWindow::DeleteInstance();
+    // The helpers keep the field's images and the level: a later game builds its own.
+    ArrowHelper::DeleteInstance();
+    BrickHelper::DeleteInstance();
+    Level::DeleteInstance();
     delete mMenuButton;
     delete mEyeButton;
     delete mBackground;
