@@ -16,5 +16,6 @@ namespace Vrim {
 // Whether the fillers take their AVX2 spans: the processor has AVX2 and they are not switched
 // off (SetRasterSimdEnabled). The pictures are the same either way.
 extern std::atomic<bool> gRasterAvx2;
+bool RasterAvx2Present();
 
 } // namespace Vrim

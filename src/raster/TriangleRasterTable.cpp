@@ -47,11 +47,18 @@ constinit std::array<TriangleRaster, 128> TriangleRasterTable = kTable;
 
 thread_local RasterRowBand gRasterRowBand;
 
+bool RasterAvx2Present()
+{
 #if defined(__x86_64__)
-std::atomic<bool> gRasterAvx2{__builtin_cpu_supports("avx2") != 0};
+    // Static initialisers may run before the processor's features are read in.
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
 #else
-std::atomic<bool> gRasterAvx2{false};
+    return false;
 #endif
+}
+
+std::atomic<bool> gRasterAvx2{RasterAvx2Present()};
 
 void InitTriangleRasters() { TriangleRasterTable = kTable; }
 

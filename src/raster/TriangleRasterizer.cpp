@@ -28,14 +28,7 @@ int32_t ToFixed(double value)
 
 void SetRasterRowBand(int32_t first, int32_t end) { gRasterRowBand = {first, end}; }
 
-void SetRasterSimdEnabled(bool on)
-{
-#if defined(__x86_64__)
-    gRasterAvx2 = on && __builtin_cpu_supports("avx2");
-#else
-    (void)on;
-#endif
-}
+void SetRasterSimdEnabled(bool on) { gRasterAvx2 = on && RasterAvx2Present(); }
 
 bool RasterSimdEnabled() { return gRasterAvx2; }
 
