@@ -620,12 +620,18 @@ struct TexShader {
     void Span(Pixel* px, int32_t count, uint32_t* c, const int32_t* grad) const
     {
 #if defined(VRIM_RASTER_AVX2)
-        if constexpr (Group == RASTER_GROUP_RGB888 && Blend == kBlendNormal && kAlpha && !kVertex) {
+        constexpr bool kWeighed =
+            Group == RASTER_GROUP_RGB888 && Blend == kBlendNormal && kAlpha && !kVertex;
+        constexpr bool kOpaque =
+            (Group == RASTER_GROUP_RGB888 || Group == RASTER_GROUP_ARGB8888) && !kFactor &&
+            ((Blend == kBlendNormal && !kAlpha) || Blend == kBlendReplace);
+        if constexpr (kWeighed || kOpaque) {
             if (count >= 4 && gRasterAvx2.load(std::memory_order_relaxed) &&
                 (kBilinear ? SpanTapsInside(tex, c[0], c[1], grad[0], grad[1], count)
                            : PointsInside(tex, c[0], c[1], grad[0], grad[1], count))) {
-                avx2::TexturedSpan<kBilinear, kMod>(reinterpret_cast<uint32_t*>(px), count, c[0],
-                                                    c[1], grad[0], grad[1], tex, colour);
+                constexpr avx2::Write kHow = kWeighed ? avx2::Write::Weighed : avx2::Write::Opaque;
+                avx2::TexturedSpan<kBilinear, kMod, kHow>(reinterpret_cast<uint32_t*>(px), count,
+                                                          c[0], c[1], grad[0], grad[1], tex, colour);
                 return;
             }
         }

@@ -1,7 +1,7 @@
 #pragma once
 // Eight pixels per step for the commonest spans onto RGB888 words: point-sampled and bilinear
-// textured spans with the texture's alpha (alone or times the constant colour), and spans of one
-// translucent colour. Each lane does the scalar filler's arithmetic exactly (every product of
+// textured spans with the texture's alpha (alone or times the constant colour) or written opaque
+// (onto ARGB8888 words too), and spans of one translucent colour. Each lane does the scalar filler's arithmetic exactly (every product of
 // two bytes fits a 16-bit lane), so the pictures are bit for bit the scalar ones. Included by
 // TriangleFillImpl.h only.
 #include <cstdint>
@@ -153,8 +153,13 @@ template <bool Bilinear, bool Modulate>
     return _mm256_blendv_epi8(d, out, _mm256_cmpgt_epi32(rawAlpha, Set(8)));
 }
 
+// What a textured span writes: the texture's alpha weighs (Shade), or the sample goes opaque
+// (Dest::Opaque of the 32-bit groups, which the replacing blend and the fillers without the
+// texture's alpha or a factor write).
+enum class Write { Weighed, Opaque };
+
 // Eight pixels of a textured span, or the first lanes of mask only.
-template <bool Bilinear, bool Modulate, bool Masked>
+template <bool Bilinear, bool Modulate, bool Masked, Write How>
 [[gnu::always_inline]] inline void TexturedStep(uint32_t* px, const RasterTexture& t, Vec u, Vec v,
                                                 Vec mask, Vec factorRB, Vec factorG, Vec factorA)
 {
@@ -166,8 +171,13 @@ template <bool Bilinear, bool Modulate, bool Masked>
         rawAlpha = _mm256_srli_epi32(sample, 24);
     }
     int* at = reinterpret_cast<int*>(px);
-    const Vec d = Masked ? _mm256_maskload_epi32(at, mask) : Load(px);
-    const Vec out = Shade<Bilinear, Modulate>(d, sample, rawAlpha, factorRB, factorG, factorA);
+    Vec out;
+    if constexpr (How == Write::Opaque) {
+        out = _mm256_or_si256(sample, Set(0xFF000000u));
+    } else {
+        const Vec d = Masked ? _mm256_maskload_epi32(at, mask) : Load(px);
+        out = Shade<Bilinear, Modulate>(d, sample, rawAlpha, factorRB, factorG, factorA);
+    }
     if constexpr (Masked)
         _mm256_maskstore_epi32(at, mask, out);
     else
@@ -176,7 +186,7 @@ template <bool Bilinear, bool Modulate, bool Masked>
 
 // A textured span whose fetches all lie inside the texture, eight pixels a step and the rest
 // through masks.
-template <bool Bilinear, bool Modulate>
+template <bool Bilinear, bool Modulate, Write How>
 void TexturedSpan(uint32_t* px, int32_t count, uint32_t u, uint32_t v, int32_t du, int32_t dv,
                   const RasterTexture& t, const RasterColor& colour)
 {
@@ -187,14 +197,14 @@ void TexturedSpan(uint32_t* px, int32_t count, uint32_t u, uint32_t v, int32_t d
     const Vec factorG = Set(uint32_t(colour.green)), factorA = Set(uint32_t(colour.alpha));
     const Vec all = Set(0xFFFFFFFFu);
     for (int32_t i = 0; i < whole; i += 8) {
-        TexturedStep<Bilinear, Modulate, false>(px + i, t, uu, vv, all, factorRB, factorG, factorA);
+        TexturedStep<Bilinear, Modulate, false, How>(px + i, t, uu, vv, all, factorRB, factorG, factorA);
         uu = _mm256_add_epi32(uu, du8);
         vv = _mm256_add_epi32(vv, dv8);
     }
     if (whole < count) {
         const Vec mask = _mm256_cmpgt_epi32(Set(uint32_t(count - whole)),
                                             _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-        TexturedStep<Bilinear, Modulate, true>(px + whole, t, uu, vv, mask, factorRB, factorG,
+        TexturedStep<Bilinear, Modulate, true, How>(px + whole, t, uu, vv, mask, factorRB, factorG,
                                                factorA);
     }
 }
