@@ -30,6 +30,8 @@ struct XTest {
     int (*FakeKey)(void*, unsigned int, int, unsigned long) = nullptr;
     int (*FakeButton)(void*, unsigned int, int, unsigned long) = nullptr;
     int (*FakeMotion)(void*, int, int, int, unsigned long) = nullptr;
+    unsigned long (*DefaultRootWindow)(void*) = nullptr;
+    int (*SetInputFocus)(void*, unsigned long, int, unsigned long) = nullptr;
 
     bool Open(const char* name)
     {
@@ -45,8 +47,10 @@ struct XTest {
         FakeKey = reinterpret_cast<decltype(FakeKey)>(dlsym(xtst, "XTestFakeKeyEvent"));
         FakeButton = reinterpret_cast<decltype(FakeButton)>(dlsym(xtst, "XTestFakeButtonEvent"));
         FakeMotion = reinterpret_cast<decltype(FakeMotion)>(dlsym(xtst, "XTestFakeMotionEvent"));
+        DefaultRootWindow = reinterpret_cast<decltype(DefaultRootWindow)>(dlsym(x11, "XDefaultRootWindow"));
+        SetInputFocus = reinterpret_cast<decltype(SetInputFocus)>(dlsym(x11, "XSetInputFocus"));
         if (!OpenDisplay || !CloseDisplay || !Flush || !Sync || !KeysymToKeycode || !FakeKey || !FakeButton ||
-            !FakeMotion)
+            !FakeMotion || !DefaultRootWindow || !SetInputFocus)
             return false;
         display = OpenDisplay(name);
         return display != nullptr;
@@ -74,6 +78,13 @@ struct XTest {
     void Move(int x, int y)
     {
         FakeMotion(display, -1, x, y, 0);
+        Sync(display, 0);
+    }
+    // As another client that takes the keyboard (no window manager gives it back on a click).
+    void FocusRoot()
+    {
+        constexpr int kRevertToParent = 2;
+        SetInputFocus(display, DefaultRootWindow(display), kRevertToParent, 0);
         Sync(display, 0);
     }
 };
@@ -236,6 +247,48 @@ TEST_F(SdlWindowTest, RealInputIsTranslated)
         EXPECT_EQ(keys[i].message, expected[i].message) << i;
         EXPECT_EQ(keys[i].wParam, expected[i].wParam) << i;
     }
+}
+
+// A press on a window that lost the keyboard to another client makes it active before the press
+// arrives, as a click does on other systems: an inactive application ignores clicks, and on an X
+// server without a window manager nobody else gives the window the keyboard back.
+TEST_F(SdlWindowTest, APressOnAnInactiveWindowActivatesItFirst)
+{
+    WindowDesc desc;
+    desc.width = 320;
+    desc.height = 240;
+    desc.x = 100;
+    desc.y = 80;
+    mWindow = mBackend->CreateWindow(desc);
+    ASSERT_TRUE(mWindow);
+    mWindow->Show(true);
+    CollectUntilMessage(WM_PAINT);
+    for (int i = 0; i < 300 && !mWindow->HasFocus(); ++i)
+        Collect([](const Message&) { return false; }, 10);
+    ASSERT_TRUE(mWindow->HasFocus()) << "the shown window never had the keyboard";
+    int wx = 0, wy = 0;
+    mWindow->GetPosition(wx, wy);
+    mX.Move(wx + 10, wy + 20);
+
+    mX.FocusRoot();
+    ASSERT_FALSE(CollectUntil([](const Message& m) { return m.message == WM_ACTIVATEAPP && m.wParam == 0; }).empty());
+
+    mX.Button(1, true);
+    mX.Button(1, false);
+    auto got = Only(CollectUntilMessage(WM_LBUTTONUP), {WM_ACTIVATEAPP, WM_LBUTTONDOWN, WM_LBUTTONUP});
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].message, WM_ACTIVATEAPP);
+    EXPECT_EQ(got[0].wParam, 1u);
+    EXPECT_EQ(got[1].message, WM_LBUTTONDOWN);
+    EXPECT_EQ(got[2].message, WM_LBUTTONUP);
+
+    // The keyboard came back with the press, and the system's own word of it says nothing again.
+    mX.Tap('a');
+    got = Only(CollectUntil([](const Message& m) { return m.message == WM_KEYUP && m.wParam == 'A'; }),
+               {WM_ACTIVATEAPP, WM_KEYDOWN});
+    ASSERT_FALSE(got.empty()) << "the key did not reach the window";
+    EXPECT_EQ(got.back().message, WM_KEYDOWN);
+    EXPECT_EQ(got.size(), 1u) << "activated twice";
 }
 
 // A window larger than the game area (as a user's resize makes it) shows it scaled; the pointer's

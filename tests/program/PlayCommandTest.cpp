@@ -334,9 +334,10 @@ TEST_F(PlayCommandTest, ReachesTheMenuAndThePlayScreenThroughTheXServersInput)
 
 // A build click on the upgrade screen buys: the first level is won with the cheat keys (a copy
 // of the run folder whose built-in settings switch them on: resources with 0, the level won with
-// Enter), the level-complete window's Continue, then the first slot's Build button clicked once
-// through the X server; the panels go, come back at a click and show that slot bought.
-TEST_F(PlayCommandTest, ABuildClickOnTheUpgradeScreenBuysThroughTheXServersInput)
+// Enter), the level-complete window's Continue, then, with the keyboard taken by another client,
+// the first slot's Build button clicked once through the X server; the panels go, come back at a
+// click and show that slot bought.
+TEST_F(PlayCommandTest, ABuildClickOnTheUpgradeScreenBuysEvenWithTheKeyboardElsewhere)
 {
     KeepIn("upgrade");
     const std::string run = mHome + "/run";
@@ -383,7 +384,9 @@ TEST_F(PlayCommandTest, ABuildClickOnTheUpgradeScreenBuysThroughTheXServersInput
     }, clickContinue));
     Keep("upgrade");
 
-    // One click on Build: the panels go while the building goes up.
+    // Another client takes the keyboard (on a bare X server nobody gives it back on a click), then
+    // one click on Build: the panels go while the building goes up.
+    mX->FocusRoot();
     mX->Click(mWindow, kFirstBuy[0], kFirstBuy[1]);
     ASSERT_TRUE(WaitFor("panels gone after the build click", [&](const Picture& shot) {
         return !Shows(shot, kUpgradePanel) && MatchAt(shot, mPictures[&kUpgradePanel], 0, 440) < 0.1;

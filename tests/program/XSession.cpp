@@ -298,6 +298,12 @@ void XServer::PressReturn()
     Key(XK_Return, false);
 }
 
+void XServer::FocusRoot()
+{
+    XSetInputFocus(mDisplay, DefaultRootWindow(mDisplay), RevertToParent, CurrentTime);
+    XSync(mDisplay, False);
+}
+
 void XServer::AskToClose(Window w)
 {
     XEvent event{};

@@ -79,6 +79,8 @@ public:
     void TypeText(const std::string& lowerCaseText);
     void AltEnter();
     void PressReturn();
+    // As another client that takes the keyboard.
+    void FocusRoot();
     // As a window manager asks a window to close.
     void AskToClose(Window w);
 

@@ -191,6 +191,17 @@ void SdlWindow::ToLogical(int wx, int wy, int& lx, int& ly) const
     OutputToLogical(GetOutputRect(), Width(), Height(), wx, wy, lx, ly);
 }
 
+// A press on a window that is not active makes it active before the press arrives, as a click
+// does on other systems: on an X server without a window manager (or one that leaves the focus
+// where it is) nobody else would, and the application, inactive, would ignore the click.
+void SdlWindow::ActivateByPress()
+{
+    SDL_RaiseWindow(mWindow);
+    SDL_SetWindowInputFocus(mWindow);
+    mActive = true;
+    Input().Activate(true);
+}
+
 void SdlWindow::HandleEvent(const SDL_Event& e)
 {
     int x = 0, y = 0;
@@ -218,6 +229,8 @@ void SdlWindow::HandleEvent(const SDL_Event& e)
         case SDL_BUTTON_MIDDLE: button = MouseButton::Middle; break;
         default: return;
         }
+        if (e.type == SDL_MOUSEBUTTONDOWN && !mActive)
+            ActivateByPress();
         ToLogical(e.button.x, e.button.y, x, y);
         Input().MouseButtonEvent(button, e.type == SDL_MOUSEBUTTONDOWN, e.button.clicks, x, y);
         break;
@@ -234,8 +247,15 @@ void SdlWindow::HandleEvent(const SDL_Event& e)
     }
     case SDL_WINDOWEVENT:
         switch (e.window.event) {
-        case SDL_WINDOWEVENT_FOCUS_GAINED: Input().Activate(true); break;
-        case SDL_WINDOWEVENT_FOCUS_LOST: Input().Activate(false); break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            if (!mActive)
+                Input().Activate(true);
+            mActive = true;
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            mActive = false;
+            Input().Activate(false);
+            break;
         case SDL_WINDOWEVENT_MINIMIZED: PushMessage({WM_SIZE, SIZE_MINIMIZED, 0}); break;
         case SDL_WINDOWEVENT_MAXIMIZED: PushMessage({WM_SIZE, SIZE_MAXIMIZED, MakeLParam(Width(), Height())}); break;
         case SDL_WINDOWEVENT_RESTORED: PushMessage({WM_SIZE, SIZE_RESTORED, MakeLParam(Width(), Height())}); break;

@@ -51,11 +51,13 @@ protected:
 
 private:
     void ToLogical(int wx, int wy, int& lx, int& ly) const;
+    void ActivateByPress();
 
     SdlBackend* mBackend;
     SDL_Window* mWindow;
     std::string mTitle;
     bool mCapture = false;
+    bool mActive = false; // as last told to the application
     SystemCursor mCursor = SystemCursor::Arrow;
 };
 
