@@ -226,6 +226,7 @@ void FieldLive::MouseUp(int32_t x, int32_t y, int)
     PathStorage* chain = PathStorage::GetInstance();
     const ChainCategory category = chain->GetCategory();
     int32_t locked = 0;
+    ++mReleasing;
     if (ExplodeChain(&locked)) {
         PlaySound(ExplodeSound(category));
         if (locked > 0)
@@ -237,6 +238,7 @@ void FieldLive::MouseUp(int32_t x, int32_t y, int)
         mLastChainTick = mTick;
         UpdateCombo();
     }
+    --mReleasing;
     chain->Clear();
 }
 

@@ -48,6 +48,9 @@ public:
     bool IsFailed() const { return mFailed; }
     bool HasFailedBefore() const { return mFailedBefore; }
     bool IsChainOpen() const { return mChainOpen; }
+    // A release is being carried out: a window it opens (the plus brick's hint) runs the game's
+    // loop before the release returns.
+    bool IsReleasing() const { return mReleasing > 0; }
     int32_t GetNoMovesCounter() const { return mNoMovesCounter; }
     int32_t GetTick() const { return mTick; }
     int32_t GetComboCount() const { return mComboCount; }
@@ -70,6 +73,7 @@ private:
     bool mFailedBefore = false;
     FieldPosition mPointerCell{-1, -1};
     bool mChainOpen = false;
+    int32_t mReleasing = 0;
     int32_t mMouseX = 0;
     int32_t mMouseY = 0;
 };

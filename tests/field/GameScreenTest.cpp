@@ -166,6 +166,17 @@ protected:
     }
 
     static GameScreenTest& R() { return *sNow; }
+    // A hint is a window whose loop runs the game while it is up; meanwhile the progress shown
+    // reaches the fill.
+    void HintsRunTheLoop()
+    {
+        gFieldShell.showHint = [](int hint, int32_t, int32_t) {
+            R().Note("hint " + std::to_string(hint) + " opens");
+            R().mShown = 1.0f;
+            R().Tick(400);
+            R().Note("hint closed");
+        };
+    }
     void Note(const std::string& entry) { mLog.push_back(entry); }
 
     void Enter()
@@ -359,6 +370,34 @@ TEST_F(GameScreenTest, FillReachingTheGoalCompletesTheLevel)
         }
         mStates->ChangeState(mStates->FindState("MenuScreen"));
     }
+}
+
+// The chain that reaches the goal may bring the plus brick, whose first hint is a window that runs
+// the game's loop inside the release: the level ends after the release, with the field still there.
+TEST_F(GameScreenTest, TheLevelEndsAfterAWindowThatTheWinningReleaseOpened)
+{
+    mProfile->mLevel = 3;
+    Enter();
+    LayOneKind();
+    FieldLive* field = FieldLive::GetInstance();
+    gFieldShell.randomFloat = [](float a, float) { return a; };  // the plus brick comes
+    gFieldShell.randomInt = [](int32_t, int32_t hi) { return hi == kFieldWidth - 1 ? hi : 2; };
+    HintsRunTheLoop();
+    const int32_t y = field->GetOriginY() + field->GetCellHeight() / 2;
+    auto x = [field](int32_t col) { return field->GetOriginX() + col * field->GetCellWidth() + field->GetCellWidth() / 2; };
+    field->MouseDown(x(0), y, 0);
+    field->ExtendChainTo(x(1), y);
+    field->ExtendChainTo(x(2), y);
+    field->MouseDown(x(2), y, 0);  // the last brick again: the release
+    ASSERT_TRUE(Logged("hint 3 opens"));
+    EXPECT_EQ(From("hint 3 opens"), (Log{"hint 3 opens", "hint closed"}));
+    EXPECT_EQ(FieldLive::PeekInstance(), field);
+    EXPECT_FALSE(field->IsClosed());
+    EXPECT_FALSE(field->IsReleasing());
+    Tick();
+    EXPECT_TRUE(field->IsClosed());
+    mShown = 0.0f;
+    EXPECT_TRUE(TickUntil("window complete"));
 }
 
 TEST_F(GameScreenTest, DebugKeysOnlyWithTheSetting)

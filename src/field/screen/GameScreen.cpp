@@ -151,10 +151,14 @@ void GameScreen::Update()
     GlobalParticles::GetInstance()->Update();
     GfxManager::Update();
     const float shown = gPlayScreenShell.timerShownProgress ? gPlayScreenShell.timerShownProgress() : 0.0f;
-    if (shown >= 1.0f && !field->IsClosed())
-        CompleteLevel();
-    if (field->IsFailed() && !field->IsClosed())
-        OnLevelFailed();
+    // Not while a window opened by a release runs the loop: the level's end would delete the
+    // field under the release.
+    if (!field->IsReleasing()) {
+        if (shown >= 1.0f && !field->IsClosed())
+            CompleteLevel();
+        if (field->IsFailed() && !field->IsClosed())
+            OnLevelFailed();
+    }
     UpdateTutorialHints();
     Call(gPlayScreenShell.bonusManUpdate);
 }
