@@ -148,20 +148,8 @@ public:
             if (mChainsInBurst >= kBurst)
                 mChainsInBurst = 0;
             // The chain drawn before exploded, unless a window came up over the field meanwhile.
-            if (mChains > 0 && Exploded() == mExplodedBefore && !mHintSeen) {
+            if (mChains > 0 && Exploded() == mExplodedBefore && !mHintSeen)
                 ++mRefused;
-                if (std::getenv("KELVARRA_E2E_TRACE")) {
-                    std::string sounds;
-                    for (size_t i = mSoundsBefore; i < gPlayedSounds.size(); ++i)
-                        sounds += " " + gPlayedSounds[i];
-                    Vrim::Widget* under = Game().mWidgetManager->FindWidgetAt(mFirstX, mFirstY, nullptr, nullptr);
-                    std::fprintf(stderr, "refused:%s; under %s; pressed %s, focus %s\n", sounds.c_str(),
-                                 under ? typeid(*under).name() : "none",
-                                 Game().mWidgetManager->mPressedWidget ? typeid(*Game().mWidgetManager->mPressedWidget).name() : "none",
-                                 Game().mWidgetManager->mFocusWidget ? typeid(*Game().mWidgetManager->mFocusWidget).name() : "none");
-                }
-            }
-            mSoundsBefore = gPlayedSounds.size();
             const std::vector<Cell> chain = FindChain(*field);
             if (chain.empty())
                 return false;
@@ -172,8 +160,6 @@ public:
             mExplodedBefore = Exploded();
             mHintSeen = false;
             DragChainLater(Game(), *field, chain);
-            mFirstX = field->GetOriginX() + chain[0].col * field->GetCellWidth() + field->GetCellWidth() / 2;
-            mFirstY = field->GetOriginY() + chain[0].row * field->GetCellHeight() + field->GetCellHeight() / 2;
             if (std::getenv("KELVARRA_E2E_TRACE"))
                 std::fprintf(stderr, "chain %d of %zu at update %ld, field tick %d\n", mChains, chain.size(),
                              Game().mUpdates, field->GetTick());
@@ -557,8 +543,6 @@ private:
     int mRefused = 0;
     int mChainsInBurst = 0;
     int32_t mLastChainTick = 0;
-    int mFirstX = 0, mFirstY = 0;
-    size_t mSoundsBefore = 0;
     bool mHintSeen = false;
     std::array<int32_t, 3> mResources{};
 };

@@ -13,7 +13,8 @@ TEST_F(PlayThrough, ANewPlayerPlaysTheFirstLevelsAndFindsTheProfileAgain)
 {
     NewPlayerRun run([this]() -> PlayedGame& { return Game(); });
     Steps steps;
-    run.WholeFirstRun(steps, 19);
+    // With this seed the chain that wins level 1 brings the plus brick and its hint window.
+    run.WholeFirstRun(steps, 1);
     Play(steps, 60000);
     EXPECT_FALSE(mStoppedByScript) << "the exit button did not end the program";
     if (std::getenv("KELVARRA_E2E_TRACE"))
