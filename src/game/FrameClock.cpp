@@ -18,7 +18,8 @@ double ReadAppTickTotal() { return Vrim::gCustomVrimApp ? Vrim::gCustomVrimApp->
 vrimTimer::vrimTimer()
 {
     RegisterInstance(this);
-    mUpdateCount = mPrevUpdateCount = ReadAppUpdateCount();
+    mPrevUpdateCount = ReadAppUpdateCount();
+    mUpdateCount = mPrevUpdateCount;
     mTickTotal = mPrevTickTotal = ReadAppTickTotal();
 }
 
@@ -26,7 +27,7 @@ void vrimTimer::Tick() { Tick(ReadAppUpdateCount(), ReadAppTickTotal()); }
 
 void vrimTimer::Tick(uint32_t updateCount, double tickTotal)
 {
-    mPrevUpdateCount = mUpdateCount;
+    mPrevUpdateCount = mUpdateCount.load();
     mPrevTickTotal = mTickTotal;
     mUpdateCount = updateCount;
     mTickTotal = tickTotal;

@@ -1,5 +1,6 @@
 #pragma once
 // The frame clock: the seconds of the last frame for the module system, game time for the seed.
+#include <atomic>
 #include <cstdint>
 
 #include "game/Singleton.h"
@@ -15,7 +16,8 @@ public:
     int32_t mFlag = 1;
     uint32_t mPrevUpdateCount = 0;
     double mPrevTickTotal = 0.0;
-    uint32_t mUpdateCount = 0;
+    // Written on the main thread; the loading thread reads it for the random seed.
+    std::atomic<uint32_t> mUpdateCount{0};
     double mTickTotal = 0.0;
 };
 
