@@ -179,6 +179,8 @@ public:
     void AddPendingWidgets();
     bool IsMainThread() const;
     void LaunchLoadingThread();
+    // Every derived application's destructor calls it first: the loading work may use what that
+    // destructor deletes, and its virtual calls race with the object's type changing under them.
     void AwaitLoadingThread();
     virtual void LoadingThreadWork() {}
     virtual void OnLoadingFinished() {}

@@ -54,6 +54,7 @@ GameApp::GameApp()
 
 GameApp::~GameApp()
 {
+    AwaitLoadingThread(); // the loading work builds the screens deleted below
     if (mTitleScreen) {
         mWidgetManager->RemoveWidget(mTitleScreen);
         delete mTitleScreen;

@@ -249,11 +249,12 @@ TEST_F(LifecycleTest, ADisplayThatCannotStartEndsWithANonZeroCode)
 
 std::atomic<int> gLoadingStage{0};
 
-// Its loading work uses the widget manager and the shared images, as a game's does. The work
-// reaches only the framework's part, which is all that is left while the framework's destructor
-// runs.
+// Its loading work uses the widget manager and the shared images, as a game's does. Its own
+// destructor awaits the loading thread first, as every application's must: the thread's virtual
+// calls would otherwise race with the destructors' change of the object's type.
 class SlowLoadingApp : public Vrim::VrimAppBase {
 public:
+    ~SlowLoadingApp() override { AwaitLoadingThread(); }
     void LoadingThreadWork() override { Work(this); }
     static void Work(Vrim::VrimAppBase* app)
     {
