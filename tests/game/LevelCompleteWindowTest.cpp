@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "WindowTestSupport.h"
+#include "support/TestFonts.h"
 #include "game/particles/ParticleConfig.h"
 #include "game/particles/ParticleManager.h"
 #include "game/ui/LevelCompleteWindow.h"
@@ -13,22 +14,6 @@
 using namespace uitest;
 
 namespace {
-
-// Records each text drawn, with where it lands on the target.
-class RecordingFont : public FixedFont {
-public:
-    struct Drawn {
-        std::string text;
-        int x, y;
-    };
-    void DrawString(Vrim::Graphics* g, int x, int y, const std::string& text, const Vrim::Color&,
-                    const Vrim::Rect&) override
-    {
-        mDrawn->push_back({text, x + int(g->mTransX), y + int(g->mTransY)});
-    }
-    Vrim::Font* Clone() override { return new RecordingFont(*this); }
-    std::shared_ptr<std::vector<Drawn>> mDrawn = std::make_shared<std::vector<Drawn>>();
-};
 
 class LevelComplete : public WindowTest {
 protected:

@@ -4,29 +4,10 @@
 #include <vector>
 
 #include "graphics/Font.h"
+#include "support/TestFonts.h"
 #include "widgets/Listeners.h"
 #include "widgets/Widget.h"
 #include "widgets/WidgetManager.h"
-
-// A font of fixed metrics: every printable character is 6 pixels wide, characters below 32
-// have no width.
-class FixedFont : public Vrim::Font {
-public:
-    FixedFont()
-    {
-        mAscent = 8;
-        mHeight = 10;
-    }
-    int GetStringWidth(const std::string& text) override
-    {
-        int w = 0;
-        for (char c : text)
-            w += GetCharWidth(c);
-        return w;
-    }
-    int GetCharWidth(char c) override { return static_cast<unsigned char>(c) < 32 ? 0 : 6; }
-    Vrim::Font* Clone() override { return new FixedFont(*this); }
-};
 
 // Records every call a widget receives, as text.
 class RecordingWidget : public Vrim::Widget {
