@@ -78,7 +78,7 @@ public:
     // its music.
     void FirstProfile(Steps& steps, const std::string& typed, const std::string& shown)
     {
-        steps.Add("the first profile asked for", [this] { return Shown(NewProfileWindow::PeekInstance()); }, [this, typed] {
+        steps.Add("the first profile asked for", [] { return Shown(NewProfileWindow::PeekInstance()); }, [this, typed] {
             EXPECT_NE(At<MenuScreen>(), nullptr);
             EXPECT_EQ(UserProfile::GetInstance()->GetCurrentSlot(), -1);
             EXPECT_FALSE(NewProfileWindow::PeekInstance()->mBackButton->mVisible);
@@ -287,7 +287,7 @@ public:
     {
         ClickUntil(steps, "the pause window", [this]() -> Vrim::Widget* { return Play() ? Play()->mMenuButton : nullptr; },
                    [] { return Shown(PauseWindow::PeekInstance()); });
-        steps.Add("the pause window in view", [this] { return Settled(PauseWindow::PeekInstance()); }, [this] {
+        steps.Add("the pause window in view", [] { return Settled(PauseWindow::PeekInstance()); }, [this] {
             EXPECT_TRUE(FieldLive::PeekInstance()->IsClosed());
             Mark();
         });
@@ -302,7 +302,7 @@ public:
     {
         ClickUntil(steps, "the options window", [this]() -> Vrim::Widget* { return At<MenuScreen>() ? At<MenuScreen>()->mPanel->mOptions : nullptr; },
                    [] { return Shown(OptionsWindow::PeekInstance()); });
-        steps.Add("the options in view", [this] { return Settled(OptionsWindow::PeekInstance()); }, [this] {
+        steps.Add("the options in view", [] { return Settled(OptionsWindow::PeekInstance()); }, [this] {
             OptionsWindow* options = OptionsWindow::PeekInstance();
             EXPECT_DOUBLE_EQ(options->mSfxSlider->mValue, Game().GetSfxVolume());
             EXPECT_FALSE(options->mFullScreenBox->mChecked);
