@@ -20,6 +20,7 @@ struct Drawn {
     long update = 0;
     float left = 0, top = 0, right = 0, bottom = 0;
     uint32_t alpha = 0; // the quads' largest diffuse alpha
+    bool white = true;  // every quad drawn in the picture's own colours
     float Width() const { return right - left; }
     float Height() const { return bottom - top; }
 };
@@ -54,6 +55,7 @@ TEST_F(PlayThrough, AWindowGrowsInAndShrinksOutInThreeD)
                     d.right = std::max(d.right, v.sx);
                     d.bottom = std::max(d.bottom, v.sy);
                     d.alpha = std::max(d.alpha, v.color >> 24);
+                    d.white = d.white && (v.color & 0xFFFFFFu) == 0xFFFFFFu;
                 }
             }
             if (any) {
@@ -154,13 +156,13 @@ TEST_F(PlayThrough, AWindowGrowsInAndShrinksOutInThreeD)
         EXPECT_LE(scale(d), 1.0f + 0.005f) << phaseName << " frame " << i;
     };
 
-    // The fade is the alpha the picture's quads carry; at full strength it is the alpha of the
-    // last frame of the growing in (the colour the window's drawing left, times the fade).
-    float full = 0;
-    for (const Drawn& d : appearing)
-        full = std::max(full, float(d.alpha));
-    ASSERT_GT(full, 0.0f);
+    // The fade is the alpha the picture's quads carry; the picture keeps its own colours
+    // throughout (the screen shade drawn before it does not tint it).
+    const float full = 255.0f;
     auto fade = [&](const Drawn& d) { return float(d.alpha) / full; };
+    for (const std::vector<Drawn>* frames : {&appearing, &shown, &disappearing})
+        for (size_t i = 0; i < frames->size(); ++i)
+            EXPECT_TRUE((*frames)[i].white) << "frame " << i << " of update " << (*frames)[i].update;
 
     // Growing in: from near 70 % and transparent to full size and strength, never back.
     for (size_t i = 0; i < appearing.size(); ++i) {

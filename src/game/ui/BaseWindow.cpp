@@ -179,9 +179,13 @@ void BaseWindow::DrawForEffect(Vrim::Graphics* g)
 
 void BaseWindow::DrawScreenShade(Vrim::Graphics* g)
 {
+    // The shade's colour stays its own: the window's pictures after it are tinted with the
+    // colour an appear or disappear effect set (white at the effect's fade).
     const int w = UiScreenWidth(), h = UiScreenHeight();
+    g->PushState();
     g->SetColor(Vrim::Color(0, 0, 0, 80));
     g->FillRect(-w - mX, -h - mY, 3 * w, 3 * h);
+    g->PopState();
 }
 
 void BaseWindow::Draw(Vrim::Graphics* g)
