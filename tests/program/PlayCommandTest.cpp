@@ -342,7 +342,12 @@ TEST_F(PlayCommandTest, ABuildClickOnTheUpgradeScreenBuysEvenWithTheKeyboardElse
     KeepIn("upgrade");
     const std::string run = mHome + "/run";
     fs::create_directory(run);
-    fs::copy_file(fs::path(KELVARRA_RUN_DIR) / "kelvarra", fs::path(run) / "kelvarra");
+    // The program is linked where the file system allows it, copied where it does not; its
+    // folder is the copy's, so it reads the copy's config.xml.
+    std::error_code linked;
+    fs::create_hard_link(fs::path(KELVARRA_RUN_DIR) / "kelvarra", fs::path(run) / "kelvarra", linked);
+    if (linked)
+        fs::copy_file(fs::path(KELVARRA_RUN_DIR) / "kelvarra", fs::path(run) / "kelvarra");
     fs::create_symlink(fs::path(KELVARRA_RUN_DIR) / "main.pak", fs::path(run) / "main.pak");
     std::ifstream in(fs::path(KELVARRA_RUN_DIR) / "config.xml");
     std::stringstream config;

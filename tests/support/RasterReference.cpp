@@ -132,7 +132,7 @@ Pixel otherBlend(int flags, const Rgb& s, u32 raw, const RasterColor& k, const u
     return p;
 }
 
-// The decision of a textured member: Parts' member tables, channel by channel.
+// The decision of a textured member: the member tables, channel by channel.
 Pixel textured(int flags, const RasterTexture& t, const RasterColor& k, const u32* c,
                RasterBlend blend)
 {
@@ -163,22 +163,7 @@ Pixel textured(int flags, const RasterTexture& t, const RasterColor& k, const u3
         return p;
     }
     u32 fa, fr, fg, fb;
-    if (vert && mod) {
-        fa = (u32(k.alpha) * chan(c[2])) >> 24;
-        fr = (u32(k.red) * chan(c[3])) >> 24;
-        fg = (u32(k.green) * chan(c[4])) >> 24;
-        fb = (u32(k.blue) * chan(c[5])) >> 24;
-    } else if (vert) {
-        fa = chan(c[2]) >> 16;
-        fr = chan(c[3]) >> 16;
-        fg = chan(c[4]) >> 16;
-        fb = chan(c[5]) >> 16;
-    } else {
-        fa = u32(k.alpha);
-        fr = u32(k.red);
-        fg = u32(k.green);
-        fb = u32(k.blue);
-    }
+    factors(flags, k, c, fa, fr, fg, fb);
     Rgb m{((s.r * fr) >> 8) & 0xFF, ((s.g * fg) >> 8) & 0xFF, ((s.b * fb) >> 8) & 0xFF};
     u32 sa = ((alphaTex ? raw : 255) * fa) >> 8;
     Rgb S = bil ? Rgb{(m.r * fa) >> 8, (m.g * fa) >> 8, (m.b * fa) >> 8}
