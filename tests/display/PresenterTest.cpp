@@ -291,23 +291,25 @@ TEST_F(SdlPresenterTest, FullScreenLetterboxesTheFrame)
 {
     if (!mWindow->SetFullScreen(true))
         GTEST_SKIP() << "The X server refused full screen";
-    // The renderer follows the new size once the window's resize has come through the pump.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-    while (std::chrono::steady_clock::now() < end) {
-        mBackend->PumpEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
     Frame f(64, 40, 16, 0xF800, 0x07E0, 0x001F);
     for (int y = 0; y < 40; ++y)
         for (int x = 0; x < 64; ++x)
             f.Set(x, y, 0xFFFF);
     mPresenter->SetVSync(true);
-    // The GL drawable takes the new size at the first buffer swap after the resize.
-    mPresenter->FrameChanged(f.View(), f.Whole());
-    mSdl->CaptureNextFrame();
-    mPresenter->FrameChanged(f.View(), f.Whole());
-    int32_t w, h;
-    const std::vector<uint32_t> got = mSdl->Captured(w, h);
+    // The renderer follows the new size once the window's resize has come through the pump, and
+    // the GL drawable takes it at the first buffer swap after that: present until a capture shows it.
+    int32_t w = 0, h = 0;
+    std::vector<uint32_t> got;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    do {
+        mBackend->PumpEvents();
+        mPresenter->FrameChanged(f.View(), f.Whole());
+        mSdl->CaptureNextFrame();
+        mPresenter->FrameChanged(f.View(), f.Whole());
+        got = mSdl->Captured(w, h);
+        if (w <= 64)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } while (w <= 64 && std::chrono::steady_clock::now() < end);
     ASSERT_GT(w, 64);
     const OutputRect box = Letterbox(w, h, 64, 40);
     EXPECT_EQ(got[size_t(h / 2) * w + size_t(w / 2)], 0xFFFFFFFFu);
