@@ -294,7 +294,8 @@ struct FillShader {
         c[3] = v.b;
     }
 
-    // A span of one colour: opaque words are written once and copied, translucent ones blend.
+    // A span of one colour: opaque words are written once and copied, translucent ones blend
+    // (eight pixels a step onto 32-bit words, as are spans whose colours change).
     void Span(Pixel* px, int32_t count, uint32_t* c, const int32_t* grad) const
     {
         if ((grad[0] | grad[1] | grad[2] | grad[3]) == 0) {
@@ -319,10 +320,23 @@ struct FillShader {
                 }
             }
 #endif
-            for (int32_t i = 0; i < count; ++i)
-                (*this)(px[i], c);
-            return;
+            if constexpr (Group != RASTER_GROUP_ARGB8888) {
+                for (int32_t i = 0; i < count; ++i)
+                    (*this)(px[i], c);
+                return;
+            }
         }
+#if defined(VRIM_RASTER_AVX2)
+        // Colours that change along the span, and ARGB8888 spans of one colour.
+        if constexpr ((Group == RASTER_GROUP_RGB888 || Group == RASTER_GROUP_ARGB8888) &&
+                      Blend == kBlendNormal) {
+            if (count >= 2 && gRasterAvx2.load(std::memory_order_relaxed)) {
+                avx2::FillSpan<Group == RASTER_GROUP_ARGB8888>(reinterpret_cast<uint32_t*>(px),
+                                                               count, c, grad);
+                return;
+            }
+        }
+#endif
         for (int32_t i = 0; i < count; ++i) {
             (*this)(px[i], c);
             for (int k = 0; k < kInterpolants; ++k)
@@ -620,18 +634,25 @@ struct TexShader {
     void Span(Pixel* px, int32_t count, uint32_t* c, const int32_t* grad) const
     {
 #if defined(VRIM_RASTER_AVX2)
-        constexpr bool kWeighed =
-            Group == RASTER_GROUP_RGB888 && Blend == kBlendNormal && kAlpha && !kVertex;
+        constexpr bool kWords = Group == RASTER_GROUP_RGB888 || Group == RASTER_GROUP_ARGB8888;
         constexpr bool kOpaque =
-            (Group == RASTER_GROUP_RGB888 || Group == RASTER_GROUP_ARGB8888) && !kFactor &&
-            ((Blend == kBlendNormal && !kAlpha) || Blend == kBlendReplace);
-        if constexpr (kWeighed || kOpaque) {
-            if (count >= 4 && gRasterAvx2.load(std::memory_order_relaxed) &&
-                (kBilinear ? SpanTapsInside(tex, c[0], c[1], grad[0], grad[1], count)
-                           : PointsInside(tex, c[0], c[1], grad[0], grad[1], count))) {
-                constexpr avx2::Write kHow = kWeighed ? avx2::Write::Weighed : avx2::Write::Opaque;
-                avx2::TexturedSpan<kBilinear, kMod, kHow>(reinterpret_cast<uint32_t*>(px), count,
-                                                          c[0], c[1], grad[0], grad[1], tex, colour);
+            !kFactor && ((Blend == kBlendNormal && !kAlpha) || Blend == kBlendReplace);
+        constexpr bool kWeighed = Blend == kBlendNormal && (kAlpha || kFactor);
+        if constexpr (kWords && (kWeighed || kOpaque)) {
+            if (count >= 2 && gRasterAvx2.load(std::memory_order_relaxed)) {
+                constexpr avx2::SpanKind kKind{kBilinear,
+                                               kMod,
+                                               kVertex,
+                                               kAlpha,
+                                               Group == RASTER_GROUP_ARGB8888,
+                                               kOpaque ? avx2::Write::Opaque : avx2::Write::Weighed};
+                uint32_t* words = reinterpret_cast<uint32_t*>(px);
+                // Spans whose fetches all lie inside read without bounds and in runs where they adjoin.
+                if (kBilinear ? SpanTapsInside(tex, c[0], c[1], grad[0], grad[1], count)
+                              : PointsInside(tex, c[0], c[1], grad[0], grad[1], count))
+                    avx2::TexturedSpan<kKind, false>(words, count, c, grad, tex, colour);
+                else
+                    avx2::TexturedSpan<kKind, true>(words, count, c, grad, tex, colour);
                 return;
             }
         }

@@ -1,9 +1,11 @@
 #pragma once
-// Eight pixels per step for the commonest spans onto RGB888 words: point-sampled and bilinear
-// textured spans with the texture's alpha (alone or times the constant colour) or written opaque
-// (onto ARGB8888 words too), and spans of one translucent colour. Each lane does the scalar filler's arithmetic exactly (every product of
-// two bytes fits a 16-bit lane), so the pictures are bit for bit the scalar ones. Included by
-// TriangleFillImpl.h only.
+// Eight pixels per step for the spans onto 32-bit words: textured spans of the normal blend
+// (point and bilinear; the texture's alpha, the constant colour and the vertex colours as
+// factors; blended into ARGB8888 or RGB888 words, or written opaque), spans of the replacing
+// blend without factors, and untextured spans of one colour or of per-vertex colours. Each lane
+// does the scalar filler's arithmetic exactly (every product of two bytes fits a 16-bit lane;
+// the ARGB8888 quotients are exact in single precision), so the pictures are bit for bit the
+// scalar ones. Included by TriangleFillImpl.h only.
 #include <cstdint>
 
 #if defined(__x86_64__)
@@ -28,6 +30,25 @@ using Vec = __m256i;
                                                            _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
 }
 
+// The first n lanes (0 < n < 8).
+[[gnu::always_inline]] inline Vec FirstLanes(int32_t n)
+{
+    return _mm256_cmpgt_epi32(Set(uint32_t(n)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+}
+
+// Lanes whose unsigned value lies below the unsigned bound.
+[[gnu::always_inline]] inline Vec Below(Vec value, Vec bound)
+{
+    const Vec flip = Set(0x80000000u);
+    return _mm256_cmpgt_epi32(_mm256_xor_si256(bound, flip), _mm256_xor_si256(value, flip));
+}
+
+// Channel(): an interpolant held to 0 .. 0xFFFFFF.
+[[gnu::always_inline]] inline Vec Clamp(Vec c)
+{
+    return _mm256_max_epi32(_mm256_min_epi32(c, Set(0xFFFFFF)), _mm256_setzero_si256());
+}
+
 // A 16-bit value in both halves of each word.
 [[gnu::always_inline]] inline Vec Both(Vec w) { return _mm256_or_si256(w, _mm256_slli_epi32(w, 16)); }
 
@@ -47,6 +68,44 @@ using Vec = __m256i;
     const Vec w = _mm256_sub_epi32(Set(255), sa);
     const Vec kept = Scale(d, Both(w), w);
     return _mm256_or_si256(Set(0xFF000000u), _mm256_add_epi32(kept, s));
+}
+
+// Dest<ARGB8888>::Blend (s premultiplied 0x00RRGGBB, sa 0 .. 255). The quotient n / D of each
+// channel is taken as (n + 1/2) x (1/D) truncated: (n + 1/2) / D lies at least 1/(2D) from a
+// whole number, and with n below 2^17 the two roundings move it by less than n / D x 2^-22, so
+// the truncation is the integer quotient. Where D is 0 the destination stays.
+[[gnu::always_inline]] inline Vec BlendARGB8888(Vec d, Vec s, Vec sa)
+{
+    const Vec byte = Set(0xFF), c256 = Set(256);
+    const Vec da = _mm256_srli_epi32(d, 24);
+    const Vec ws = _mm256_sub_epi32(c256, sa);
+    // Every factor below fits a signed 16-bit lane with a zero upper half, so madd multiplies words.
+    const Vec D = _mm256_sub_epi32(
+        c256, _mm256_srli_epi32(_mm256_madd_epi16(_mm256_sub_epi32(c256, da), ws), 8));
+    const __m256 reciprocal = _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_cvtepi32_ps(D));
+    const __m256 half = _mm256_set1_ps(0.5f);
+    auto channel = [&](int shift) {
+        const Vec dc = _mm256_and_si256(_mm256_srli_epi32(d, shift), byte);
+        const Vec sc = _mm256_and_si256(_mm256_srli_epi32(s, shift), byte);
+        const Vec kept = _mm256_srli_epi32(_mm256_mullo_epi16(dc, da), 8);
+        const Vec n = _mm256_add_epi32(_mm256_madd_epi16(kept, ws), _mm256_slli_epi32(sc, 8));
+        const __m256 q = _mm256_mul_ps(_mm256_add_ps(_mm256_cvtepi32_ps(n), half), reciprocal);
+        return _mm256_min_epi32(_mm256_cvttps_epi32(q), byte);
+    };
+    const Vec out = _mm256_or_si256(
+        _mm256_or_si256(_mm256_slli_epi32(_mm256_sub_epi32(D, Set(1)), 24),
+                        _mm256_slli_epi32(channel(16), 16)),
+        _mm256_or_si256(_mm256_slli_epi32(channel(8), 8), channel(0)));
+    return _mm256_blendv_epi8(out, d, _mm256_cmpeq_epi32(D, _mm256_setzero_si256()));
+}
+
+template <bool Argb>
+[[gnu::always_inline]] inline Vec BlendInto(Vec d, Vec s, Vec sa)
+{
+    if constexpr (Argb)
+        return BlendARGB8888(d, s, sa);
+    else
+        return BlendRGB888(d, s, sa);
 }
 
 // Whether the eight indices run on one by one from the first (a span one texel per pixel):
@@ -74,19 +133,31 @@ template <bool Masked>
         return _mm256_i32gather_epi32(reinterpret_cast<const int*>(bits), index, 4);
 }
 
-// FetchPoint where every index of the lanes taken is known to lie inside the texture.
-template <bool Masked>
+// Texels at the indices of the lanes of mask. Checked: an index at or above the texel count
+// reads as 0 (the indices are unsigned); otherwise every index taken lies inside.
+template <bool Masked, bool Checked>
+[[gnu::always_inline]] inline Vec Taps(const RasterTexture& t, Vec index, Vec mask)
+{
+    if constexpr (Checked)
+        return Gather<true>(t.bits, index,
+                            _mm256_and_si256(mask, Below(index, Set(uint32_t(t.texelCount)))));
+    else
+        return Gather<Masked>(t.bits, index, mask);
+}
+
+// FetchPoint.
+template <bool Masked, bool Checked>
 [[gnu::always_inline]] inline Vec Point(const RasterTexture& t, Vec u, Vec v, Vec mask)
 {
     const Vec index = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(v, 16), Set(uint32_t(t.width))),
                                        _mm256_srli_epi32(u, 16));
-    if (!Masked && Adjoining(index))
+    if (!Masked && !Checked && Adjoining(index))
         return Load(t.bits + uint32_t(_mm256_cvtsi256_si32(index)));
-    return Gather<Masked>(t.bits, index, mask);
+    return Taps<Masked, Checked>(t, index, mask);
 }
 
-// FetchBilinearInside: the premultiplied colour as 0x00RRGGBB, the filtered alpha beside it.
-template <bool Masked>
+// FetchBilinear: the premultiplied colour as 0x00RRGGBB, the filtered alpha beside it.
+template <bool Masked, bool Checked>
 [[gnu::always_inline]] inline Vec Bilinear(const RasterTexture& t, Vec u, Vec v, Vec mask, Vec& alpha)
 {
     const Vec us = _mm256_sub_epi32(u, Set(0x8000)), vs = _mm256_sub_epi32(v, Set(0x8000));
@@ -95,12 +166,18 @@ template <bool Masked>
                                        _mm256_srai_epi32(us, 16));
     const Vec below = _mm256_add_epi32(index, width);
     Vec t0, t1, t2, t3;
-    if (!Masked && Adjoining(index)) {
+    if (!Masked && !Checked && Adjoining(index)) {
         const uint32_t* at = t.bits + uint32_t(_mm256_cvtsi256_si32(index));
         t0 = Load(at);
         t1 = Load(at + 1);
         t2 = Load(at + t.width);
         t3 = Load(at + t.width + 1);
+    } else if constexpr (Checked) {
+        const Vec one = Set(1);
+        t0 = Taps<Masked, true>(t, index, mask);
+        t1 = Taps<Masked, true>(t, _mm256_add_epi32(index, one), mask);
+        t2 = Taps<Masked, true>(t, below, mask);
+        t3 = Taps<Masked, true>(t, _mm256_add_epi32(below, one), mask);
     } else {
         t0 = Gather<Masked>(t.bits, index, mask);
         t1 = Gather<Masked>(t.bits + 1, index, mask);
@@ -133,50 +210,68 @@ template <bool Masked>
     return _mm256_or_si256(_mm256_srli_epi16(rb, 8), _mm256_and_si256(g, Set(0xFF00)));
 }
 
-// TexShader's Write for RGB888 and the normal blend, with the texture's alpha: pixels of alpha
-// 8 or less stay, 240 or more are written opaque, the others blended.
-template <bool Bilinear, bool Modulate>
-[[gnu::always_inline]] inline Vec Shade(Vec d, Vec sample, Vec rawAlpha, Vec factorRB, Vec factorG,
-                                        Vec factorA)
+// What a textured span writes: the sample weighed by its alpha and factors and blended (or
+// written opaque from alpha 240 on), or the sample written opaque (Dest::Opaque of the 32-bit
+// groups, which the replacing blend and the fillers without the texture's alpha or a factor
+// write).
+enum class Write { Weighed, Opaque };
+
+// The options of a textured span, as the filler has them.
+struct SpanKind {
+    bool bilinear = false;
+    bool modulate = false;     // the constant colour is a factor
+    bool vertex = false;       // the interpolated vertex colours are a factor
+    bool textureAlpha = false; // the texture's alpha weighs; 8 or less leaves the pixel
+    bool argb = false;         // blended as ARGB8888 words, else as RGB888 words
+    Write how = Write::Weighed;
+};
+
+// The factors of a lane: the constant colour's, the vertex colours' or their products.
+struct Factors {
+    Vec rb, g, a;
+};
+
+// TexShader's Write for the normal blend onto 32-bit words, with the factors given.
+template <SpanKind K>
+[[gnu::always_inline]] inline Vec Shade(Vec d, Vec sample, Vec rawAlpha, const Factors& f)
 {
+    constexpr bool kFactor = K.modulate || K.vertex;
     Vec m = sample, sa = rawAlpha;
-    if constexpr (Modulate) {
-        m = Scale(m, factorRB, factorG);
-        sa = _mm256_srli_epi32(_mm256_mullo_epi16(rawAlpha, factorA), 8);
-        if constexpr (Bilinear)
-            m = Scale(m, Both(factorA), factorA);
+    if constexpr (kFactor) {
+        m = Scale(m, f.rb, f.g);
+        sa = K.textureAlpha ? _mm256_srli_epi32(_mm256_mullo_epi16(rawAlpha, f.a), 8)
+                            : _mm256_srli_epi32(_mm256_mullo_epi16(Set(255), f.a), 8);
+        if constexpr (K.bilinear)
+            m = Scale(m, Both(f.a), f.a);
     }
     const Vec opaque = _mm256_or_si256(m, Set(0xFF000000u));
     // Bilinear samples are premultiplied by the filter already; point samples scale by sa.
-    const Vec s = Bilinear ? m : Scale(m, Both(sa), sa);
-    Vec out = _mm256_blendv_epi8(BlendRGB888(d, s, sa), opaque, _mm256_cmpgt_epi32(sa, Set(239)));
-    return _mm256_blendv_epi8(d, out, _mm256_cmpgt_epi32(rawAlpha, Set(8)));
+    const Vec s = K.bilinear ? m : Scale(m, Both(sa), sa);
+    Vec out = _mm256_blendv_epi8(BlendInto<K.argb>(d, s, sa), opaque, _mm256_cmpgt_epi32(sa, Set(239)));
+    if constexpr (K.textureAlpha)
+        out = _mm256_blendv_epi8(d, out, _mm256_cmpgt_epi32(rawAlpha, Set(8)));
+    return out;
 }
 
-// What a textured span writes: the texture's alpha weighs (Shade), or the sample goes opaque
-// (Dest::Opaque of the 32-bit groups, which the replacing blend and the fillers without the
-// texture's alpha or a factor write).
-enum class Write { Weighed, Opaque };
-
-// Eight pixels of a textured span, or the first lanes of mask only.
-template <bool Bilinear, bool Modulate, bool Masked, Write How>
+// Eight pixels of a textured span, or the lanes of mask only.
+template <SpanKind K, bool Masked, bool Checked>
 [[gnu::always_inline]] inline void TexturedStep(uint32_t* px, const RasterTexture& t, Vec u, Vec v,
-                                                Vec mask, Vec factorRB, Vec factorG, Vec factorA)
+                                                Vec mask, const Factors& f)
 {
     Vec sample, rawAlpha;
-    if constexpr (Bilinear) {
-        sample = avx2::Bilinear<Masked>(t, u, v, mask, rawAlpha);
+    if constexpr (K.bilinear) {
+        sample = avx2::Bilinear<Masked, Checked>(t, u, v, mask, rawAlpha);
     } else {
-        sample = Point<Masked>(t, u, v, mask);
+        sample = Point<Masked, Checked>(t, u, v, mask);
         rawAlpha = _mm256_srli_epi32(sample, 24);
     }
     int* at = reinterpret_cast<int*>(px);
     Vec out;
-    if constexpr (How == Write::Opaque) {
+    if constexpr (K.how == Write::Opaque) {
         out = _mm256_or_si256(sample, Set(0xFF000000u));
     } else {
         const Vec d = Masked ? _mm256_maskload_epi32(at, mask) : Load(px);
-        out = Shade<Bilinear, Modulate>(d, sample, rawAlpha, factorRB, factorG, factorA);
+        out = Shade<K>(d, sample, rawAlpha, f);
     }
     if constexpr (Masked)
         _mm256_maskstore_epi32(at, mask, out);
@@ -184,28 +279,104 @@ template <bool Bilinear, bool Modulate, bool Masked, Write How>
         _mm256_storeu_si256(reinterpret_cast<Vec*>(px), out);
 }
 
-// A textured span whose fetches all lie inside the texture, eight pixels a step and the rest
-// through masks.
-template <bool Bilinear, bool Modulate, Write How>
-void TexturedSpan(uint32_t* px, int32_t count, uint32_t u, uint32_t v, int32_t du, int32_t dv,
+// The vertex colours' factors at eight pixels (a, r, g, b interpolants, 16.16).
+template <bool Modulate>
+[[gnu::always_inline]] inline Factors VertexFactors(const Vec* c, const RasterColor& colour)
+{
+    auto factor = [&](Vec ch, int32_t k) {
+        if constexpr (Modulate)
+            return _mm256_srli_epi32(_mm256_mullo_epi32(Set(uint32_t(k)), Clamp(ch)), 24);
+        else
+            return _mm256_srli_epi32(Clamp(ch), 16);
+    };
+    const Vec a = factor(c[0], colour.alpha), r = factor(c[1], colour.red),
+              g = factor(c[2], colour.green), b = factor(c[3], colour.blue);
+    return {_mm256_or_si256(_mm256_slli_epi32(r, 16), b), g, a};
+}
+
+// A textured span, eight pixels a step and the rest through masks. c and grad: u, v and, with
+// vertex colours, a, r, g, b. Checked: fetches may fall outside the texture.
+template <SpanKind K, bool Checked>
+void TexturedSpan(uint32_t* px, int32_t count, const uint32_t* c, const int32_t* grad,
                   const RasterTexture& t, const RasterColor& colour)
 {
     const int32_t whole = count & ~7;
-    Vec uu = Steps(u, du), vv = Steps(v, dv);
-    const Vec du8 = Set(uint32_t(du) * 8u), dv8 = Set(uint32_t(dv) * 8u);
-    const Vec factorRB = Set(uint32_t(colour.red) << 16 | uint32_t(colour.blue));
-    const Vec factorG = Set(uint32_t(colour.green)), factorA = Set(uint32_t(colour.alpha));
+    Vec uu = Steps(c[0], grad[0]), vv = Steps(c[1], grad[1]);
+    const Vec du8 = Set(uint32_t(grad[0]) * 8u), dv8 = Set(uint32_t(grad[1]) * 8u);
+    Factors f{Set(uint32_t(colour.red) << 16 | uint32_t(colour.blue)), Set(uint32_t(colour.green)),
+              Set(uint32_t(colour.alpha))};
+    Vec vc[4], vc8[4];
+    if constexpr (K.vertex) {
+        for (int k = 0; k < 4; ++k) {
+            vc[k] = Steps(c[2 + k], grad[2 + k]);
+            vc8[k] = Set(uint32_t(grad[2 + k]) * 8u);
+        }
+    }
     const Vec all = Set(0xFFFFFFFFu);
     for (int32_t i = 0; i < whole; i += 8) {
-        TexturedStep<Bilinear, Modulate, false, How>(px + i, t, uu, vv, all, factorRB, factorG, factorA);
+        if constexpr (K.vertex) {
+            f = VertexFactors<K.modulate>(vc, colour);
+            for (int k = 0; k < 4; ++k)
+                vc[k] = _mm256_add_epi32(vc[k], vc8[k]);
+        }
+        TexturedStep<K, false, Checked>(px + i, t, uu, vv, all, f);
         uu = _mm256_add_epi32(uu, du8);
         vv = _mm256_add_epi32(vv, dv8);
     }
     if (whole < count) {
-        const Vec mask = _mm256_cmpgt_epi32(Set(uint32_t(count - whole)),
-                                            _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-        TexturedStep<Bilinear, Modulate, true, How>(px + whole, t, uu, vv, mask, factorRB, factorG,
-                                               factorA);
+        if constexpr (K.vertex)
+            f = VertexFactors<K.modulate>(vc, colour);
+        TexturedStep<K, true, Checked>(px + whole, t, uu, vv, FirstLanes(count - whole), f);
+    }
+}
+
+// FillShader's normal blend onto 32-bit words at eight pixels of interpolated a, r, g, b:
+// above alpha 240 opaque, above 8 blended, else left.
+template <bool Argb>
+[[gnu::always_inline]] inline Vec FillStep(Vec d, const Vec* c)
+{
+    const Vec a = Clamp(c[0]), r = Clamp(c[1]), g = Clamp(c[2]), b = Clamp(c[3]);
+    const Vec rgb = _mm256_or_si256(
+        _mm256_or_si256(_mm256_and_si256(r, Set(0xFF0000)),
+                        _mm256_and_si256(_mm256_srli_epi32(g, 8), Set(0xFF00))),
+        _mm256_srli_epi32(b, 16));
+    const Vec sa = _mm256_srli_epi32(a, 16);
+    Vec sr, sg, sb;
+    if constexpr (Argb) {
+        sr = _mm256_srli_epi32(_mm256_mullo_epi32(r, sa), 24);
+        sg = _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(g, 8), sa), 16);
+        sb = _mm256_srli_epi32(_mm256_mullo_epi16(_mm256_srli_epi32(b, 16), sa), 8);
+    } else {
+        sr = _mm256_srli_epi32(_mm256_mullo_epi16(_mm256_srli_epi32(r, 16), sa), 8);
+        sg = _mm256_srli_epi32(_mm256_mullo_epi16(_mm256_srli_epi32(g, 16), sa), 8);
+        sb = _mm256_srli_epi32(_mm256_mullo_epi16(_mm256_srli_epi32(b, 16), sa), 8);
+    }
+    const Vec s = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(sr, 16), _mm256_slli_epi32(sg, 8)), sb);
+    const Vec blended = _mm256_blendv_epi8(d, BlendInto<Argb>(d, s, sa), _mm256_cmpgt_epi32(a, Set(0x80000)));
+    return _mm256_blendv_epi8(blended, _mm256_or_si256(rgb, Set(0xFF000000u)),
+                              _mm256_cmpgt_epi32(a, Set(0xF00000)));
+}
+
+// A span of interpolated a, r, g, b (c and grad) blended as FillShader's normal blend.
+template <bool Argb>
+void FillSpan(uint32_t* px, int32_t count, const uint32_t* c, const int32_t* grad)
+{
+    const int32_t whole = count & ~7;
+    Vec vc[4], vc8[4];
+    for (int k = 0; k < 4; ++k) {
+        vc[k] = Steps(c[k], grad[k]);
+        vc8[k] = Set(uint32_t(grad[k]) * 8u);
+    }
+    for (int32_t i = 0; i < whole; i += 8) {
+        Vec* at = reinterpret_cast<Vec*>(px + i);
+        _mm256_storeu_si256(at, FillStep<Argb>(_mm256_loadu_si256(at), vc));
+        for (int k = 0; k < 4; ++k)
+            vc[k] = _mm256_add_epi32(vc[k], vc8[k]);
+    }
+    if (whole < count) {
+        const Vec mask = FirstLanes(count - whole);
+        int* at = reinterpret_cast<int*>(px + whole);
+        _mm256_maskstore_epi32(at, mask, FillStep<Argb>(_mm256_maskload_epi32(at, mask), vc));
     }
 }
 
