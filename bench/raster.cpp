@@ -1,6 +1,7 @@
 // The triangle rasteriser beside SDL2's software renderer (SDL_RenderGeometry over an SDL_Surface)
 // drawing the same triangles of the same scenes: a textured 10 x 10 mesh with vertex alpha, an
-// 8 x 3 ribbon with vertex colours, and 500 rotated, scaled alpha sprites, point and bilinear.
+// 8 x 3 ribbon with vertex colours, and rotated, scaled alpha sprites, point and bilinear, at
+// 64 x 64, 800 x 600 and 1920 x 1080.
 // The sprites are also drawn by pixman as affine transforms of the texture, nearest or bilinear,
 // composited over: the peer that filters the same way.
 #include <SDL.h>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../tests/raster/RasterScenes.h"
@@ -25,7 +27,8 @@ using namespace rasterscenes;
 struct Textures {
     std::unique_ptr<Vrim::MemoryImage> sprite = MakeSpriteTexture(true);
     std::unique_ptr<Vrim::MemoryImage> opaque = MakeSpriteTexture(false);
-    Vrim::MemoryImage* For(size_t scene) { return scene == 0 ? opaque.get() : sprite.get(); }
+    // The mesh is textured opaque, the sprites with alpha.
+    Vrim::MemoryImage* For(const Scene& s) { return s.vertexColors ? opaque.get() : sprite.get(); }
 };
 
 // The share of pixels whose channels differ by more than `by`, and the largest difference.
@@ -180,11 +183,13 @@ int main()
 {
     std::printf("Triangles: ours (the rasteriser) against SDL2's software renderer and pixman\n");
     Textures textures;
-    const std::vector<Scene> scenes = AllScenes();
-    for (size_t index = 0; index < scenes.size(); ++index) {
-        const Scene& s = scenes[index];
-        const std::string name = std::string("raster/") + s.name;
-        Vrim::MemoryImage* texture = textures.For(index);
+    std::vector<Scene> scenes;
+    for (const auto& [w, h] : {std::pair{64, 64}, std::pair{800, 600}, std::pair{1920, 1080}})
+        for (Scene s : {MeshScene(w, h), RibbonScene(w, h), SpriteScene(false, w, h), SpriteScene(true, w, h)})
+            scenes.push_back(std::move(s));
+    for (const Scene& s : scenes) {
+        const std::string name = "raster/" + s.name;
+        Vrim::MemoryImage* texture = textures.For(s);
         const int pitch = s.width * BytesPerPixel(s);
         const size_t n = size_t(s.width) * s.height;
         std::vector<uint8_t> target(size_t(pitch) * s.height);
@@ -205,9 +210,13 @@ int main()
         int most;
         Compare(ours, sdl.Pixels(), n, 8, share, most);
         if (s.textured)
-            PrintShareCheck(name, "SDL2", share, most, 0.4,
+            PrintShareCheck(name, "SDL2", share, most, s.bilinear ? 0.5 : 0.4,
                             "SDL's software geometry samples the nearest texel at its own positions and "
                             "never filters: the texture's checker edges fall apart");
+        else if (s.width < 200)
+            PrintShareCheck(name, "SDL2", share, most, 0.15,
+                            "edge pixels: the two fill rules differ by half a pixel, and on a small target "
+                            "the ribbon's bands are three pixels wide");
         else
             PrintShareCheck(name, "SDL2", share, most, 0.05,
                             "edge pixels: the two fill rules differ by half a pixel");

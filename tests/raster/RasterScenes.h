@@ -1,8 +1,10 @@
 #pragma once
 // Deterministic scenes for the rasteriser's golden checksums and its benchmark.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "graphics/MemoryImage.h"
@@ -17,7 +19,7 @@ struct Lcg {
 };
 
 struct Scene {
-    const char* name;
+    std::string name;
     int width, height;
     Vrim::RasterPixelFormat format;
     bool textured, bilinear, vertexColors;
@@ -43,15 +45,23 @@ inline std::unique_ptr<Vrim::MemoryImage> MakeSpriteTexture(bool withAlpha)
     return image;
 }
 
-// A 10 x 10 mesh of quads over the whole target, rippled, with alpha per vertex.
-inline Scene MeshScene()
+inline std::string SizeName(int width, int height)
 {
-    Scene s{"mesh 10x10, vertex alpha, RGB888", 800, 600, Vrim::RasterPixelFormat::RGB888,
+    return std::to_string(width) + "x" + std::to_string(height);
+}
+
+// A 10 x 10 mesh of quads over the whole target, rippled, with alpha per vertex.
+inline Scene MeshScene(int width = 800, int height = 600)
+{
+    Scene s{"mesh 10x10, vertex alpha, RGB888", width, height, Vrim::RasterPixelFormat::RGB888,
             true, false, true, Vrim::Color::White, {}};
-    auto vertex = [](int i, int j) {
+    if (width != 800 || height != 600)
+        s.name += ", " + SizeName(width, height);
+    const float w = float(width), h = float(height);
+    auto vertex = [w, h](int i, int j) {
         float u = float(i) / 10.0f, v = float(j) / 10.0f;
-        float x = u * 800.0f + ((i > 0 && i < 10) ? 9.0f * std::sin(float(j) * 1.3f) : 0.0f);
-        float y = v * 600.0f + ((j > 0 && j < 10) ? 7.0f * std::cos(float(i) * 0.9f) : 0.0f);
+        float x = u * w + ((i > 0 && i < 10) ? 9.0f * std::sin(float(j) * 1.3f) : 0.0f);
+        float y = v * h + ((j > 0 && j < 10) ? 7.0f * std::cos(float(i) * 0.9f) : 0.0f);
         uint32_t a = 120u + uint32_t((i * 37 + j * 23) % 136);
         return Vrim::TexVertex{x - 0.5f, y - 0.5f, u, v, (a << 24) | 0xFFFFFF};
     };
@@ -67,17 +77,21 @@ inline Scene MeshScene()
 }
 
 // An 8 x 3 ribbon along a curve, untextured, one colour per vertex.
-inline Scene RibbonScene()
+inline Scene RibbonScene(int width = 800, int height = 600)
 {
-    Scene s{"ribbon 8x3, vertex colours, ARGB8888", 800, 600, Vrim::RasterPixelFormat::ARGB8888,
-            false, false, true, Vrim::Color::White, {}};
-    auto vertex = [](int i, int j) {
+    Scene s{"ribbon 8x3, vertex colours, ARGB8888", width, height,
+            Vrim::RasterPixelFormat::ARGB8888, false, false, true, Vrim::Color::White, {}};
+    if (width != 800 || height != 600)
+        s.name += ", " + SizeName(width, height);
+    const float sx = float(width) / 800.0f, sy = float(height) / 600.0f;
+    auto vertex = [sx, sy](int i, int j) {
         float t = float(i) / 8.0f;
-        float cx = 60.0f + t * 680.0f, cy = 300.0f + 170.0f * std::sin(t * 5.0f);
-        float tx = 680.0f, ty = 850.0f * std::cos(t * 5.0f);
+        float cx = 60.0f * sx + t * (680.0f * sx),
+              cy = 300.0f * sy + (170.0f * sy) * std::sin(t * 5.0f);
+        float tx = 680.0f * sx, ty = (850.0f * sy) * std::cos(t * 5.0f);
         float len = std::sqrt(tx * tx + ty * ty);
         float nx = -ty / len, ny = tx / len;
-        float off = (float(j) - 1.5f) * 40.0f;
+        float off = (float(j) - 1.5f) * (40.0f * std::min(sx, sy));
         uint32_t c = (uint32_t(255 - j * 60) << 24) | (uint32_t(i * 31) << 16) |
                      (uint32_t(200 - j * 50) << 8) | uint32_t(255 - i * 25);
         return Vrim::TexVertex{cx + nx * off, cy + ny * off, 0, 0, c};
@@ -93,15 +107,24 @@ inline Scene RibbonScene()
     return s;
 }
 
-// 500 rotated, scaled 64 x 64 sprites, each drawn as a transformed blit draws it.
-inline Scene SpriteScene(bool bilinear)
+// Rotated, scaled 64 x 64 sprites (500 over 800 x 600, as many for the area elsewhere, at
+// least 8), each drawn as a transformed blit draws it; centres keep 80 pixels (a quarter of
+// a small target) from the sides, and sprites reach past them there.
+inline Scene SpriteScene(bool bilinear, int width = 800, int height = 600)
 {
-    Scene s{bilinear ? "500 sprites, bilinear, ARGB8888" : "500 sprites, point, ARGB8888", 800,
-            600, Vrim::RasterPixelFormat::ARGB8888, true, bilinear, false,
+    const int sprites =
+        std::max(8, int(500.0 * double(width) * double(height) / (800.0 * 600.0) + 0.5));
+    Scene s{std::to_string(sprites) + " sprites, " + (bilinear ? "bilinear" : "point") +
+                ", ARGB8888",
+            width, height, Vrim::RasterPixelFormat::ARGB8888, true, bilinear, false,
             Vrim::Color::White, {}};
+    if (width != 800 || height != 600)
+        s.name += ", " + SizeName(width, height);
+    const float mx = float(std::min(80, width / 4)), my = float(std::min(80, height / 4));
+    const float rx = float(width) - 2 * mx, ry = float(height) - 2 * my;
     Lcg rnd{bilinear ? 7u : 3u};
-    for (int n = 0; n < 500; ++n) {
-        float cx = 80.0f + rnd.Unit() * 640.0f, cy = 80.0f + rnd.Unit() * 440.0f;
+    for (int n = 0; n < sprites; ++n) {
+        float cx = mx + rnd.Unit() * rx, cy = my + rnd.Unit() * ry;
         float angle = rnd.Unit() * 6.2831853f, scale = 0.5f + rnd.Unit();
         float c = std::cos(angle) * scale, sn = std::sin(angle) * scale;
         const float corners[4][4] = {{-32, -32, 0, 0}, {32, -32, 1, 0}, {-32, 32, 0, 1},

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <random>
 #include <string>
@@ -579,6 +580,70 @@ void EntriesMatchTheReference(RasterBlend blend, bool wide)
     }
     // Untextured entries without vertex colours draw nothing; most others draw something.
     EXPECT_GT(drawn, 100 * (wide ? 16 : 40));
+}
+
+// Rectangles one to seventeen pixels wide (no whole step of eight, one, two, and every tail)
+// drawn by every entry onto 32-bit words, as two triangles, against the reference: texels
+// fetched across every edge of the texture (both ways along the span), one texel per pixel
+// inside it, and a tall span that reads the rows below the last; vertex colours change along
+// the spans. With the eight-pixel spans and without.
+TEST(TriangleFillers, SpansOfEveryWidthMatchTheReference)
+{
+    const bool simd = RasterSimdEnabled();
+    Random rnd(20261227);
+    const int tw = 20, th = 6;
+    std::vector<uint32_t> texels(size_t(tw * th));
+    for (auto& t : texels)
+        t = rnd.Pixel();
+    const RasterTexture tex{texels.data(), tw, tw * th};
+    struct Placement {
+        const char* what;
+        int32_t u0, u1, v0, v1; // texel coordinates at the left and right, top and bottom
+        bool perPixel;          // u advances one texel a pixel from u0
+    };
+    const Placement placements[] = {
+        {"across every edge", -3 * kOne / 2, tw * kOne + 3 * kOne / 2, -kOne / 2, th * kOne + kOne / 2, false},
+        {"across every edge, leftwards", tw * kOne + kOne, -kOne, th * kOne, -kOne, false},
+        {"one texel a pixel", 3 * kOne / 2, 0, 2 * kOne + kOne / 2, 2 * kOne + kOne / 2, true},
+        {"below the last row", kOne, 4 * kOne, (th - 1) * kOne, (th + 2) * kOne, false},
+    };
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on ? "SIMD spans" : "scalar spans");
+        SetRasterSimdEnabled(on);
+        for (const RasterBlend blend : {RasterBlend::Normal, RasterBlend::Additive,
+                                        RasterBlend::Add, RasterBlend::Replace}) {
+            const auto& table = blend == RasterBlend::Normal
+                                    ? TriangleRasterTable
+                                    : TriangleRasterBlendTables[size_t(int(blend) - 1)];
+            for (int entry = 0; entry < 64; ++entry)
+                for (int width = 1; width <= 17; ++width)
+                    for (const Placement& p : placements) {
+                        const RasterColor colour{int32_t(rnd.Byte()), int32_t(rnd.Byte()),
+                                                 int32_t(rnd.Byte()), int32_t(rnd.Byte())};
+                        const int32_t x0 = 3 * kOne, x1 = (3 + width) * kOne, y0 = kOne,
+                                      y1 = 4 * kOne;
+                        const int32_t u1 = p.perPixel ? p.u0 + width * kOne : p.u1;
+                        const RasterVertex quad[4] = {
+                            Corner(x0, y0, p.u0, p.v0, rnd.Pixel()), Corner(x1, y0, u1, p.v0, rnd.Pixel()),
+                            Corner(x0, y1, p.u0, p.v1, rnd.Pixel()), Corner(x1, y1, u1, p.v1, rnd.Pixel())};
+                        Target got(entry, 24, 5, 0), want(entry, 24, 5, 0);
+                        for (int y = 0; y < 5; ++y)
+                            for (int x = 0; x < 24; ++x) {
+                                const uint32_t px = rnd.Pixel();
+                                got.Set(x, y, px);
+                                want.Set(x, y, px);
+                            }
+                        for (const auto& corners : {std::array<int, 3>{0, 1, 2}, std::array<int, 3>{1, 3, 2}}) {
+                            const RasterVertex c[3] = {quad[corners[0]], quad[corners[1]], quad[corners[2]]};
+                            table[size_t(entry)](c, got.mem.data(), got.pitch, tex, colour);
+                            rasterref::ReferenceFill(entry, c, want.mem.data(), want.pitch, tex, colour, blend);
+                        }
+                        ASSERT_EQ(got.mem, want.mem) << "entry " << entry << " blend " << int(blend)
+                                                     << " width " << width << ", " << p.what;
+                    }
+        }
+    }
+    SetRasterSimdEnabled(simd);
 }
 
 // The normal table and the fillers of the additive, unweighted additive and replacing blends,
