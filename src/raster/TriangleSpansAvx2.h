@@ -231,9 +231,15 @@ struct Factors {
     Vec rb, g, a;
 };
 
-// TexShader's Write for the normal blend onto 32-bit words, with the factors given.
+// TexShader's Write for the normal blend onto 32-bit words, with the factors given, taken
+// apart: the pixel written opaque, the premultiplied source and its alpha, the lanes written
+// opaque (alpha 240 or more) and the lanes drawn at all (texture alpha above 8).
+struct Source {
+    Vec opaque, s, sa, solid, shown;
+};
+
 template <SpanKind K>
-[[gnu::always_inline]] inline Vec Shade(Vec d, Vec sample, Vec rawAlpha, const Factors& f)
+[[gnu::always_inline]] inline Source Weigh(Vec sample, Vec rawAlpha, const Factors& f)
 {
     constexpr bool kFactor = K.modulate || K.vertex;
     Vec m = sample, sa = rawAlpha;
@@ -244,16 +250,20 @@ template <SpanKind K>
         if constexpr (K.bilinear)
             m = Scale(m, Both(f.a), f.a);
     }
-    const Vec opaque = _mm256_or_si256(m, Set(0xFF000000u));
+    Source out;
+    out.opaque = _mm256_or_si256(m, Set(0xFF000000u));
     // Bilinear samples are premultiplied by the filter already; point samples scale by sa.
-    const Vec s = K.bilinear ? m : Scale(m, Both(sa), sa);
-    Vec out = _mm256_blendv_epi8(BlendInto<K.argb>(d, s, sa), opaque, _mm256_cmpgt_epi32(sa, Set(239)));
-    if constexpr (K.textureAlpha)
-        out = _mm256_blendv_epi8(d, out, _mm256_cmpgt_epi32(rawAlpha, Set(8)));
+    out.s = K.bilinear ? m : Scale(m, Both(sa), sa);
+    out.sa = sa;
+    out.solid = _mm256_cmpgt_epi32(sa, Set(239));
+    out.shown = K.textureAlpha ? _mm256_cmpgt_epi32(rawAlpha, Set(8)) : Set(0xFFFFFFFFu);
     return out;
 }
 
-// Eight pixels of a textured span, or the lanes of mask only.
+[[gnu::always_inline]] inline int Lanes(Vec mask) { return _mm256_movemask_ps(_mm256_castsi256_ps(mask)); }
+
+// Eight pixels of a textured span, or the lanes of mask only. Weighed steps whose lanes are
+// all left, or all written opaque, do not read the destination.
 template <SpanKind K, bool Masked, bool Checked>
 [[gnu::always_inline]] inline void TexturedStep(uint32_t* px, const RasterTexture& t, Vec u, Vec v,
                                                 Vec mask, const Factors& f)
@@ -270,8 +280,21 @@ template <SpanKind K, bool Masked, bool Checked>
     if constexpr (K.how == Write::Opaque) {
         out = _mm256_or_si256(sample, Set(0xFF000000u));
     } else {
+        const Source src = Weigh<K>(sample, rawAlpha, f);
+        const Vec shown = Masked ? _mm256_and_si256(src.shown, mask) : src.shown;
+        const int shownLanes = Lanes(shown);
+        if (shownLanes == 0)
+            return;
+        if ((Lanes(src.solid) & shownLanes) == shownLanes) {
+            if (!Masked && shownLanes == 0xFF)
+                _mm256_storeu_si256(reinterpret_cast<Vec*>(px), src.opaque);
+            else
+                _mm256_maskstore_epi32(at, shown, src.opaque);
+            return;
+        }
         const Vec d = Masked ? _mm256_maskload_epi32(at, mask) : Load(px);
-        out = Shade<K>(d, sample, rawAlpha, f);
+        out = _mm256_blendv_epi8(BlendInto<K.argb>(d, src.s, src.sa), src.opaque, src.solid);
+        out = _mm256_blendv_epi8(d, out, src.shown);
     }
     if constexpr (Masked)
         _mm256_maskstore_epi32(at, mask, out);
