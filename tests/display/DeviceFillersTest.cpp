@@ -14,6 +14,7 @@
 #include "raster/TriangleRasterTable.h"
 #include "raster/TriangleRasterizer.h"
 #include "support/RasterReference.h"
+#include "support/SoftDevice.h"
 
 namespace {
 
@@ -105,39 +106,9 @@ const TextureFormatCase kTextures[] = {
 
 uint32_t SwapRedBlue(uint32_t c) { return (c & 0xFF00FF00u) | (c & 0xFF) << 16 | ((c >> 16) & 0xFF); }
 
-class DeviceFillers : public ::testing::Test {
+class DeviceFillers : public SoftDeviceTest {
 protected:
-    void SetUp() override
-    {
-        DDrawAdapter::Reset();
-        D3DAdapter::Reset();
-        ASSERT_TRUE(Succeeded(DirectDrawCreateEx(nullptr, &mDD)));
-        ASSERT_TRUE(Succeeded(mDD->SetCooperativeLevel(nullptr, DDSCL_NORMAL)));
-        ASSERT_TRUE(Succeeded(QueryDirect3D(mDD, &mD3D)));
-    }
-    void TearDown() override
-    {
-        mD3D->Release();
-        mDD->Release();
-        D3DAdapter::Reset();
-        DDrawAdapter::Reset();
-    }
-    DirectDrawSurface* Surface(const DDPixelFormat& format, uint32_t w, uint32_t h, uint32_t caps)
-    {
-        DDSurfaceDesc desc;
-        desc.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
-        desc.width = w;
-        desc.height = h;
-        desc.pixelFormat = format;
-        desc.caps = caps;
-        DirectDrawSurface* s = nullptr;
-        EXPECT_TRUE(Succeeded(mDD->CreateSurface(&desc, &s)));
-        return s;
-    }
     static uint8_t* Bits(DirectDrawSurface* s) { return const_cast<uint8_t*>(s->Pixels()); }
-
-    DirectDraw* mDD = nullptr;
-    Direct3D* mD3D = nullptr;
 };
 
 int32_t Fixed(double v) { return int32_t(v); }
@@ -155,7 +126,8 @@ TEST_F(DeviceFillers, EveryMappedStateMatchesTheFillersReference)
     for (const Target& target : kTargets) {
         SCOPED_TRACE(target.name);
         DirectDrawSurface* surface =
-            Surface(target.format, w, h, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE);
+            MakeSurface(target.format, w, h, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE);
+        ASSERT_NE(surface, nullptr);
         Direct3DDevice* device = nullptr;
         ASSERT_TRUE(Succeeded(mD3D->CreateDevice(surface, &device)));
         device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
@@ -175,7 +147,8 @@ TEST_F(DeviceFillers, EveryMappedStateMatchesTheFillersReference)
                 SCOPED_TRACE(tf.name);
                 for (int round = 0; round < 12; ++round) {
                     const uint32_t tw = 1 + next(9), th = 1 + next(9);
-                    DirectDrawSurface* texture = Surface(tf.format, tw, th, DDSCAPS_TEXTURE);
+                    DirectDrawSurface* texture = MakeSurface(tf.format, tw, th, DDSCAPS_TEXTURE);
+                    ASSERT_NE(texture, nullptr);
                     std::vector<uint32_t> texels(size_t(tw) * th);
                     DDSurfaceDesc locked;
                     ASSERT_TRUE(Succeeded(texture->Lock(nullptr, &locked, DDLOCK_WAIT)));
@@ -277,8 +250,10 @@ TEST_F(DeviceFillers, BandedPrimitivesDrawTheOnePicture)
 {
     const uint32_t w = 800, h = 600;
     DirectDrawSurface* surface =
-        Surface(ddformat::X8R8G8B8, w, h, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE);
-    DirectDrawSurface* texture = Surface(ddformat::A8R8G8B8, 64, 64, DDSCAPS_TEXTURE);
+        MakeSurface(ddformat::X8R8G8B8, w, h, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE);
+    DirectDrawSurface* texture = MakeSurface(ddformat::A8R8G8B8, 64, 64, DDSCAPS_TEXTURE);
+    ASSERT_NE(surface, nullptr);
+    ASSERT_NE(texture, nullptr);
     std::mt19937 rng(7);
     for (uint32_t y = 0; y < 64; ++y)
         for (uint32_t x = 0; x < 64; ++x) {

@@ -9,42 +9,27 @@
 
 #include "platform/d3d/Direct3D.h"
 #include "platform/ddraw/DirectDraw.h"
+#include "support/SoftDevice.h"
 
 namespace {
 
 using namespace plat;
 
-class SoftDevice : public ::testing::Test {
+class SoftDevice : public SoftDeviceTest {
 protected:
-    void SetUp() override
-    {
-        DDrawAdapter::Reset();
-        D3DAdapter::Reset();
-        ASSERT_TRUE(Succeeded(DirectDrawCreateEx(nullptr, &mDD)));
-        ASSERT_TRUE(Succeeded(mDD->SetCooperativeLevel(nullptr, DDSCL_NORMAL)));
-        ASSERT_TRUE(Succeeded(QueryDirect3D(mDD, &mD3D)));
-    }
     void TearDown() override
     {
         if (mDevice)
             mDevice->Release();
         if (mTarget)
             mTarget->Release();
-        mD3D->Release();
-        mDD->Release();
-        D3DAdapter::Reset();
-        DDrawAdapter::Reset();
+        SoftDeviceTest::TearDown();
     }
 
     void MakeTarget(const DDPixelFormat& format, uint32_t w = 64, uint32_t h = 32)
     {
-        DDSurfaceDesc desc;
-        desc.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
-        desc.width = w;
-        desc.height = h;
-        desc.pixelFormat = format;
-        desc.caps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY;
-        ASSERT_TRUE(Succeeded(mDD->CreateSurface(&desc, &mTarget)));
+        mTarget = MakeSurface(format, w, h, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY);
+        ASSERT_NE(mTarget, nullptr);
         ASSERT_TRUE(Succeeded(mD3D->CreateDevice(mTarget, &mDevice)));
         mDevice->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
         ASSERT_TRUE(Succeeded(mDevice->BeginScene()));
@@ -52,15 +37,7 @@ protected:
 
     DirectDrawSurface* MakeTexture(const DDPixelFormat& format, uint32_t w, uint32_t h)
     {
-        DDSurfaceDesc desc;
-        desc.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
-        desc.width = w;
-        desc.height = h;
-        desc.pixelFormat = format;
-        desc.caps = DDSCAPS_TEXTURE;
-        DirectDrawSurface* t = nullptr;
-        EXPECT_TRUE(Succeeded(mDD->CreateSurface(&desc, &t)));
-        return t;
+        return MakeSurface(format, w, h, DDSCAPS_TEXTURE);
     }
 
     static void Put(DirectDrawSurface* s, int x, int y, uint32_t v)
@@ -89,8 +66,6 @@ protected:
         return t;
     }
 
-    DirectDraw* mDD = nullptr;
-    Direct3D* mD3D = nullptr;
     DirectDrawSurface* mTarget = nullptr;
     Direct3DDevice* mDevice = nullptr;
 };
@@ -146,6 +121,7 @@ TEST_F(SoftDevice, TexturesOfEveryFormatAreSampledTexelForPixel)
         if (!mTarget)
             MakeTarget(ddformat::X8R8G8B8);
         DirectDrawSurface* texture = MakeTexture(c.format, 8, 4);
+        ASSERT_NE(texture, nullptr);
         for (int y = 0; y < 4; ++y)
             for (int x = 0; x < 8; ++x)
                 Put(texture, x, y, c.texel(x, y));
@@ -244,6 +220,7 @@ TEST_F(SoftDevice, TexturesAreConvertedAgainOnlyWhenTheyChange)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DirectDrawSurface* texture = MakeTexture(c.format, 2, 2);
+        ASSERT_NE(texture, nullptr);
         const bool palettised = (c.format.flags & DDPF_PALETTEINDEXED8) != 0;
         if (palettised)
             texture->SetPalette(palettes[0]);
@@ -283,6 +260,7 @@ TEST_F(SoftDevice, ManyTexturesOfOneSceneStayConverted)
     std::vector<DirectDrawSurface*> textures;
     for (int i = 0; i < 300; ++i) {
         textures.push_back(MakeTexture(ddformat::R5G6B5, 1, 1));
+        ASSERT_NE(textures.back(), nullptr);
         Put(textures.back(), 0, 0, uint32_t(i));
     }
     const D3DTLVertex quad[] = {V(-0.5f, -0.5f, 0xFFFFFFFF, 0, 0), V(-0.5f, 0.5f, 0xFFFFFFFF, 0, 1),
@@ -307,6 +285,7 @@ TEST_F(SoftDevice, LinearFilteringAtTexelCentresGivesTheTexels)
 {
     MakeTarget(ddformat::X8R8G8B8);
     DirectDrawSurface* texture = MakeTexture(ddformat::A8R8G8B8, 4, 4);
+    ASSERT_NE(texture, nullptr);
     std::mt19937 rng(3);
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x)
@@ -341,6 +320,8 @@ TEST_F(SoftDevice, FarOffCoordinatesAreHeldToTheTarget)
     EXPECT_EQ(Get(mTarget, 0, 4), 0u);
 
     DirectDrawSurface* texture = MakeTexture(ddformat::A8R8G8B8, 2, 2);
+
+    ASSERT_NE(texture, nullptr);
     Put(texture, 1, 1, 0xFF00FF00);
     mDevice->SetTexture(0, texture);
     mDevice->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);

@@ -105,7 +105,10 @@ inline Vrim::DDImage* RandomOpaqueSurfaceImage(Vrim::DDInterface* display, int w
     for (uint32_t& p : pixels)
         p = 0xFF000000u | (rng() & 0xFFFFFF);
     image->SetPixels(pixels.data(), w, h, true);
-    EXPECT_TRUE(image->CreateSurfaceFromPixels());
+    if (!image->CreateSurfaceFromPixels()) {
+        ADD_FAILURE() << "no surface for a " << w << " x " << h << " image";
+        return image;
+    }
     SurfaceView view{image->mSurface};
     const uint32_t mask = image->mSurface->Format().bitCount == 16 ? 0xFFFFu : 0xFFFFFFFFu;
     for (int y = 0; y < h; ++y)

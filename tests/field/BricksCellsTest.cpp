@@ -50,10 +50,11 @@ TEST(BrickFactories, KindsMakeTheirClasses)
     EXPECT_EQ(CreatePlusBrick(31), nullptr);
 
     std::unique_ptr<CellBase> hole(CreateCell(0)), playable(CreateCell(1)), other(CreateCell(7));
-    EXPECT_NE(dynamic_cast<CellGfx*>(hole.get()), nullptr);
+    ASSERT_NE(dynamic_cast<CellGfx*>(hole.get()), nullptr);
     EXPECT_EQ(hole->GetKind(), kCellHole);
-    EXPECT_NE(dynamic_cast<CellSimple*>(playable.get()), nullptr);
+    ASSERT_NE(dynamic_cast<CellSimple*>(playable.get()), nullptr);
     EXPECT_EQ(playable->GetKind(), kCellPlayable);
+    ASSERT_NE(other, nullptr);
     EXPECT_EQ(dynamic_cast<CellGfx*>(other.get()), nullptr);
     EXPECT_EQ(other->GetKind(), kCellHole);
     BrickHelper::DeleteInstance();
@@ -112,8 +113,8 @@ TEST_F(ClockedTest, HideShowAndCloneOfAMovingBrick)
 
     brick.AddOffsetY(40.0f);
     std::unique_ptr<BrickBase> copy(brick.Clone());
+    ASSERT_NE(dynamic_cast<BrickSupplies*>(copy.get()), nullptr);
     EXPECT_EQ(copy->GetOffsetY(), 40.0f);
-    EXPECT_NE(dynamic_cast<BrickSupplies*>(copy.get()), nullptr);
     Frame(1.0);
     copy->UpdatePartial(1.0f);  // no module: the drawn offset stays
     EXPECT_EQ(static_cast<BrickLive*>(copy.get())->GetDrawnOffsetY(), 0.0f);

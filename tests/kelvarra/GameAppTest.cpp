@@ -436,10 +436,10 @@ TEST_F(GameAppTest, TheGamesBuildersRegisterTheFourScreensByName)
     TestGameApp& app = InitApp();
     app.LoadingThreadWork();
     GameStateManager& states = *app.mStateManager;
-    EXPECT_NE(dynamic_cast<MenuScreen*>(states.FindState("MenuScreen")), nullptr);
-    EXPECT_NE(dynamic_cast<GameScreen*>(states.FindState("GameScreen")), nullptr);
-    EXPECT_NE(dynamic_cast<TownScreen*>(states.FindState("TownScreen")), nullptr);
-    EXPECT_NE(dynamic_cast<TownUpgradeScreen*>(states.FindState("TownUpgradeScreen")), nullptr);
+    ASSERT_NE(dynamic_cast<MenuScreen*>(states.FindState("MenuScreen")), nullptr);
+    ASSERT_NE(dynamic_cast<GameScreen*>(states.FindState("GameScreen")), nullptr);
+    ASSERT_NE(dynamic_cast<TownScreen*>(states.FindState("TownScreen")), nullptr);
+    ASSERT_NE(dynamic_cast<TownUpgradeScreen*>(states.FindState("TownUpgradeScreen")), nullptr);
     for (const char* name : {"MenuScreen", "GameScreen", "TownScreen", "TownUpgradeScreen"})
         EXPECT_EQ(states.FindState(name)->mStateManager, &states) << name;
 }

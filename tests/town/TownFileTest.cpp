@@ -235,8 +235,12 @@ TEST_F(TownTest, FactoriesHoldEveryIdWithItsClass)
     auto* airship = dynamic_cast<TownAirship*>(Building(25));
     ASSERT_NE(airship, nullptr);
     EXPECT_EQ(airship->mRider, Man(TOWNMAN_STRANGER));
-    EXPECT_TRUE(dynamic_cast<TownBuildingWithSmoke*>(Building(19))->mParticlesInFront);
-    EXPECT_FALSE(dynamic_cast<TownBuildingWithSmoke*>(Building(3))->mParticlesInFront);
+    auto* fountain = dynamic_cast<TownBuildingWithSmoke*>(Building(19));
+    auto* bakehouse = dynamic_cast<TownBuildingWithSmoke*>(Building(3));
+    ASSERT_NE(fountain, nullptr);
+    ASSERT_NE(bakehouse, nullptr);
+    EXPECT_TRUE(fountain->mParticlesInFront);
+    EXPECT_FALSE(bakehouse->mParticlesInFront);
 
     TownManFactory* people = TownManFactory::GetInstance();
     ASSERT_EQ(people->mPeople.size(), size_t(kTownManCount));
