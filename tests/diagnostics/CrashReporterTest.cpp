@@ -41,20 +41,6 @@ std::vector<std::string> SplitLines(const std::string& text)
         lines.push_back(text.substr(start, end - start));
     return lines;
 }
-
-class TempFolder {
-public:
-    TempFolder()
-    {
-        mPath = MakeTempFolder("kelvarra-crash");
-    }
-    ~TempFolder() { std::filesystem::remove_all(mPath); }
-    const std::string& Path() const { return mPath; }
-
-private:
-    std::string mPath;
-};
-
 __attribute__((noinline)) void DeliberateNullWrite(volatile int* target)
 {
     *target = 42;

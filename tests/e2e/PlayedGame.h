@@ -54,6 +54,8 @@
 #include "platform/Paths.h"
 #include "platform/Window.h"
 #include "platform/headless/HeadlessBackend.h"
+#include "support/ScreenProbes.h"
+#include "support/Steps.h"
 #include "support/TestAppFolder.h"
 #include "town/TownShell.h"
 #include "town/screens/TownScreen.h"
@@ -356,10 +358,7 @@ public:
         const Vrim::Point at = widget->GetAbsolutePosition();
         Click(at.mX + widget->mWidth / 2, at.mY + widget->mHeight / 2);
     }
-    GameState* Current() const
-    {
-        return mStateManager && !mStateManager->mStack.empty() ? mStateManager->mStack.back() : nullptr;
-    }
+    GameState* Current() const { return mStateManager ? TopState(*mStateManager) : nullptr; }
 
     plat::FakeClock& mClock;
     std::function<void()> mScript;
@@ -367,38 +366,6 @@ public:
     long mUpdates = 0;
     long mPasses = 0;
 };
-
-// Steps run one after another: each waits for its condition, then acts once. The name of the
-// step that is waiting tells where a run stopped.
-class Steps {
-public:
-    void Add(const std::string& name, std::function<bool()> when, std::function<void()> action)
-    {
-        mSteps.push_back({name, std::move(when), std::move(action)});
-    }
-    void operator()()
-    {
-        if (mNext < mSteps.size() && mSteps[mNext].when()) {
-            ++mNext;
-            mSteps[mNext - 1].action();
-        }
-    }
-    bool Done() const { return mNext == mSteps.size(); }
-    std::string Waiting() const { return Done() ? "nothing" : mSteps[mNext].name; }
-
-    struct Step {
-        std::string name;
-        std::function<bool()> when;
-        std::function<void()> action;
-    };
-    std::vector<Step> mSteps;
-    size_t mNext = 0;
-};
-
-inline bool Shown(const Vrim::Widget* widget)
-{
-    return widget != nullptr && widget->mManager != nullptr && widget->mVisible;
-}
 
 struct Cell {
     int col, row;

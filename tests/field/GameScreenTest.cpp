@@ -31,19 +31,11 @@
 #include "game/particles/GlobalParticles.h"
 #include "game/ui/Cursors.h"
 #include "game/ui/GameButtons.h"
+#include "support/ScreenProbes.h"
 
 namespace {
 
 using screentest::Log;
-
-class ProbeState : public GameState {
-public:
-    ProbeState(Log& log, std::string name) : mLog(log), mName(std::move(name)) {}
-    void Enter() override { mLog.push_back(mName + " enter"); }
-    void Leave() override { mLog.push_back(mName + " leave"); }
-    Log& mLog;
-    std::string mName;
-};
 
 // Fills a rectangle in one colour.
 class FillWidget : public Vrim::Widget {
@@ -142,7 +134,7 @@ protected:
         ASSERT_NE(mScreenState, nullptr);
         ASSERT_EQ(mScreenState->mStateManager, mStates.get());
         for (const char* name : {"MenuScreen", "TownUpgradeScreen", "TownScreen"})
-            mStates->RegisterState(name, new ProbeState(mLog, name));
+            mStates->RegisterState(name, new ProbeState(&mLog, name));
     }
     void TearDown() override
     {
@@ -448,7 +440,7 @@ TEST_F(GameScreenTest, TheBonusPanelTakesTheSavedChargesAndGivesThemBack)
     mStates = std::make_unique<GameStateManager>();
     CreateGameScreenState(mStates.get(), "GameScreen");
     mScreenState = dynamic_cast<GameScreen*>(mStates->FindState("GameScreen"));
-    mStates->RegisterState("MenuScreen", new ProbeState(mLog, "MenuScreen"));
+    mStates->RegisterState("MenuScreen", new ProbeState(&mLog, "MenuScreen"));
     BonusPanel* panel = BonusPanel::PeekInstance();
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(mScreenState->ContainsWidget(panel));
@@ -475,7 +467,7 @@ TEST_F(GameScreenTest, TheGamesPanelsAreTheScreensChildren)
     mStates = std::make_unique<GameStateManager>();
     CreateGameScreenState(mStates.get(), "GameScreen");
     mScreenState = dynamic_cast<GameScreen*>(mStates->FindState("GameScreen"));
-    mStates->RegisterState("MenuScreen", new ProbeState(mLog, "MenuScreen"));
+    mStates->RegisterState("MenuScreen", new ProbeState(&mLog, "MenuScreen"));
     TopPanel* top = TopPanel::PeekInstance();
     ASSERT_NE(top, nullptr);
     ASSERT_NE(TimerPanel::PeekInstance(), nullptr);

@@ -3,6 +3,7 @@
 // font that records what is drawn with it.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,33 +13,18 @@
 #include "field/panels/TimerPanel.h"
 #include "field/panels/TopPanel.h"
 #include "files/Utilities.h"
-#include "game/GameTempFolder.h"
+#include "support/TempFolder.h"
 #include "game/ScreenTestSupport.h"
 #include "game/UserProfile.h"
 #include "game/particles/ParticleConfig.h"
 #include "graphics/Font.h"
 #include "kelvarra/GameBindings.h"
+#include "support/TestFonts.h"
 #include "town/TownFactories.h"
 
 namespace paneltest {
 
-struct DrawnText {
-    std::string text;
-    int x, y;
-    uint32_t argb;
-};
-
-class RecordingFont : public Vrim::Font {
-public:
-    explicit RecordingFont(std::vector<DrawnText>& log) : mLog(log) {}
-    void DrawString(Vrim::Graphics* g, int x, int y, const std::string& text, const Vrim::Color& color,
-                    const Vrim::Rect&) override
-    {
-        mLog.push_back({text, x + static_cast<int>(g->mTransX), y + static_cast<int>(g->mTransY), color.ToARGB()});
-    }
-    Vrim::Font* Clone() override { return new RecordingFont(mLog); }
-    std::vector<DrawnText>& mLog;
-};
+using DrawnText = RecordingFont::Drawn;
 
 class PanelTest : public screentest::ScreenTest {
 protected:
@@ -69,23 +55,25 @@ protected:
     {
         auto* res = new Vrim::ResourceManager::FontRes();
         res->mId = id;
-        res->mFont = new RecordingFont(mTexts);
+        auto* font = new RecordingFont();
+        font->mDrawn = mTexts;
+        res->mFont = font;
         ReplaceResource(mApp.mResourceManager->mFonts, id, res);
     }
     // The texts drawn by one draw of the widget into an image of its size.
     std::vector<DrawnText> DrawTexts(Vrim::Widget& widget)
     {
-        mTexts.clear();
+        mTexts->clear();
         Vrim::MemoryImage target;
         target.Create(800, 600);
         Vrim::Graphics g(&target);
         g.Translate(widget.mX, widget.mY);
         widget.Draw(&g);
-        return mTexts;
+        return *mTexts;
     }
 
-    GameTempFolder mFolder;
-    std::vector<DrawnText> mTexts;
+    TempFolder mFolder;
+    std::shared_ptr<std::vector<DrawnText>> mTexts = std::make_shared<std::vector<DrawnText>>();
 };
 
 }  // namespace paneltest

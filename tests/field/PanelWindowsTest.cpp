@@ -6,7 +6,7 @@
 #include "field/panels/BonusManHelper.h"
 #include "field/panels/FieldHints.h"
 #include "files/Utilities.h"
-#include "game/GameTempFolder.h"
+#include "support/TempFolder.h"
 #include "game/UserProfile.h"
 #include "game/WindowTestSupport.h"
 #include "game/ui/SmallWindows.h"
@@ -43,7 +43,7 @@ protected:
         SetDataFolder("");
         WindowTest::TearDown();
     }
-    GameTempFolder mData;
+    TempFolder mData;
 };
 
 }  // namespace

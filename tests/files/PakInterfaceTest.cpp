@@ -9,7 +9,7 @@
 #include <map>
 #include <vector>
 
-#include "TempFolder.h"
+#include "support/TempFolder.h"
 #include "files/PakFormat.h"
 #include "files/PakInterface.h"
 #include "files/PakWriter.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "TempFolder.h"
+#include "support/TempFolder.h"
 #include "files/PakInterface.h"
 #include "files/PakWriter.h"
 #include "files/TinyXmlLoader.h"

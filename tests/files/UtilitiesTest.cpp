@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "TempFolder.h"
+#include "support/TempFolder.h"
 #include "files/MersenneRandom.h"
 #include "files/Utilities.h"
 

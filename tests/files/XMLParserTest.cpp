@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "TempFolder.h"
+#include "support/TempFolder.h"
 #include "files/PakInterface.h"
 #include "files/PakWriter.h"
 #include "files/XMLParser.h"

@@ -5,6 +5,7 @@
 #include "UiTestSupport.h"
 #include "game/ui/Cursors.h"
 #include "graphics/Animator.h"
+#include "support/PixelBounds.h"
 #include "widgets/WidgetManager.h"
 
 using namespace uitest;
@@ -33,16 +34,7 @@ protected:
         std::unique_ptr<Vrim::MemoryImage> target(MakeImage(40, 40, Color(0, 0, 0)));
         Vrim::Graphics g(target.get());
         CustomCursor::GetInstance()->DrawDeferred(&g);
-        int x0 = 40, y0 = 40, x1 = -1, y1 = -1;
-        for (int y = 0; y < 40; ++y)
-            for (int x = 0; x < 40; ++x)
-                if (((PixelAt(*target, x, y) >> 16) & 0xFF) > 200) {
-                    x0 = std::min(x0, x);
-                    y0 = std::min(y0, y);
-                    x1 = std::max(x1, x);
-                    y1 = std::max(y1, y);
-                }
-        return x1 < 0 ? Vrim::Rect() : Vrim::Rect(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+        return PixelBounds(*target, [](uint32_t p) { return ((p >> 16) & 0xFF) > 200; }).ToRect();
     }
 
     Vrim::WidgetManager manager{nullptr};

@@ -6,28 +6,17 @@
 #include <vector>
 
 #include "game/screens/GameStateManager.h"
+#include "support/ScreenProbes.h"
 
 namespace {
 
 using Log = std::vector<std::string>;
 
-class ProbeState : public GameState {
+// Logs its deletion too.
+class DeletedProbe : public ProbeState {
 public:
-    ProbeState(Log& log, std::string name, bool suspends = false)
-        : mLog(log), mName(std::move(name)), mSuspends(suspends) {}
-    ~ProbeState() override { mLog.push_back(mName + " deleted"); }
-    void Enter() override { mLog.push_back(mName + " enter"); }
-    void Leave() override { mLog.push_back(mName + " leave"); }
-    bool Suspend() override
-    {
-        mLog.push_back(mName + " suspend");
-        return mSuspends;
-    }
-    void Resume() override { mLog.push_back(mName + " resume"); }
-
-    Log& mLog;
-    std::string mName;
-    bool mSuspends;
+    using ProbeState::ProbeState;
+    ~DeletedProbe() override { Note("deleted"); }
 };
 
 class EmptyNoticeManager : public GameStateManager {
@@ -44,9 +33,9 @@ TEST(GameStateManager, RegisteredStatesAreFoundByExactName)
 {
     Log log;
     GameStateManager manager;
-    auto* menu = new ProbeState(log, "menu");
-    auto* first = new ProbeState(log, "first");
-    auto* second = new ProbeState(log, "second");
+    auto* menu = new DeletedProbe(&log, "menu");
+    auto* first = new DeletedProbe(&log, "first");
+    auto* second = new DeletedProbe(&log, "second");
     manager.RegisterState("MenuScreen", menu);
     manager.RegisterState("GameScreen", first);
     manager.RegisterState("GameScreen", second);
@@ -65,9 +54,9 @@ TEST(GameStateManager, ChangePushAndPopOrder)
 {
     Log log;
     EmptyNoticeManager manager;
-    auto* menu = new ProbeState(log, "menu");
-    auto* play = new ProbeState(log, "play", true);
-    auto* town = new ProbeState(log, "town");
+    auto* menu = new DeletedProbe(&log, "menu");
+    auto* play = new DeletedProbe(&log, "play", true);
+    auto* town = new DeletedProbe(&log, "town");
     manager.RegisterState("MenuScreen", menu);
     manager.RegisterState("GameScreen", play);
     manager.RegisterState("TownScreen", town);
@@ -94,9 +83,9 @@ TEST(GameStateManager, DeletionLeavesTheStackBeforeDeletingLastRegisteredFirst)
     Log log;
     {
         GameStateManager manager;
-        auto* menu = new ProbeState(log, "menu");
-        auto* play = new ProbeState(log, "play", true);
-        auto* town = new ProbeState(log, "town");
+        auto* menu = new DeletedProbe(&log, "menu");
+        auto* play = new DeletedProbe(&log, "play", true);
+        auto* town = new DeletedProbe(&log, "town");
         manager.RegisterState("MenuScreen", menu);
         manager.RegisterState("GameScreen", play);
         manager.RegisterState("TownScreen", town);

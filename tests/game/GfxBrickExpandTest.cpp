@@ -6,31 +6,11 @@
 
 #include "EffectsTestSupport.h"
 #include "game/effects/GfxEffects.h"
+#include "support/PixelBounds.h"
 
 namespace {
 
 using effectstest::EffectsTest;
-
-struct Bounds {
-    int mLeft = 1 << 30, mTop = 1 << 30, mRight = -1, mBottom = -1;  // inclusive
-    bool Empty() const { return mRight < 0; }
-};
-
-Bounds ChangedBounds(Vrim::MemoryImage& image, uint32_t background)
-{
-    Bounds b;
-    for (int y = 0; y < image.mHeight; ++y) {
-        for (int x = 0; x < image.mWidth; ++x) {
-            if (image.GetPixels()[y * image.mWidth + x] == background)
-                continue;
-            b.mLeft = std::min(b.mLeft, x);
-            b.mRight = std::max(b.mRight, x);
-            b.mTop = std::min(b.mTop, y);
-            b.mBottom = std::max(b.mBottom, y);
-        }
-    }
-    return b;
-}
 
 class GfxBrickExpandTest : public EffectsTest {
 protected:
@@ -84,7 +64,7 @@ void CheckDrawn(gfxBase& effect, float scale, int alpha, const char* what)
     auto target = EffectsTest::MakeImage(60, 60, 0xFF000000u);
     Vrim::Graphics onImage(target.get());
     effect.Draw(&onImage);
-    const Bounds b = ChangedBounds(*target, 0xFF000000u);
+    const PixelBox b = PixelBounds(*target, [](uint32_t p) { return p != 0xFF000000u; });
     ASSERT_FALSE(b.Empty()) << what;
     // The white cell, not the red one.
     const uint32_t centre = EffectsTest::Pixel(*target, 29, 29);
@@ -142,7 +122,7 @@ TEST_F(GfxBrickExpandTest, WithoutImageNothingIsDrawn)
     explode.Start();
     expand.Draw(&g);
     explode.Draw(&g);
-    EXPECT_TRUE(ChangedBounds(*target, 0xFF000000u).Empty());
+    EXPECT_TRUE(PixelBounds(*target, [](uint32_t p) { return p != 0xFF000000u; }).Empty());
 }
 
 }  // namespace

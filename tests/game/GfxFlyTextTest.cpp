@@ -4,30 +4,16 @@
 
 #include "EffectsTestSupport.h"
 #include "game/effects/GfxEffects.h"
+#include "support/PixelBounds.h"
 
 namespace {
 
 using effectstest::EffectsTest;
 
-struct Bounds {
-    int mLeft = 1 << 30, mTop = 1 << 30, mRight = -1, mBottom = -1;
-    bool Empty() const { return mRight < 0; }
-};
-
-Bounds Drawn(Vrim::MemoryImage& image)
+// The box of the pixels drawn over black.
+PixelBox Drawn(Vrim::MemoryImage& image)
 {
-    Bounds b;
-    for (int y = 0; y < image.mHeight; ++y) {
-        for (int x = 0; x < image.mWidth; ++x) {
-            if (EffectsTest::Pixel(image, x, y) == 0xFF000000u)
-                continue;
-            b.mLeft = std::min(b.mLeft, x);
-            b.mRight = std::max(b.mRight, x);
-            b.mTop = std::min(b.mTop, y);
-            b.mBottom = std::max(b.mBottom, y);
-        }
-    }
-    return b;
+    return PixelBounds(image, [](uint32_t p) { return p != 0xFF000000u; });
 }
 
 class GfxFlyTextTest : public EffectsTest {
@@ -69,7 +55,7 @@ TEST_F(GfxFlyTextTest, CentredOnItsPointAndRisingWhileItFadesInAndOut)
     auto half = MakeImage(200, 120, 0xFF000000u);
     Vrim::Graphics h(half.get());
     text.Draw(&h);
-    const Bounds b = Drawn(*half);
+    const PixelBox b = Drawn(*half);
     ASSERT_FALSE(b.Empty());
     const float baseline = 80.0f - 36.0f * level;
     EXPECT_LE(b.mBottom, int(baseline) + mFont->GetDescent());

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "GameTempFolder.h"
+#include "support/TempFolder.h"
 #include "ScreenTestSupport.h"
 #include "files/Utilities.h"
 #include "game/MusicManager.h"
@@ -15,19 +15,11 @@
 #include "game/screens/ScreenShell.h"
 #include "game/ui/Labels.h"
 #include "sound/MusicInterface.h"
+#include "support/ScreenProbes.h"
 
 namespace {
 
 using screentest::Log;
-
-class ProbeState : public GameState {
-public:
-    ProbeState(Log& log, std::string name) : mLog(log), mName(std::move(name)) {}
-    void Enter() override { mLog.push_back(mName + " enter"); }
-    void Leave() override { mLog.push_back(mName + " leave"); }
-    Log& mLog;
-    std::string mName;
-};
 
 class FadeInLog : public Vrim::MusicInterface {
 public:
@@ -106,8 +98,8 @@ protected:
         mMenu = dynamic_cast<MenuScreen*>(mStates->FindState("MenuScreen"));
         ASSERT_NE(mMenu, nullptr);
         ASSERT_EQ(mMenu->mStateManager, mStates.get());
-        mStates->RegisterState("GameScreen", new ProbeState(mLog, "game"));
-        mStates->RegisterState("TownUpgradeScreen", new ProbeState(mLog, "upgrade"));
+        mStates->RegisterState("GameScreen", new ProbeState(&mLog, "game"));
+        mStates->RegisterState("TownUpgradeScreen", new ProbeState(&mLog, "upgrade"));
     }
     void TearDown() override
     {
@@ -131,9 +123,9 @@ protected:
         Manager()->MouseDown(x, y, 1);
         Manager()->MouseUp(x, y, 1);
     }
-    GameState* Top() { return mStates->mStack.empty() ? nullptr : mStates->mStack.back(); }
+    GameState* Top() { return TopState(*mStates); }
 
-    GameTempFolder mFolder;
+    TempFolder mFolder;
     Log mLog;
     Log mTownLog;
     std::unique_ptr<GameStateManager> mStates = std::make_unique<GameStateManager>();

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "GameTempFolder.h"
+#include "support/TempFolder.h"
 #include "ScreenTestSupport.h"
 #include "game/MusicManager.h"
 #include "sound/MusicInterface.h"
@@ -65,7 +65,7 @@ protected:
     void WriteList(const std::string& xml) { mFolder.Write("properties/music.xml", xml); }
 
     Log mLog;
-    GameTempFolder mFolder;
+    TempFolder mFolder;
     std::string mOldFolder;
 };
 

@@ -9,7 +9,7 @@
 #include "game/particles/GlobalParticles.h"
 #include "game/particles/ParticleConfig.h"
 #include "graphics/MemoryImage.h"
-#include "game/GameTempFolder.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ protected:
         return ParticleConfigManager::GetInstance()->mEntries.at(name);
     }
 
-    GameTempFolder mFolder;
+    TempFolder mFolder;
 };
 
 struct FloatParameter {

@@ -8,39 +8,20 @@
 #include "WindowTestSupport.h"
 #include "files/Utilities.h"
 #include "game/Callback.h"
-#include "game/GameTempFolder.h"
+#include "support/TempFolder.h"
 #include "game/UserProfile.h"
 #include "game/screens/ScreenShell.h"
 #include "game/ui/GameControls.h"
 #include "game/ui/ProfileWindows.h"
 #include "game/ui/SmallWindows.h"
 #include "platform/Debug.h"
+#include "support/ScreenProbes.h"
+#include "support/Steps.h"
 #include "widgets/ButtonWidget.h"
 
 using namespace uitest;
 
 namespace {
-
-// Steps run one after another: each waits for its condition, then acts once.
-class Steps {
-public:
-    void Add(std::function<bool()> when, std::function<void()> action)
-    {
-        mSteps.push_back({std::move(when), std::move(action)});
-    }
-    void operator()(int)
-    {
-        if (mNext < mSteps.size() && mSteps[mNext].first()) {
-            ++mNext;
-            mSteps[mNext - 1].second();
-        }
-    }
-    bool AllDone() const { return mNext == mSteps.size(); }
-    size_t mNext = 0;
-    std::vector<std::pair<std::function<bool()>, std::function<void()>>> mSteps;
-};
-
-bool Shown(Vrim::Widget* window) { return window != nullptr && window->mManager != nullptr && window->mVisible; }
 
 class ProfileWindows : public WindowTest {
 protected:
@@ -101,19 +82,19 @@ protected:
     {
         App().mTicks = 0;
         App().mScript = [&steps, window](int tick) {
-            steps(tick);
-            if (tick > 400 && !steps.AllDone()) // a stuck flow ends the showing
+            steps();
+            if (tick > 400 && !steps.Done()) // a stuck flow ends the showing
                 window->mResult = -2;
         };
         const int result = OpenWindow(window, 1, 2);
         App().mScript = nullptr;
         App().FlushDeferredDeletes();
-        EXPECT_TRUE(steps.AllDone()) << "stopped before step " << steps.mNext;
+        EXPECT_TRUE(steps.Done()) << "stopped waiting for " << steps.Waiting();
         return result;
     }
     InformWindow* Message() { return dynamic_cast<InformWindow*>(App().FindDialog(300)); }
 
-    GameTempFolder mProfileFolder;
+    TempFolder mProfileFolder;
 };
 
 } // namespace

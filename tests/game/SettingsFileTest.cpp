@@ -6,7 +6,7 @@
 
 #include "files/Utilities.h"
 #include "game/CustomVrimAppBase.h"
-#include "game/GameTempFolder.h"
+#include "support/TempFolder.h"
 #include "game/SettingsFile.h"
 
 namespace {
@@ -108,7 +108,7 @@ TEST(SettingsFile, LaterEntriesReplaceAndTablesStaySeparate)
 
 TEST(SettingsFile, TheApplicationLoadsTheFileIntoItsTables)
 {
-    GameTempFolder folder;
+    TempFolder folder;
     const std::string good = folder.Write("config.xml", R"(<?xml version="1.0"?>
 <settings>
   <bool name="sound" val="no"/>

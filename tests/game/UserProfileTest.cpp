@@ -15,7 +15,7 @@
 
 #include "app/VrimAppBase.h"
 #include "files/Utilities.h"
-#include "game/GameTempFolder.h"
+#include "support/TempFolder.h"
 #include "game/UserProfile.h"
 #include "platform/Debug.h"
 #include "support/FileFaults.h"
@@ -103,7 +103,7 @@ TEST(ProfileRecord, ChecksumIsTheSignedByteSum)
 
 TEST(ProfileRecord, RoundTripByteForByte)
 {
-    GameTempFolder folder;
+    TempFolder folder;
     UserInfo record = SampleRecord("Mira");
     const std::string path = folder / "slot0.profile";
     ASSERT_TRUE(record.SaveToFile(path));
@@ -181,7 +181,7 @@ TEST(ProfileRecord, RefusesDamagedOrOutOfRangeContent)
 
 TEST(ProfileRecord, FailedWritesKeepTheOldFile)
 {
-    GameTempFolder folder;
+    TempFolder folder;
     UserInfo record = SampleRecord("Old");
     const std::string path = folder / "slot0.profile";
     ASSERT_TRUE(record.SaveToFile(path));
@@ -246,7 +246,7 @@ protected:
         return value;
     }
 
-    GameTempFolder mFolder;
+    TempFolder mFolder;
     std::string mProfiles;
     std::unique_ptr<TellingApp> mApp;
 };

@@ -7,6 +7,7 @@
 #include "game/FrameClock.h"
 #include "game/ui/BaseWindow.h"
 #include "game/ui/WindowEffects.h"
+#include "support/PixelBounds.h"
 #include "widgets/WidgetManager.h"
 
 using namespace uitest;
@@ -77,16 +78,7 @@ protected:
         std::unique_ptr<Vrim::MemoryImage> target(MakeImage(800, 600, Color(0, 0, 0)));
         Vrim::Graphics g(target.get());
         effect->Draw(&g);
-        int x0 = 800, y0 = 600, x1 = -1, y1 = -1;
-        for (int y = 0; y < 600; ++y)
-            for (int x = 0; x < 800; ++x)
-                if ((PixelAt(*target, x, y) & 0xFFFFFF) != 0) {
-                    x0 = std::min(x0, x);
-                    y0 = std::min(y0, y);
-                    x1 = std::max(x1, x);
-                    y1 = std::max(y1, y);
-                }
-        return x1 < 0 ? Vrim::Rect() : Vrim::Rect(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+        return PixelBounds(*target, [](uint32_t p) { return (p & 0xFFFFFF) != 0; }).ToRect();
     }
 
     Vrim::WidgetManager manager{nullptr};

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TempFolder.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -68,20 +70,6 @@ void CheckFixtures(const std::vector<FixtureCase>& cases)
     }
 }
 
-class TempDir {
-public:
-    TempDir()
-    {
-        char pattern[] = "/tmp/imagefixtures-XXXXXX";
-        mPath = mkdtemp(pattern);
-    }
-    ~TempDir() { std::filesystem::remove_all(mPath); }
-    std::string operator/(const std::string& name) const { return mPath + "/" + name; }
-
-private:
-    std::string mPath;
-};
-
 } // namespace
 
 // The origin bit, not the alpha bits, sets the row order; a colour map before true-colour pixels
@@ -126,7 +114,7 @@ TEST(ImageFixtures, PngAsTallAsDeflateAllows)
 
 TEST(ImageFixtures, JpegExtensionIsSearched)
 {
-    TempDir dir;
+    TempFolder dir;
     std::filesystem::copy_file(FixturePath("ycck.jpg"), dir / "photo.jpeg");
     for (const char* name : {"photo", "photo.jpeg", "photo.JPEG"}) {
         SCOPED_TRACE(name);
@@ -139,7 +127,7 @@ TEST(ImageFixtures, JpegExtensionIsSearched)
 // A file that is there but refused says which file and why; a missing one says nothing.
 TEST(ImageFixtures, RefusalsNameTheFileAndTheReason)
 {
-    TempDir dir;
+    TempFolder dir;
     std::filesystem::copy_file(FixturePath("palette.tga"), dir / "palette.tga");
     std::filesystem::copy_file(FixturePath("top_left_32.tga"), dir / "ok.tga");
     {

@@ -125,19 +125,6 @@ Bytes Encode(OPJ_CODEC_FORMAT format, int w, int h, const std::vector<uint32_t>&
     return ok ? sink.data : Bytes{};
 }
 
-class TempDir {
-public:
-    TempDir()
-    {
-        mPath = MakeTempFolder("imagelib-j2k");
-    }
-    ~TempDir() { std::filesystem::remove_all(mPath); }
-    std::string operator/(const std::string& name) const { return mPath + "/" + name; }
-
-private:
-    std::string mPath;
-};
-
 std::vector<uint32_t> Picture(int w, int h)
 {
     std::vector<uint32_t> px;
@@ -150,7 +137,7 @@ std::vector<uint32_t> Picture(int w, int h)
 
 TEST(ImageLibJpeg2000, CodestreamAndContainerDecodeOpaque)
 {
-    TempDir dir;
+    TempFolder dir;
     std::vector<uint32_t> px = Picture(12, 9);
     Bytes j2k = Encode(OPJ_CODEC_J2K, 12, 9, px, false);
     Bytes jp2 = Encode(OPJ_CODEC_JP2, 12, 9, px, true);
@@ -182,7 +169,7 @@ TEST(ImageLibJpeg2000, CodestreamAndContainerDecodeOpaque)
 
 TEST(ImageLibJpeg2000, AbsentCodecFailsQuietly)
 {
-    TempDir dir;
+    TempFolder dir;
     Bytes j2k = Encode(OPJ_CODEC_J2K, 4, 4, Picture(4, 4), false);
     if (j2k.empty())
         GTEST_SKIP() << "OpenJPEG is not installed";
@@ -215,7 +202,7 @@ TEST(ImageLibJpeg2000, EntryPointsByName)
     EXPECT_GE(version(), 0x120000);
 
     // Half resolution through the options, and a buffer that is too small.
-    TempDir dir;
+    TempFolder dir;
     std::vector<uint32_t> px = Picture(8, 6);
     Bytes j2k = Encode(OPJ_CODEC_J2K, 8, 6, px, false);
     ASSERT_TRUE(imgfix::WriteFile(dir / "c.j2k", j2k));

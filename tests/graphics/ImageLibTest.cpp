@@ -42,19 +42,6 @@ Bytes TgaOf(int type, int depth, int descriptor, const std::vector<uint32_t>& fi
     return b;
 }
 
-class TempDir {
-public:
-    TempDir()
-    {
-        mPath = MakeTempFolder("imagelib");
-    }
-    ~TempDir() { std::filesystem::remove_all(mPath); }
-    std::string operator/(const std::string& name) const { return mPath + "/" + name; }
-
-private:
-    std::string mPath;
-};
-
 } // namespace
 
 // ---------------------------------------------------------------- TGA
@@ -400,7 +387,7 @@ TEST(ImageLibPng, BrokenFilesFailAndFreeEverything)
 
 TEST(ImageLibPng, WrittenFileReadsBackEqual)
 {
-    TempDir dir;
+    TempFolder dir;
     Image image(7, 5);
     std::mt19937 rng(3);
     for (int i = 0; i < 35; ++i)
@@ -425,7 +412,7 @@ TEST(ImageLibPng, WrittenFileReadsBackEqual)
 
 TEST(ImageLibPng, SaveFailuresAreReported)
 {
-    TempDir dir;
+    TempFolder dir;
     Image image(2, 2);
     EXPECT_FALSE(SavePng(dir / "missing-folder/shot.png", &image));
     EXPECT_FALSE(SavePng(dir / "null.png", nullptr));
@@ -522,7 +509,7 @@ TEST(ImageLibJpeg, ShortAndBrokenFiles)
 
 TEST(ImageLibFiles, ExtensionChoosesTheLoader)
 {
-    TempDir dir;
+    TempFolder dir;
     std::vector<Bytes> rows = {Row({9, 9, 9, 255})};
     ASSERT_TRUE(imgfix::WriteFile(dir / "pic.png", imgfix::Png(1, 1, PNG_COLOR_TYPE_RGBA, 8, false, rows)));
     ASSERT_TRUE(imgfix::WriteFile(dir / "both.gif", imgfix::Gif([] {
@@ -555,7 +542,7 @@ TEST(ImageLibFiles, ExtensionChoosesTheLoader)
 
 TEST(ImageLibFiles, AlphaCompanions)
 {
-    TempDir dir;
+    TempFolder dir;
     ASSERT_TRUE(imgfix::WriteFile(dir / "main.tga", TgaOf(2, 24, 0, {kRed, kGreen}, 2, 1)));
     ASSERT_TRUE(imgfix::WriteFile(dir / "_main.tga", TgaOf(2, 24, 0, {0xFF000040, 0xFF1234C0}, 2, 1)));
     ASSERT_TRUE(imgfix::WriteFile(dir / "after.tga", TgaOf(2, 24, 0, {kBlue}, 1, 1)));

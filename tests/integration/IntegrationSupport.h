@@ -30,6 +30,9 @@ enum class Screen { Headless, Window };
 
 inline const char* ToName(Screen s) { return s == Screen::Headless ? "Headless" : "Window"; }
 
+// The name a parameterised test takes from its screen.
+inline std::string ScreenTestName(const ::testing::TestParamInfo<Screen>& test) { return ToName(test.param); }
+
 // FNV-1a over the pixels' bytes, low byte first.
 inline uint32_t Checksum(const uint32_t* pixels, size_t count)
 {

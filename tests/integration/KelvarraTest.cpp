@@ -239,9 +239,7 @@ TEST_P(KelvarraTest, ShowsFramesWindowedAndFullScreenThroughAltEnter)
 
 INSTANTIATE_TEST_SUITE_P(Screens, KelvarraTest,
                          ::testing::Values(Screen::Headless, Screen::Window),
-                         [](const ::testing::TestParamInfo<Screen>& test) {
-                             return std::string(ToName(test.param));
-                         });
+                         ScreenTestName);
 
 } // namespace
 } // namespace integration

@@ -255,9 +255,7 @@ TEST_P(SceneTest, ScreenshotMatchesTheGoldenChecksumAndTheShownFrame)
 
 INSTANTIATE_TEST_SUITE_P(Screens, SceneTest,
                          ::testing::Values(Screen::Headless, Screen::Window),
-                         [](const ::testing::TestParamInfo<Screen>& test) {
-                             return std::string(ToName(test.param));
-                         });
+                         ScreenTestName);
 
 } // namespace
 } // namespace integration

@@ -70,9 +70,7 @@ TEST_P(ScreenshotTest, HoldsWhatWasDrawnInEveryModeAndTarget)
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ScreenshotTest, ::testing::Values(Screen::Headless),
-                         [](const ::testing::TestParamInfo<Screen>& test) {
-                             return std::string(ToName(test.param));
-                         });
+                         ScreenTestName);
 
 } // namespace
 } // namespace integration

@@ -20,9 +20,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "game/GameTempFolder.h"
+#include "support/TempFolder.h"
 #include "kelvarra/GameApp.h"
 #include "support/FileFaults.h"
+#include "support/ScreenProbes.h"
 #include "files/PakInterface.h"
 #include "resources/ResourceManager.h"
 #include "field/ArrowHelper.h"
@@ -100,15 +101,9 @@ public:
     std::function<void()> mOnUpdate;
 };
 
-class Probe : public GameState {
-public:
-    void Enter() override {}
-    void Leave() override {}
-};
-
 void BuildProbeScreen(GameStateManager* manager, const std::string& name)
 {
-    manager->RegisterState(name, new Probe());
+    manager->RegisterState(name, new ProbeState());
 }
 
 class GameAppTest : public testing::Test {
@@ -155,7 +150,7 @@ protected:
     }
 
     plat::FakeClock mClock{100000};
-    GameTempFolder mFolder;
+    TempFolder mFolder;
     std::string mWorkingFolder;
     std::unique_ptr<TestGameApp> mApp;
 };
@@ -426,7 +421,7 @@ TEST_F(GameAppTest, TheLoadingThreadCountsEveryResourceAndRegistersTheScreens)
     EXPECT_NE(app.mResourceManager->FindImage("IMAGE_FIELD").GetImage(), nullptr);
     EXPECT_NE(dynamic_cast<MenuScreen*>(app.mStateManager->FindState("MenuScreen")), nullptr);
     EXPECT_NE(dynamic_cast<TownScreen*>(app.mStateManager->FindState("TownScreen")), nullptr);
-    EXPECT_NE(dynamic_cast<Probe*>(app.mStateManager->FindState("TownUpgradeScreen")), nullptr);
+    EXPECT_NE(dynamic_cast<ProbeState*>(app.mStateManager->FindState("TownUpgradeScreen")), nullptr);
     // An unbound builder registers nothing.
     EXPECT_EQ(app.mStateManager->FindState("GameScreen"), nullptr);
 }

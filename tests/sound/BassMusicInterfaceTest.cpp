@@ -11,20 +11,13 @@
 #include "platform/Messages.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/music/PcmSource.h"
+#include "support/CallLog.h"
 #include "sound/BassMusicInterface.h"
 
 using namespace musictest;
 using Vrim::BassMusicInterface;
 
 namespace {
-
-std::vector<std::string> Named(const std::vector<std::string>& calls, const std::string& prefix)
-{
-    std::vector<std::string> out;
-    for (const auto& c : calls)
-        if (c.rfind(prefix, 0) == 0) out.push_back(c);
-    return out;
-}
 
 // The volume of every ChannelSetAttributes call, in order.
 std::vector<int> SentVolumes(const std::vector<std::string>& calls)
@@ -73,7 +66,7 @@ protected:
     }
 
     int mWindow = 0;
-    soundtest::ScratchDir mDir;
+    TempFolder mDir;
     std::unique_ptr<BassMusicInterface> mMusic;
 };
 
@@ -363,7 +356,7 @@ protected:
     }
 
     int mWindow = 0;
-    soundtest::ScratchDir mDir;
+    TempFolder mDir;
     std::unique_ptr<BassMusicInterface> mMusic;
     plat::AudioDevice* mDevice = nullptr;
 };

@@ -14,19 +14,12 @@
 #include "sound/DSoundManager.h"
 #include "sound/FModMusicInterface.h"
 #include "sound/SoundInstance.h"
+#include "support/CallLog.h"
 
 using namespace musictest;
 using Vrim::FModMusicInterface;
 
 namespace {
-
-std::vector<std::string> Named(const std::vector<std::string>& calls, const std::string& prefix)
-{
-    std::vector<std::string> out;
-    for (const auto& c : calls)
-        if (c.rfind(prefix, 0) == 0) out.push_back(c);
-    return out;
-}
 
 std::vector<int> SampleLevels(const std::vector<std::string>& calls, int channel)
 {
@@ -54,7 +47,7 @@ protected:
         plat::RestoreMusicLibrary("fmod.dll");
         SetDataFolder(mOldDataFolder);
     }
-    soundtest::ScratchDir mDir;  // the data folder, where the music cache is made
+    TempFolder mDir;  // the data folder, where the music cache is made
     std::string mOldDataFolder;
     std::unique_ptr<FModMusicInterface> mMusic;
 };
@@ -226,7 +219,7 @@ protected:
         return all;
     }
 
-    soundtest::ScratchDir mDir;
+    TempFolder mDir;
     std::string mOldDataFolder;
     std::unique_ptr<FModMusicInterface> mMusic;
     plat::AudioDevice* mDevice = nullptr;
@@ -316,7 +309,7 @@ TEST_F(FModMixerTest, ModulesAndUndecodableFilesAreRefused)
 // The sound manager with the use-FMOD flag starts the library and has it decode ".mp3" effects.
 TEST(FModSoundManagerTest, TheFlagLetsTheLibraryDecodeMp3Effects)
 {
-    soundtest::ScratchDir dir;
+    TempFolder dir;
     const auto ramp = Ramp(200, 300, 11);
     // The stand-in decodes what the bytes are: here a WAV under the ".mp3" name, and true MP3 bytes.
     dir.Write("ding.mp3", MonoWav(ramp));

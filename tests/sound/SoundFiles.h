@@ -80,24 +80,4 @@ inline Bytes Au(uint32_t offset, uint32_t size, uint32_t encoding, uint32_t rate
     b.insert(b.end(), data.begin(), data.end());
     return b;
 }
-
-class ScratchDir {
-public:
-    ScratchDir()
-    {
-        mPath = MakeTempFolder("kelvarra_sound");
-    }
-    ~ScratchDir() { std::filesystem::remove_all(mPath); }
-    std::string Path(const std::string& name) const { return (mPath / name).string(); }
-    std::string Write(const std::string& name, const Bytes& bytes) const
-    {
-        std::ofstream(Path(name), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                          static_cast<std::streamsize>(bytes.size()));
-        return Path(name);
-    }
-
-private:
-    std::filesystem::path mPath;
-};
-
 }  // namespace soundtest

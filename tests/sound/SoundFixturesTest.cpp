@@ -82,7 +82,7 @@ TEST(SoundFixtures, DecodesAsSoxDoes)
 // found; a name with no file says nothing.
 TEST(SoundFixtures, RefusalsNameTheFileAndTheReason)
 {
-    ScratchDir dir;
+    TempFolder dir;
     std::filesystem::copy_file(FixturePath("deep24.wav"), dir.Path("deep.wav"));
     std::filesystem::copy_file(FixturePath("float32.wav"), dir.Path("float.wav"));
     dir.Write("float.au", Au(24, 4, 5, 8000, 1, {1, 2, 3, 4}));

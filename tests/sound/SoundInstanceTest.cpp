@@ -60,7 +60,7 @@ protected:
 
     static constexpr int kShort = 3, kFlat = 4;
     plat::FakeClock mClock{5000};
-    ScratchDir mDir;
+    TempFolder mDir;
     DSoundManager mManager{kWindow, false, plat::AudioBackend::Silent};
 };
 

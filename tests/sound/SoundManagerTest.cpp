@@ -23,7 +23,7 @@ protected:
     void TearDown() override { plat::SetClock(nullptr); }
 
     plat::FakeClock mClock{5000};
-    ScratchDir mDir;
+    TempFolder mDir;
     std::string mBeep;  // without extension
 };
 

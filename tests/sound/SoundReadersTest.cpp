@@ -121,7 +121,7 @@ TEST(WavReader, HeaderSizesAreBoundedByTheFile)
 
 TEST(WavReader, DependencyChunk)
 {
-    ScratchDir dir;
+    TempFolder dir;
     const std::string source = dir.Write("source.txt", {1, 2, 3});
     struct timespec times[2] = {{1700000000, 0}, {1700000000, 5000}};
     ASSERT_EQ(utimensat(AT_FDCWD, source.c_str(), times, 0), 0);
@@ -285,7 +285,7 @@ TEST(OggReader, Cases)
 
 class LoadOrderTest : public ::testing::Test {
 protected:
-    ScratchDir mDir;
+    TempFolder mDir;
     Vrim::DSoundManager mManager{reinterpret_cast<void*>(1), false, plat::AudioBackend::Silent};
 };
 
@@ -340,7 +340,7 @@ protected:
 
     PakInterface mPak;
     PakInterfaceBase* mPrevious = nullptr;
-    ScratchDir mDir;
+    TempFolder mDir;
     Vrim::DSoundManager mManager{reinterpret_cast<void*>(1), false, plat::AudioBackend::Silent};
 };
 

@@ -1,9 +1,11 @@
 #pragma once
 // Fonts for tests: fixed metrics, and a font that records what is drawn with it.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "graphics/Color.h"
 #include "graphics/Font.h"
 #include "graphics/Graphics.h"
 
@@ -27,17 +29,19 @@ public:
     Vrim::Font* Clone() override { return new FixedFont(*this); }
 };
 
-// Records each text drawn, with where it lands on the target.
+// Records each text drawn, with where it lands on the target and its colour. Copies share the
+// record.
 class RecordingFont : public FixedFont {
 public:
     struct Drawn {
         std::string text;
         int x, y;
+        uint32_t argb;
     };
-    void DrawString(Vrim::Graphics* g, int x, int y, const std::string& text, const Vrim::Color&,
+    void DrawString(Vrim::Graphics* g, int x, int y, const std::string& text, const Vrim::Color& color,
                     const Vrim::Rect&) override
     {
-        mDrawn->push_back({text, x + int(g->mTransX), y + int(g->mTransY)});
+        mDrawn->push_back({text, x + int(g->mTransX), y + int(g->mTransY), color.ToARGB()});
     }
     Vrim::Font* Clone() override { return new RecordingFont(*this); }
     std::shared_ptr<std::vector<Drawn>> mDrawn = std::make_shared<std::vector<Drawn>>();

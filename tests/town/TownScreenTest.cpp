@@ -12,7 +12,6 @@
 namespace {
 
 using townscreentest::Log;
-using townscreentest::ProbeState;
 
 constexpr uint32_t kHouses = 0xFFFF0000u;
 constexpr uint32_t kHint = 0xFF0000FFu;
@@ -27,7 +26,7 @@ protected:
         Town* town = MakeTown("<Town><Building id=\"village_houses\"><ImageBuilding id=\"IMG_HOUSES\" x=\"250\" "
                               "y=\"200\"/></Building></Town>");
         town->BuildBuilding(BUILDING_VILLAGE_HOUSES);
-        mStates->RegisterState("GameScreen", new ProbeState(mLog, "game"));
+        mStates->RegisterState("GameScreen", new ProbeState(&mLog, "game", true));
         CreateTownScreenState(mStates.get(), "TownScreen");
         mScreen = dynamic_cast<TownScreen*>(mStates->FindState("TownScreen"));
         ASSERT_NE(mScreen, nullptr);

@@ -3,13 +3,14 @@
 // temporary folder, and the town's images and bought bits taken from the game's lookups.
 #include <string>
 
-#include "../game/GameTempFolder.h"
+#include "support/TempFolder.h"
 #include "../game/ScreenTestSupport.h"
 #include "field/BrickHelper.h"
 #include "files/Utilities.h"
 #include "game/MusicManager.h"
 #include "game/UserProfile.h"
 #include "game/screens/GameStateManager.h"
+#include "support/ScreenProbes.h"
 #include "town/Town.h"
 #include "town/TownFactories.h"
 #include "town/TownShell.h"
@@ -17,18 +18,6 @@
 namespace townscreentest {
 
 using screentest::Log;
-
-// A state that logs entering and leaving.
-class ProbeState : public GameState {
-public:
-    ProbeState(Log& log, std::string name) : mLog(log), mName(std::move(name)) {}
-    void Enter() override { mLog.push_back(mName + " enter"); }
-    void Leave() override { mLog.push_back(mName + " leave"); }
-    bool Suspend() override { return true; }
-    void Resume() override { mLog.push_back(mName + " resume"); }
-    Log& mLog;
-    std::string mName;
-};
 
 class TownScreenBase : public screentest::ScreenTest {
 protected:
@@ -78,9 +67,9 @@ protected:
         Press(x, y, button);
         Manager()->MouseUp(x, y, button);
     }
-    GameState* Top() { return mStates->mStack.empty() ? nullptr : mStates->mStack.back(); }
+    GameState* Top() { return TopState(*mStates); }
 
-    GameTempFolder mFolder;
+    TempFolder mFolder;
     Log mLog;
     std::unique_ptr<GameStateManager> mStates = std::make_unique<GameStateManager>();
     UserProfile* mProfile = nullptr;

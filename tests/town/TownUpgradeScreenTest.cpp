@@ -23,7 +23,6 @@
 namespace {
 
 using townscreentest::Log;
-using townscreentest::ProbeState;
 
 // A panel that slides in or out over a given number of ticks.
 class PanelStandIn : public Vrim::Widget {
@@ -96,8 +95,8 @@ protected:
         };
         shell.startPostBuildGfx = [this](int id) { mLog.push_back("dust " + std::to_string(id)); };
 
-        mStates->RegisterState("GameScreen", new ProbeState(mLog, "game"));
-        mStates->RegisterState("MenuScreen", new ProbeState(mLog, "menu"));
+        mStates->RegisterState("GameScreen", new ProbeState(&mLog, "game", true));
+        mStates->RegisterState("MenuScreen", new ProbeState(&mLog, "menu", true));
         CreateUpgradeScreenState(mStates.get(), "TownUpgradeScreen");
         mScreen = dynamic_cast<TownUpgradeScreen*>(mStates->FindState("TownUpgradeScreen"));
         ASSERT_NE(mScreen, nullptr);
@@ -322,7 +321,7 @@ TEST_F(TownUpgradeScreenTest, WithoutPanelsOrEffectsABuildingArrivesAtOnce)
     mStates.reset();
     mStates = std::make_unique<GameStateManager>();
     GetUpgradeScreenShell() = UpgradeScreenShell();
-    mStates->RegisterState("GameScreen", new ProbeState(mLog, "game"));
+    mStates->RegisterState("GameScreen", new ProbeState(&mLog, "game", true));
     CreateUpgradeScreenState(mStates.get(), "TownUpgradeScreen");
     auto* bare = dynamic_cast<TownUpgradeScreen*>(mStates->FindState("TownUpgradeScreen"));
     ASSERT_NE(bare, nullptr);
@@ -347,7 +346,7 @@ TEST_F(TownUpgradeScreenTest, BoundToTheRealPanelsBuyingSlidesThemAwayAndBack)
     AddImage("UPGRADE_PANEL_BACKGROUND", 800, 150);
     BindUpgradePanels();
     BindUpgradeScreenTopPanel();
-    mStates->RegisterState("GameScreen", new ProbeState(mLog, "game"));
+    mStates->RegisterState("GameScreen", new ProbeState(&mLog, "game", true));
     CreateUpgradeScreenState(mStates.get(), "TownUpgradeScreen");
     auto* screen = dynamic_cast<TownUpgradeScreen*>(mStates->FindState("TownUpgradeScreen"));
     ASSERT_NE(screen, nullptr);
