@@ -1,12 +1,17 @@
 // A line of text drawn by the framework's fonts beside FreeType used directly, into an 800 x 600
-// image. Like with like: the peer renders each glyph once into a cache, as both of our fonts keep
-// their glyphs, and then only blends the cached coverage on every draw.
+// image. Like with like: the peer renders each glyph once into a table by character, as both of
+// our fonts keep their glyphs, and then only blends the cached coverage on every draw. The image
+// font is the same face rendered at the same size into its strip, drawn once with its body layer
+// alone and once with its shadow layer, which the peer then draws too.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
-#include <map>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,11 +28,14 @@ using namespace Vrim;
 
 namespace {
 
+namespace fs = std::filesystem;
+
 const char* kLine = "The town of Kelvarra grows by the sea: 1234567890";
+constexpr int kWidth = 800, kHeight = 600;
+constexpr uint32_t kBackground = 0xFF336699;
 
-std::string FixtureFont() { return std::string(KELVARRA_SOURCE_DIR) + "/tests/fixtures/fonts/sans12.txt"; }
-
-// The peer: FreeType's glyphs rendered once and kept, blended by coverage on each draw.
+// The peer: FreeType's glyphs rendered once and kept in a table by character, as our fonts keep
+// theirs, blended by coverage on each draw.
 class CachedFreeType {
 public:
     CachedFreeType()
@@ -40,11 +48,11 @@ public:
         }
         FT_Set_Pixel_Sizes(mFace, 0, 12);
         for (const char* p = kLine; *p; ++p) {
-            const unsigned char c = static_cast<unsigned char>(*p);
-            if (mGlyphs.count(c) || FT_Load_Char(mFace, c, FT_LOAD_RENDER) != 0)
+            Glyph& g = mGlyphs[static_cast<unsigned char>(*p)];
+            if (g.present || FT_Load_Char(mFace, static_cast<unsigned char>(*p), FT_LOAD_RENDER) != 0)
                 continue;
             const FT_GlyphSlot slot = mFace->glyph;
-            Glyph g;
+            g.present = true;
             g.width = int(slot->bitmap.width);
             g.rows = int(slot->bitmap.rows);
             g.left = slot->bitmap_left;
@@ -53,7 +61,6 @@ public:
             for (int row = 0; row < g.rows; ++row)
                 for (int col = 0; col < g.width; ++col)
                     g.coverage.push_back(slot->bitmap.buffer[row * slot->bitmap.pitch + col]);
-            mGlyphs[c] = std::move(g);
         }
     }
     ~CachedFreeType()
@@ -64,26 +71,23 @@ public:
     }
     bool Ready() const { return mFace != nullptr; }
 
-    void Draw(uint32_t* bits, int x, int y) const
+    // The line in 0x00RRGGBB at opacity / 255 with its baseline at y.
+    void Draw(uint32_t* bits, int x, int y, uint32_t rgb, uint32_t opacity = 255) const
     {
-        const uint32_t rgb[3] = {200, 240, 255}; // blue, green, red
         int pen = x;
         for (const char* p = kLine; *p; ++p) {
-            auto it = mGlyphs.find(static_cast<unsigned char>(*p));
-            if (it == mGlyphs.end())
-                continue;
-            const Glyph& g = it->second;
+            const Glyph& g = mGlyphs[static_cast<unsigned char>(*p)];
             for (int row = 0; row < g.rows; ++row) {
-                uint32_t* line = bits + (y - g.top + row) * 800 + pen + g.left;
+                uint32_t* line = bits + (y - g.top + row) * kWidth + pen + g.left;
                 const uint8_t* cov = g.coverage.data() + size_t(row) * size_t(g.width);
                 for (int col = 0; col < g.width; ++col) {
-                    const uint32_t a = cov[col];
+                    const uint32_t a = opacity == 255 ? cov[col] : (cov[col] * opacity + 127) / 255;
                     if (!a)
                         continue;
                     uint32_t out = 0xFF000000u;
-                    for (int c = 0; c < 3; ++c) {
-                        const uint32_t d = (line[col] >> (8 * c)) & 0xFF;
-                        out |= ((rgb[c] * a + d * (255 - a) + 127) / 255) << (8 * c);
+                    for (int c = 0; c < 24; c += 8) {
+                        const uint32_t d = (line[col] >> c) & 0xFF;
+                        out |= ((((rgb >> c) & 0xFF) * a + d * (255 - a) + 127) / 255) << c;
                     }
                     line[col] = out;
                 }
@@ -94,28 +98,45 @@ public:
 
 private:
     struct Glyph {
+        bool present = false;
         int width = 0, rows = 0, left = 0, top = 0, advance = 0;
         std::vector<uint8_t> coverage;
     };
     FT_Library mLibrary = nullptr;
     FT_Face mFace = nullptr;
-    std::map<unsigned char, Glyph> mGlyphs;
+    Glyph mGlyphs[256];
 };
 
-// The ink of a drawn line: the sum over the image of how far each pixel moved from black.
-double Ink(const uint32_t* bits)
+void Clear(uint32_t* bits)
 {
-    double sum = 0;
-    for (int i = 0; i < 800 * 600; ++i)
-        sum += double(((bits[i] >> 16) & 0xFF) + ((bits[i] >> 8) & 0xFF) + (bits[i] & 0xFF));
-    return sum;
+    std::fill_n(bits, kWidth * kHeight, kBackground);
 }
 
-void Clear(MemoryImage& image)
-{
-    std::fill_n(image.GetPixels(), 800 * 600, 0xFF000000u);
-    image.MarkPixelsChanged();
-}
+// A copy of the fixture font in a folder of its own, with its shadow layer or without.
+class FixtureCopy {
+public:
+    explicit FixtureCopy(bool shadow)
+    {
+        mDir = fs::temp_directory_path() / ("kelvarra_font_text_" + std::to_string(::getpid()) + (shadow ? "_s" : ""));
+        fs::create_directories(mDir);
+        const fs::path fixtures = fs::path(KELVARRA_SOURCE_DIR) / "tests/fixtures/fonts";
+        fs::copy_file(fixtures / "sans12.png", mDir / "sans12.png", fs::copy_options::overwrite_existing);
+        std::ifstream in(fixtures / "sans12.txt", std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!shadow)
+            text = text.substr(0, text.find("CreateLayerFrom Shadow"));
+        std::ofstream(mDir / "sans12.txt", std::ios::binary) << text;
+    }
+    ~FixtureCopy()
+    {
+        std::error_code ignored;
+        fs::remove_all(mDir, ignored);
+    }
+    std::string Descriptor() const { return (mDir / "sans12.txt").string(); }
+
+private:
+    fs::path mDir;
+};
 
 } // namespace
 
@@ -123,47 +144,58 @@ int main()
 {
     std::printf("A line of text: ours (image font, system font) against FreeType with cached glyphs\n");
     MemoryImage ours, peer;
-    ours.Create(800, 600);
-    peer.Create(800, 600);
+    ours.Create(kWidth, kHeight);
+    peer.Create(kWidth, kHeight);
     CachedFreeType freetype;
     if (!freetype.Ready()) {
         std::printf("font_text: no DejaVu Sans; nothing measured\n");
         return 0;
     }
-    ImageFont imageFont(static_cast<ImageRegistry*>(nullptr), FixtureFont());
+    const FixtureCopy plainCopy(false), shadowCopy(true);
+    ImageFont imageFont(static_cast<ImageRegistry*>(nullptr), plainCopy.Descriptor());
+    ImageFont shadowFont(static_cast<ImageRegistry*>(nullptr), shadowCopy.Descriptor());
     SysFont sysFont("DejaVu Sans", 9);
     const Color colour(255, 240, 200);
+    const uint32_t rgb = 0xFFF0C8;
+    const int x = 10, y = 300;
 
     Graphics g(&ours);
-    auto drawPeer = [&] { freetype.Draw(peer.GetPixels(), 10, 300); };
-    Clear(peer);
-    drawPeer();
-    const double peerInk = Ink(peer.GetPixels());
-
     struct Side {
         const char* name;
         Font* font;
-        double tolerated; // share of the peer's ink
+        bool shadow;
+        int tolerated;
         const char* why;
     };
     std::vector<Side> sides;
-    if (imageFont.mFontData->mLoaded)
-        sides.push_back({"imagefont", &imageFont, 0.5,
-                         "another face at about the same size: only the amount of ink compares"});
-    else
+    if (imageFont.mFontData->mLoaded && shadowFont.mFontData->mLoaded) {
+        sides.push_back({"imagefont", &imageFont, false, 3,
+                         "ours weighs by coverage / 256 and rounds down, the peer by / 255 and rounds"});
+        sides.push_back({"imagefont-shadow", &shadowFont, true, 3,
+                         "the shadow at half opacity also weighs by / 256 in ours, by / 255 in the peer"});
+    } else {
         std::printf("font_text: the fixture image font was not found\n");
-    sides.push_back({"sysfont", &sysFont, 0.1,
-                     "the same face and size through the system font's own rendering and blend"});
+    }
+    sides.push_back({"sysfont", &sysFont, false, 6,
+                     "colour and alpha are recovered from the text over white and over black by integer "
+                     "divisions, then weighed by / 256, against coverage / 255"});
     for (const Side& side : sides) {
-        Clear(ours);
-        side.font->DrawString(&g, 10, 300, kLine, colour, g.mClipRect);
-        const double ink = Ink(ours.GetPixels());
-        const double off = peerInk > 0 ? std::abs(ink - peerInk) / peerInk : 1.0;
-        std::printf("check text/%s vs FreeType: ink %.0f against %.0f, off by %.0f%%, tolerated %.0f%% (%s)%s\n",
-                    side.name, ink, peerInk, off * 100, side.tolerated * 100, side.why,
-                    off > side.tolerated ? " -- OUTPUTS DISAGREE" : "");
+        auto drawPeer = [&] {
+            if (side.shadow)
+                freetype.Draw(peer.GetPixels(), x + 1, y + 1, 0, 127);
+            freetype.Draw(peer.GetPixels(), x, y, rgb);
+        };
+        Clear(peer.GetPixels());
+        drawPeer();
+        Clear(ours.GetPixels());
+        ours.MarkPixelsChanged();
+        side.font->DrawString(&g, x, y, kLine, colour, g.mClipRect);
+        bench::PrintCheck(std::string("text/") + side.name, "FreeType-cached",
+                          bench::MaxChannelDifference(ours.GetPixels(), peer.GetPixels(), size_t(kWidth) * kHeight,
+                                                      false),
+                          side.tolerated, side.why);
         bench::Case(std::string("text/") + side.name, [&] {
-            side.font->DrawString(&g, 10, 300, kLine, colour, g.mClipRect);
+            side.font->DrawString(&g, x, y, kLine, colour, g.mClipRect);
         }, "FreeType-cached", drawPeer);
     }
     return 0;

@@ -130,9 +130,11 @@ public:
     int MeasureWrappedTextHeight(int width, const std::string& text, int lineSpacing = -1,
                                  int* maxWidthOut = nullptr);
 
-private:
     bool IsScaled() const { return mScaleX != 1.0f || mScaleY != 1.0f; }
+    // The colour images are drawn with: the colour when tinting, else white.
     const Color& ImageColor() const { return mTintImages ? mColor : Color::White; }
+
+private:
     template <bool FloatPositions>
     void DrawTransformed(Image* image, const Transform2D& transform, const Rect& source, float x, float y);
 

@@ -3,9 +3,12 @@
 #include "graphics/FontData.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
+#include "graphics/PixelOps.h"
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
+#include <typeinfo>
 
 namespace Vrim {
 
@@ -21,6 +24,8 @@ struct GlyphDrawCommand {
     int drawMode;
     Color color;
     GlyphDrawCommand* next;
+    const ActiveFontLayer::Ink* ink; // the layer's inked glyphs when drawn straight into memory
+    uint8_t ch;
 };
 
 // The pool and the order buckets, shared by every image font under FontDrawLock.
@@ -59,6 +64,109 @@ bool RectInsideImage(const Rect& r, const Image* image)
 bool Contains(const std::vector<std::string>& list, const std::string& text)
 {
     return std::find(list.begin(), list.end(), text) != list.end();
+}
+
+// The memory image a Graphics draws into with MemoryImage's own blits (no display routing),
+// unscaled; null otherwise.
+MemoryImage* DirectTarget(Graphics* g)
+{
+    Image* dest = g->mDestImage;
+    if (!dest || g->IsScaled() || typeid(*dest) != typeid(MemoryImage))
+        return nullptr;
+    return static_cast<MemoryImage*>(dest);
+}
+
+} // namespace
+
+struct ActiveFontLayer::Ink {
+    struct Glyph {
+        int dx = 0, dy = 0, w = 0, h = 0; // the inked box inside the glyph's rectangle
+        size_t at = 0;                     // its first word in texels, rows of w words
+    };
+    const Image* image = nullptr;
+    uint32_t changeCount = 0;
+    int width = 0, height = 0;
+    Glyph glyphs[256];
+    std::vector<uint32_t> texels;
+};
+
+const ActiveFontLayer::Ink* ActiveFontLayer::GetInk()
+{
+    MemoryImage* image = AsMemoryImage(mImage);
+    if (!image)
+        return nullptr;
+    if (mInk && mInk->image == image && mInk->changeCount == image->mChangeCount &&
+        mInk->width == image->GetWidth() && mInk->height == image->GetHeight())
+        return mInk.get();
+    auto ink = std::make_unique<Ink>();
+    ink->image = image;
+    ink->changeCount = image->mChangeCount;
+    ink->width = image->GetWidth();
+    ink->height = image->GetHeight();
+    PixelOps::WithTexels(image, [&](const auto& texels) {
+        const size_t pitch = size_t(image->GetWidth());
+        for (int c = 0; c < 256; ++c) {
+            const Rect& r = mCharRects[c];
+            if (!RectInsideImage(r, image))
+                continue;
+            auto at = [&](int x, int y) { return texels[size_t(r.mY + y) * pitch + size_t(r.mX + x)]; };
+            int x0 = r.mWidth, x1 = -1, y0 = r.mHeight, y1 = -1;
+            for (int y = 0; y < r.mHeight; ++y)
+                for (int x = 0; x < r.mWidth; ++x)
+                    if (at(x, y) >> 24) {
+                        x0 = std::min(x0, x);
+                        x1 = std::max(x1, x);
+                        y0 = std::min(y0, y);
+                        y1 = std::max(y1, y);
+                    }
+            if (x1 < 0)
+                continue;
+            ink->glyphs[c] = {x0, y0, x1 - x0 + 1, y1 - y0 + 1, ink->texels.size()};
+            for (int y = y0; y <= y1; ++y)
+                for (int x = x0; x <= x1; ++x)
+                    ink->texels.push_back(at(x, y));
+        }
+    });
+    mInk = std::move(ink);
+    return mInk.get();
+}
+
+namespace {
+
+// A glyph drawn in the normal mode straight into a memory image: only its inked pixels, which
+// are the only ones a normal blit of the whole rectangle changes, with the blit's clipping and
+// arithmetic. False when the position is too far out for that arithmetic (the caller blits).
+bool DrawGlyphInk(Graphics* g, MemoryImage* target, const GlyphDrawCommand& cmd, bool& changed)
+{
+    if (!RectInsideImage(cmd.source, cmd.image))
+        return true;
+    const float fx = float(cmd.x) + g->mTransX, fy = float(cmd.y) + g->mTransY;
+    if (!(std::fabs(fx) < 1e9f && std::fabs(fy) < 1e9f))
+        return false;
+    const long long X = static_cast<int>(fx), Y = static_cast<int>(fy);
+    const long long right = X + cmd.source.mWidth, bottom = Y + cmd.source.mHeight;
+    const Rect& clip = g->mClipRect;
+    const long long clipRight = (long long)clip.mX + clip.mWidth, clipBottom = (long long)clip.mY + clip.mHeight;
+    // The rectangle inside the clip: the blit is made (and the target marked) even when the
+    // target's edges then cut it away.
+    if (std::min(right, clipRight) <= std::max<long long>(X, clip.mX) ||
+        std::min(bottom, clipBottom) <= std::max<long long>(Y, clip.mY))
+        return true;
+    Image::MarkDrawn(cmd.image);
+    changed = true;
+    const ActiveFontLayer::Ink::Glyph& ink = cmd.ink->glyphs[cmd.ch];
+    if (ink.w == 0)
+        return true;
+    const long long ix = X + ink.dx, iy = Y + ink.dy;
+    const long long x0 = std::max({ix, (long long)clip.mX, 0LL});
+    const long long x1 = std::min({ix + ink.w, right, clipRight, (long long)target->GetWidth()});
+    const long long y0 = std::max({iy, (long long)clip.mY, 0LL});
+    const long long y1 = std::min({iy + ink.h, bottom, clipBottom, (long long)target->GetHeight()});
+    if (x1 > x0 && y1 > y0)
+        target->BlendWords(int(x0), int(y0),
+                           cmd.ink->texels.data() + ink.at + size_t(y0 - iy) * size_t(ink.w) + size_t(x0 - ix),
+                           size_t(ink.w), int(x1 - x0), int(y1 - y0), cmd.color);
+    return true;
 }
 
 } // namespace
@@ -287,13 +395,29 @@ void ImageFont::DrawStringLayered(Graphics* g, int x, int y, const std::string& 
     const bool oldTint = g->mTintImages;
     g->mTintImages = true;
 
+    // Straight into a memory image, each layer's glyphs go by their inked pixels.
+    MemoryImage* target = DirectTarget(g);
+    constexpr int kInkLayers = 8;
+    const ActiveFontLayer::Ink* inks[kInkLayers] = {};
+    if (target) {
+        int n = 0;
+        for (ActiveFontLayer& active : mActiveLayers) {
+            if (n == kInkLayers)
+                break;
+            inks[n++] = active.mImage == target ? nullptr : active.GetInk();
+        }
+    }
+
     int used = 0;
     int pen = x;
     for (size_t i = 0; i < text.size(); ++i) {
         const uint8_t c = mFontData->mCharMap[static_cast<uint8_t>(text[i])];
         const uint8_t next = i + 1 < text.size() ? mFontData->mCharMap[static_cast<uint8_t>(text[i + 1])] : 0;
         int right = pen;
+        int layerIndex = 0;
         for (const ActiveFontLayer& active : mActiveLayers) {
+            const ActiveFontLayer::Ink* ink = layerIndex < kInkLayers ? inks[layerIndex] : nullptr;
+            ++layerIndex;
             if (used >= kGlyphPoolSize)
                 break;
             const FontLayer& layer = *active.mBaseLayer;
@@ -323,7 +447,7 @@ void ImageFont::DrawStringLayered(Graphics* g, int x, int y, const std::string& 
             const int bucket = std::clamp(record.mOrder + layer.mBaseOrder + 128, 0, 255);
 
             GlyphDrawCommand& cmd = gGlyphPool[used++];
-            cmd = {active.mImage, gx, gy, active.mCharRects[c], layer.mDrawMode, glyphColor, nullptr};
+            cmd = {active.mImage, gx, gy, active.mCharRects[c], layer.mDrawMode, glyphColor, nullptr, ink, c};
             if (gBucketLast[bucket])
                 gBucketLast[bucket]->next = &cmd;
             else
@@ -339,9 +463,18 @@ void ImageFont::DrawStringLayered(Graphics* g, int x, int y, const std::string& 
         *widthOut = pen - x;
 
     const Color oldColor = g->mColor;
+    bool changed = false;
     for (int bucket = 0; bucket < 256; ++bucket) {
         for (GlyphDrawCommand* cmd = gBucketFirst[bucket]; cmd; cmd = cmd->next) {
             const DrawMode oldMode = g->mDrawMode;
+            const DrawMode mode = cmd->drawMode != -1 ? static_cast<DrawMode>(cmd->drawMode) : oldMode;
+            if (cmd->ink && mode == DrawMode::Normal && DrawGlyphInk(g, target, *cmd, changed))
+                continue;
+            if (changed) {
+                // The blits below see the pixels drawn so far as changed, as they would have been.
+                target->MarkPixelsChanged();
+                changed = false;
+            }
             if (cmd->drawMode != -1)
                 g->mDrawMode = static_cast<DrawMode>(cmd->drawMode);
             g->mColor = cmd->color;
@@ -350,6 +483,8 @@ void ImageFont::DrawStringLayered(Graphics* g, int x, int y, const std::string& 
             g->mDrawMode = oldMode;
         }
     }
+    if (changed)
+        target->MarkPixelsChanged();
     g->mColor = oldColor;
     g->mTintImages = oldTint;
 }

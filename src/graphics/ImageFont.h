@@ -5,6 +5,7 @@
 #include "graphics/Rect.h"
 
 #include <list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,14 @@ public:
     Image* mImage = nullptr;
     bool mOwnsImage = false;
     Rect mCharRects[256];
+
+    // The glyphs cut to their inked pixels, as words, for drawing straight into memory images:
+    // made on first use and again after the image changes; null when the image is no memory image.
+    struct Ink;
+    const Ink* GetInk();
+
+private:
+    std::unique_ptr<Ink> mInk;
 };
 
 // The layered bitmap font built from a font descriptor.

@@ -74,6 +74,10 @@ public:
     virtual void SetChangesOften(bool changesOften);
     virtual bool ConvertToPalette();
 
+    // Words of another picture (pitch sPitch) blended onto the w x h pixels at (x, y), all inside
+    // this image, as a normal blit with the colour blends them; the caller marks the pixels changed.
+    void BlendWords(int x, int y, const uint32_t* s, size_t sPitch, int w, int h, const Color& color);
+
     bool IsPaletteForm() const { return mColorTable != nullptr && mColorIndices != nullptr; }
     // The format handed to the rasteriser when this image is the target.
     RasterPixelFormat GetTargetPixelFormat() const;

@@ -193,6 +193,23 @@ void MemoryImage::NormalBlt(MemoryImage* src, int x, int y, const Rect& srcRect,
     });
 }
 
+void MemoryImage::BlendWords(int x, int y, const uint32_t* s, size_t sPitch, int w, int h, const Color& color)
+{
+    uint32_t* d = GetPixels() + size_t(y) * size_t(mWidth) + size_t(x);
+    const size_t pitch = size_t(mWidth);
+    if (color == Color::White) {
+        // Onto an opaque image opaque words are copied, elsewhere mixed by 255 / 256, as NormalBlt.
+        if (!mHasTransparency && !mHasTranslucency)
+            PixelRows::BlendOntoOpaque(d, pitch, s, sPitch, w, h);
+        else
+            PixelRows::BlendOver(d, pitch, s, sPitch, w, h);
+        return;
+    }
+    const uint32_t tint[4] = {uint32_t(color.mRed), uint32_t(color.mGreen), uint32_t(color.mBlue),
+                              uint32_t(color.mAlpha)};
+    PixelRows::BlendTinted(d, pitch, s, sPitch, w, h, tint);
+}
+
 void MemoryImage::AdditiveBlt(MemoryImage* src, int x, int y, const Rect& srcRect,
                               const Color& color)
 {

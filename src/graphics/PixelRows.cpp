@@ -109,6 +109,7 @@ inline void StoreN(uint32_t* p, Vec x, Tail t)
     for (int i = 0; i < t.n; ++i)
         p[i] = v[i];
 }
+inline Vec Absent(Tail t) { return _mm_cmpgt_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(t.n - 1)); }
 inline Vec Alpha16(Vec p)
 {
     return _mm_shufflehi_epi16(_mm_shufflelo_epi16(p, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
@@ -149,6 +150,7 @@ inline Tail TailOf(int n)
 }
 inline Vec LoadN(const uint32_t* p, Tail t) { return _mm256_maskload_epi32(reinterpret_cast<const int*>(p), t.mask); }
 inline void StoreN(uint32_t* p, Vec x, Tail t) { _mm256_maskstore_epi32(reinterpret_cast<int*>(p), t.mask, x); }
+inline Vec Absent(Tail t) { return _mm256_andnot_si256(t.mask, _mm256_set1_epi32(-1)); }
 inline void GatherRow(uint32_t* out, const uint32_t* line, const int* columns, int n)
 {
     const int* base = reinterpret_cast<const int*>(line);
@@ -242,6 +244,44 @@ void BlendTintedRow(uint32_t* d, const uint32_t* s, int n, const uint32_t* t)
     }
     plain(i, n);
 }
+
+// The same over a rectangle: the rows' last few pixels go as one masked group, so that narrow
+// rectangles (glyphs) take one step a row.
+template <bool Grey>
+void BlendTintedRect(uint32_t* d, size_t dPitch, const uint32_t* s, size_t sPitch, int w, int h,
+                     const uint32_t* t)
+{
+    const Tail tail = TailOf(w % 8);
+    const int whole = w - w % 8;
+    for (int row = 0; row < h; ++row, d += dPitch, s += sPitch) {
+        int i = 0;
+        for (; i < whole; i += 8) {
+            const __m256i S = Load(s + i);
+            if (MoveMask(CmpEq32(Srl32(S, 24), Zero())) == kFull)
+                continue;
+            const __m256i D = Load(d + i);
+            if (MoveMask(CmpEq32(Srl32(D, 24), Set32(255))) != kFull) {
+                for (int k = i; k < i + 8; ++k)
+                    d[k] = PixelOps::TintedPixel(d[k], s[k], t[0], t[1], t[2], t[3]);
+            } else {
+                Store(d + i, TintedLanes<Grey>(S, D, t, Ops256{}));
+            }
+        }
+        if (i == w)
+            continue;
+        // Lanes past the row read as clear pixels over opaque ones and are not stored.
+        const __m256i S = LoadN(s + i, tail);
+        if (MoveMask(CmpEq32(Srl32(S, 24), Zero())) == kFull)
+            continue;
+        const __m256i D = LoadN(d + i, tail);
+        if (MoveMask(Or(CmpEq32(Srl32(D, 24), Set32(255)), AndNot(tail.mask, Set32(-1)))) != kFull) {
+            for (int k = i; k < w; ++k)
+                d[k] = PixelOps::TintedPixel(d[k], s[k], t[0], t[1], t[2], t[3]);
+        } else {
+            StoreN(d + i, TintedLanes<Grey>(S, D, t, Ops256{}), tail);
+        }
+    }
+}
 } // namespace avx2
 KELVARRA_AVX2_END
 #endif
@@ -331,6 +371,22 @@ void BlendTinted(uint32_t* d, const uint32_t* s, int n, const uint32_t* tint)
 #endif
     for (int i = 0; i < n; ++i)
         d[i] = PixelOps::TintedPixel(d[i], s[i], tint[0], tint[1], tint[2], tint[3]);
+}
+
+void BlendTinted(uint32_t* d, size_t dPitch, const uint32_t* s, size_t sPitch, int w, int h, const uint32_t* tint)
+{
+#ifdef __SSE2__
+    if (SimdLevel() == 2) {
+        if (tint[0] == tint[1] && tint[1] == tint[2])
+            return avx2::BlendTintedRect<true>(d, dPitch, s, sPitch, w, h, tint);
+        return avx2::BlendTintedRect<false>(d, dPitch, s, sPitch, w, h, tint);
+    }
+#endif
+    for (int row = 0; row < h; ++row)
+        for (int i = 0; i < w; ++i)
+            d[size_t(row) * dPitch + size_t(i)] = PixelOps::TintedPixel(
+                d[size_t(row) * dPitch + size_t(i)], s[size_t(row) * sPitch + size_t(i)], tint[0], tint[1], tint[2],
+                tint[3]);
 }
 
 void Gather(uint32_t* out, const uint32_t* line, const int* columns, int n)

@@ -34,6 +34,7 @@ void BlendOntoOpaque(uint32_t* d, size_t dPitch, const uint32_t* s, size_t sPitc
 void BlendOver(uint32_t* d, size_t dPitch, const uint32_t* s, size_t sPitch, int w, int h);
 void Add(uint32_t* d, size_t dPitch, const uint32_t* s, size_t sPitch, int w, int h, bool translucent,
          const uint32_t* k);
+void BlendTinted(uint32_t* d, size_t dPitch, const uint32_t* s, size_t sPitch, int w, int h, const uint32_t* tint);
 
 // What an untinted translucent additive blit adds: each colour channel times alpha / 256, alpha 0.
 // Added opaquely (Add with translucent false) these words give the translucent result.

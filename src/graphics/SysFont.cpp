@@ -10,7 +10,10 @@
 #include "platform/fonts/SystemFont.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdlib>
+#include <typeinfo>
 #include <vector>
 
 namespace Vrim {
@@ -27,6 +30,45 @@ int MulDiv(int a, int b, int c)
     long long q = (p >= 0 ? p + c / 2 : p - c / 2) / c;
     return static_cast<int>(q);
 }
+
+// The image route's pixel for text of one colour where a single glyph covers a pixel: a function
+// of the coverage alone, worked out on first use and kept for the last few colours.
+class CoveredPixels {
+public:
+    static CoveredPixels& For(uint32_t rgb)
+    {
+        thread_local CoveredPixels tables[4];
+        thread_local unsigned next = 0;
+        for (CoveredPixels& t : tables)
+            if (t.mRgb == rgb)
+                return t;
+        CoveredPixels& t = tables[next++ % 4];
+        t.mRgb = rgb;
+        std::fill(std::begin(t.mPixels), std::end(t.mPixels), kUnknown);
+        return t;
+    }
+    uint32_t operator()(unsigned coverage)
+    {
+        uint32_t& p = mPixels[coverage];
+        if (p == kUnknown)
+            p = SysFont::PixelFromBackings(plat::SystemFont::BlendCoverage(0x00FFFFFFu, mRgb, coverage),
+                                           plat::SystemFont::BlendCoverage(0, mRgb, coverage));
+        return p;
+    }
+
+private:
+    static constexpr uint32_t kUnknown = 1; // no pixel of the route has a colour and alpha 0
+    uint32_t mRgb = 0xFFFFFFFFu;
+    uint32_t mPixels[256];
+};
+
+// Glyphs drawn together: consecutive glyphs whose boxes share columns, in the text's own row.
+struct GlyphCluster {
+    size_t first = 0, last = 0; // characters of the text
+    long long pen = 0;          // the pen at the first
+    long long x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    bool single = true;
+};
 
 } // namespace
 
@@ -160,6 +202,8 @@ void SysFont::DrawString(Graphics* g, int x, int y, const std::string& text, con
     const int h = mHeight;
     if (w <= 0 || h <= 0)
         return;
+    if (DrawStraight(g, x, y, text, rgb, w, h))
+        return;
 
     const size_t count = static_cast<size_t>(w) * h;
     std::vector<uint32_t> onWhite(count, 0x00FFFFFFu);
@@ -185,6 +229,101 @@ void SysFont::DrawString(Graphics* g, int x, int y, const std::string& text, con
         bits[i] = PixelFromBackings(onWhite[i], onBlack[i]);
     image.MarkPixelsChanged();
     g->DrawImage(&image, x, y - mAscent);
+}
+
+} // namespace Vrim
+
+namespace Vrim {
+
+// The image route without its image, onto a plain memory image: each pixel the text covers is
+// worked out as the route's image would hold it and blended as the image's blit would blend it.
+// Glyphs alone in their columns take their pixels from the coverage; glyphs sharing columns are
+// rendered together over the two backings, as the route renders them. False when it does not
+// apply (shadow, bold, underline, a scaled or routed target, another draw mode, far positions,
+// a glyph reaching back over earlier ones).
+bool SysFont::DrawStraight(Graphics* g, int x, int y, const std::string& text, uint32_t rgb, int w, int h)
+{
+    Image* dest = g->mDestImage;
+    if (mDrawShadow || mSimulateBold || mHFont->Request().underline || g->IsScaled() ||
+        g->mDrawMode != DrawMode::Normal || typeid(*dest) != typeid(MemoryImage))
+        return false;
+    auto* target = static_cast<MemoryImage*>(dest);
+    const float fx = float(x) + g->mTransX, fy = float(y - mAscent) + g->mTransY;
+    if (!(std::fabs(fx) < 1e9f && std::fabs(fy) < 1e9f))
+        return false;
+    const long long X = static_cast<int>(fx), Y = static_cast<int>(fy);
+    const Rect& clip = g->mClipRect;
+    // The part of the image that reaches the target, in the image's own coordinates.
+    const long long left = std::max<long long>(X, clip.mX), top = std::max<long long>(Y, clip.mY);
+    const long long right = std::min<long long>(X + w, (long long)clip.mX + clip.mWidth);
+    const long long bottom = std::min<long long>(Y + h, (long long)clip.mY + clip.mHeight);
+    if (right <= left || bottom <= top)
+        return true; // the image route draws nothing either
+    const long long vx0 = std::max(left, 0LL) - X, vx1 = std::min<long long>(right, target->GetWidth()) - X;
+    const long long vy0 = std::max(top, 0LL) - Y, vy1 = std::min<long long>(bottom, target->GetHeight()) - Y;
+
+    thread_local std::vector<GlyphCluster> clusters;
+    clusters.clear();
+    long long pen = 0, before = LLONG_MIN; // the right edge of every cluster before the last
+    const long long baseline = mHFont->Metrics().ascent;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const plat::FontGlyph& glyph = mHFont->Glyph(static_cast<unsigned char>(text[i]));
+        const long long gx = pen + glyph.left, gy = baseline - glyph.top;
+        pen += glyph.advance;
+        if (glyph.width <= 0 || glyph.height <= 0)
+            continue;
+        if (!clusters.empty() && gx < clusters.back().x1) {
+            if (gx < before)
+                return false;
+            GlyphCluster& c = clusters.back();
+            c.last = i;
+            c.single = false;
+            c.x0 = std::min(c.x0, gx);
+            c.x1 = std::max(c.x1, gx + glyph.width);
+            c.y0 = std::min(c.y0, gy);
+            c.y1 = std::max(c.y1, gy + glyph.height);
+            continue;
+        }
+        if (!clusters.empty())
+            before = clusters.back().x1;
+        clusters.push_back({i, i, pen - glyph.advance, gx, gx + glyph.width, gy, gy + glyph.height, true});
+    }
+
+    const Color& color = g->ImageColor();
+    CoveredPixels& covered = CoveredPixels::For(rgb);
+    thread_local std::vector<uint32_t> words, onWhite, onBlack;
+    for (const GlyphCluster& c : clusters) {
+        const long long x0 = std::max(c.x0, vx0), x1 = std::min(c.x1, vx1);
+        const long long y0 = std::max(c.y0, vy0), y1 = std::min(c.y1, vy1);
+        if (x1 <= x0 || y1 <= y0)
+            continue;
+        const int bw = int(x1 - x0), bh = int(y1 - y0);
+        const size_t n = size_t(bw) * size_t(bh);
+        words.resize(n);
+        if (c.single) {
+            const plat::FontGlyph& glyph = mHFont->Glyph(static_cast<unsigned char>(text[c.first]));
+            for (int row = 0; row < bh; ++row) {
+                const uint8_t* cov = glyph.coverage.data() + size_t(y0 - c.y0 + row) * size_t(glyph.width) +
+                                     size_t(x0 - c.x0);
+                uint32_t* out = words.data() + size_t(row) * size_t(bw);
+                for (int col = 0; col < bw; ++col)
+                    out[col] = cov[col] ? covered(cov[col]) : 0;
+            }
+        } else {
+            onWhite.assign(n, 0x00FFFFFFu);
+            onBlack.assign(n, 0);
+            const std::string_view run = std::string_view(text).substr(c.first, c.last - c.first + 1);
+            for (std::vector<uint32_t>* backing : {&onWhite, &onBlack}) {
+                plat::PixelTarget rows{backing->data(), bw, bh, bw};
+                mHFont->DrawText(rows, int(c.pen - x0), int(-y0), run, rgb);
+            }
+            for (size_t i = 0; i < n; ++i)
+                words[i] = PixelFromBackings(onWhite[i], onBlack[i]);
+        }
+        target->BlendWords(int(X + x0), int(Y + y0), words.data(), size_t(bw), bw, bh, color);
+    }
+    target->MarkPixelsChanged();
+    return true;
 }
 
 } // namespace Vrim

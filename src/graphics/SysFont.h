@@ -40,6 +40,11 @@ public:
     // (0x00RRGGBB each): colour and alpha that reproduce both.
     static uint32_t PixelFromBackings(uint32_t onWhite, uint32_t onBlack);
 
+private:
+    bool DrawStraight(Graphics* g, int x, int y, const std::string& text, uint32_t rgb, int w, int h);
+
+public:
+
     std::unique_ptr<plat::SystemFont> mHFont;
     ImageRegistry* mApp = nullptr;
     bool mDrawShadow = false;

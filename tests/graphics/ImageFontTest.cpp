@@ -2,6 +2,7 @@
 #include "graphics/Graphics.h"
 #include "graphics/ImageFont.h"
 #include "graphics/MemoryImage.h"
+#include "graphics/PixelRows.h"
 
 #include <gtest/gtest.h>
 
@@ -93,6 +94,49 @@ uint32_t Checksum(MemoryImage& image)
 const FontLayer& Layer(ImageFont& font, const std::string& name)
 {
     return *font.mFontData->mLayerMap.at(name);
+}
+
+// Drawn into through MemoryImage's own blits glyph rectangle by glyph rectangle, as every image
+// other than a plain memory image is: the reference for text drawn straight into one.
+class BlittedImage : public MemoryImage {};
+
+// A background of every kind of pixel: opaque, or with alpha changing pixel by pixel.
+std::vector<uint32_t> Background(int w, int h, bool opaque)
+{
+    std::vector<uint32_t> px(size_t(w) * size_t(h));
+    uint32_t v = 12345;
+    for (uint32_t& p : px) {
+        v = v * 1103515245u + 12345u;
+        p = opaque ? (v | 0xFF000000u) : v;
+    }
+    return px;
+}
+
+// Draws the text onto both kinds of target from one background and compares every pixel.
+void ExpectStraightMatchesBlits(ImageFont& font, const std::string& text, int x, int y, const Color& color,
+                                const Rect& clip, int tx, int ty, bool opaque)
+{
+    const int w = 90, h = 40;
+    const std::vector<uint32_t> bg = Background(w, h, opaque);
+    MemoryImage straight;
+    BlittedImage blitted;
+    straight.SetPixels(bg.data(), w, h, true);
+    blitted.SetPixels(bg.data(), w, h, true);
+    for (MemoryImage* target : {&straight, static_cast<MemoryImage*>(&blitted)}) {
+        Graphics g(target);
+        g.Translate(tx, ty);
+        g.IntersectClip(clip.mX, clip.mY, clip.mWidth, clip.mHeight);
+        font.DrawString(&g, x, y, text, color, g.mClipRect);
+    }
+    const uint32_t* a = straight.GetPixels();
+    const uint32_t* b = blitted.GetPixels();
+    int wrong = 0, firstWrong = -1;
+    for (int i = 0; i < w * h; ++i)
+        if (a[i] != b[i] && wrong++ == 0)
+            firstWrong = i;
+    EXPECT_EQ(wrong, 0) << "first at (" << firstWrong % w << ", " << firstWrong / w << "): " << std::hex
+                        << a[std::max(firstWrong, 0)] << " against " << b[std::max(firstWrong, 0)];
+    EXPECT_EQ(a[w * h], MemoryImage::kSentinel);
 }
 
 } // namespace
@@ -453,4 +497,59 @@ TEST_F(FontFolder, FontsOfOneDataAreClonedAndUsedFromTwoThreads)
     b.join();
     EXPECT_EQ(mismatches.load(), 0);
     EXPECT_EQ(font->mFontData->mRefCount.load(), 1);
+}
+
+TEST_F(FontFolder, TextStraightIntoMemoryMatchesGlyphByGlyphBlits)
+{
+    // Glyphs with empty rows and columns in their cells, kerning pairs ("To", "LT", "-T"), glyphs
+    // placed left of their pen ("4", "9", "j"), a shadow layer underneath, a layer of another draw
+    // mode, a rescaled copy of the strip.
+    ImageFont shadowed(kNoApp, KELVARRA_FIXTURES "/fonts/sans12.txt");
+    ASSERT_EQ(shadowed.mActiveLayers.size(), 2u);
+    auto plain = Make("");
+    auto additive = Make("CreateLayerFrom Glow Main; LayerSetDrawMode Glow 1; LayerSetOffset Glow (0 1);");
+    auto scaled = Make("");
+    scaled->SetScale(1.5);
+    struct Target {
+        Rect clip;
+        int tx, ty;
+        const char* what;
+    };
+    const Target targets[] = {
+        {Rect(0, 0, 90, 40), 0, 0, "whole target"},
+        {Rect(7, 9, 31, 6), 0, 0, "clip through the glyphs"},
+        {Rect(0, 0, 90, 40), -5, 31, "off the left and bottom edges"},
+        {Rect(-20, -20, 200, 200), 3, -9, "clip beyond the target, off the top"},
+        {Rect(50, 50, 10, 10), 0, 0, "clip outside the target"},
+    };
+    const Color colours[] = {Color::White, Color(255, 230, 120), Color(90, 90, 90, 140), Color(0, 0, 255, 3)};
+    const std::string texts[] = {"To LT -T 4 9 jaj", "Kelvarra \xC4 \xE9 1.10", "iiiii llll ....", ""};
+    for (int level : {2, 1, 0}) {
+        PixelRows::SetSimdLevel(level);
+        for (ImageFont* font : {&shadowed, plain.get(), additive.get(), scaled.get()})
+            for (const Target& t : targets)
+                for (const Color& c : colours)
+                    for (const std::string& text : texts)
+                        for (bool opaque : {true, false}) {
+                            SCOPED_TRACE(::testing::Message() << "level " << level << ", " << t.what << ", "
+                                                              << text << ", opaque " << opaque);
+                            ExpectStraightMatchesBlits(*font, text, 2, 14, c, t.clip, t.tx, t.ty, opaque);
+                        }
+    }
+    PixelRows::SetSimdEnabled(true);
+}
+
+TEST_F(FontFolder, GlyphsDrawnStraightFollowTheirImageWhenItChanges)
+{
+    auto font = Make("");
+    MemoryImage* strip = AsMemoryImage(font->mActiveLayers.front().mImage);
+    ASSERT_NE(strip, nullptr);
+    ExpectStraightMatchesBlits(*font, "Hello", 2, 14, Color::White, Rect(0, 0, 90, 40), 0, 0, true);
+    // Ink where the cells were empty, and none where they had it.
+    uint32_t* bits = strip->GetPixels();
+    for (int i = 0; i < strip->GetWidth() * strip->GetHeight(); ++i)
+        bits[i] = (bits[i] >> 24) ? 0u : 0x80FF8040u;
+    strip->MarkPixelsChanged();
+    ExpectStraightMatchesBlits(*font, "Hello", 2, 14, Color(200, 100, 50), Rect(0, 0, 90, 40), 0, 0, true);
+    ExpectStraightMatchesBlits(*font, "Hello", 2, 14, Color::White, Rect(0, 0, 90, 40), 0, 0, false);
 }

@@ -81,6 +81,36 @@ TEST(MemoryImageBlitTest, BlitsMatchReference)
     PixelRows::SetSimdEnabled(true);
 }
 
+TEST(MemoryImageBlitTest, BlendWordsBlendsAsTheNormalBlitOfThoseWords)
+{
+    // Every width around the row loops' groups (a masked group of one to seven, whole groups of
+    // eight and four), straight from a pitch wider than the rectangle.
+    for (int level : {2, 1, 0}) {
+        PixelRows::SetSimdLevel(level);
+        std::mt19937 rng(31);
+        for (int w = 1; w <= 19; ++w)
+            for (int trial = 0; trial < 24; ++trial) {
+                SCOPED_TRACE(::testing::Message() << "level " << level << ", width " << w << ", trial " << trial);
+                const int h = 3, pitch = w + 5, dw = 31, dh = 6;
+                ref::Img words = ref::RandomImage(rng, pitch, h);
+                ref::Img dstPx = ref::RandomImage(rng, dw, dh);
+                if (trial % 3 == 0)
+                    for (uint32_t& p : dstPx.px)
+                        p |= 0xFF000000;
+                const Color col = trial % 4 == 0 ? Color::White : ref::RandomColor(rng);
+                const int x = std::uniform_int_distribution<int>(0, dw - w)(rng);
+                MemoryImage straight(nullptr), blitted(nullptr), src(nullptr);
+                ref::Load(straight, dstPx);
+                ref::Load(blitted, dstPx);
+                ref::Load(src, words);
+                straight.BlendWords(x, 2, words.px.data(), size_t(pitch), w, h, col);
+                blitted.Blt(&src, x, 2, Rect(0, 0, w, h), col, DrawMode::Normal);
+                ASSERT_EQ(ref::Read(straight).px, ref::Read(blitted).px);
+            }
+    }
+    PixelRows::SetSimdEnabled(true);
+}
+
 TEST(MemoryImageBlitTest, NormalBlitCases)
 {
     MemoryImage src(nullptr);

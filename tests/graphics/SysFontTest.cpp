@@ -1,5 +1,6 @@
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
+#include "graphics/PixelRows.h"
 #include "graphics/SysFont.h"
 #include "platform/fonts/SystemFont.h"
 
@@ -38,6 +39,53 @@ public:
     }
     std::vector<Blit> blits;
 };
+
+// Drawn into through the blit of the text's image, as every image other than a plain memory
+// image is: the reference for text drawn straight into one.
+class BlittedImage : public MemoryImage {};
+
+struct StraightCase {
+    Rect clip;
+    int tx, ty;
+    bool tint;
+    DrawMode mode;
+    const char* what;
+};
+
+// Draws the text onto both kinds of target from one background and compares every pixel.
+void ExpectStraightMatchesTheImage(SysFont& font, const std::string& text, const Color& color,
+                                   const StraightCase& c, bool opaque)
+{
+    const int w = 160, h = 40;
+    std::vector<uint32_t> bg(size_t(w) * h);
+    uint32_t v = 777;
+    for (uint32_t& p : bg) {
+        v = v * 1103515245u + 12345u;
+        p = opaque ? (v | 0xFF000000u) : v;
+    }
+    MemoryImage straight;
+    BlittedImage blitted;
+    straight.SetPixels(bg.data(), w, h, true);
+    blitted.SetPixels(bg.data(), w, h, true);
+    for (MemoryImage* target : {&straight, static_cast<MemoryImage*>(&blitted)}) {
+        Graphics g(target);
+        g.Translate(c.tx, c.ty);
+        g.IntersectClip(c.clip.mX, c.clip.mY, c.clip.mWidth, c.clip.mHeight);
+        g.SetTintImages(c.tint);
+        g.SetColor(Color(250, 128, 60, 200));
+        g.SetDrawMode(c.mode);
+        font.DrawString(&g, 4, 16, text, color, g.mClipRect);
+    }
+    const uint32_t* a = straight.GetPixels();
+    const uint32_t* b = blitted.GetPixels();
+    int wrong = 0, first = 0;
+    for (int i = 0; i < w * h; ++i)
+        if (a[i] != b[i] && wrong++ == 0)
+            first = i;
+    EXPECT_EQ(wrong, 0) << "first at (" << first % w << ", " << first / w << "): " << std::hex << a[first]
+                        << " against " << b[first];
+    EXPECT_EQ(a[w * h], MemoryImage::kSentinel);
+}
 
 std::vector<uint32_t> Render(SysFont& font, const std::string& text)
 {
@@ -255,4 +303,39 @@ TEST(SysFont, FontsAreCreatedOnTwoThreadsAtOnce)
     a.join();
     b.join();
     EXPECT_EQ(wrong.load(), 0);
+}
+
+TEST(SysFont, TextStraightIntoMemoryMatchesTheBlitOfItsImage)
+{
+    // Glyphs alone in their columns and glyphs sharing columns ("fj", "ff", the slanted face's
+    // neighbours), a second line the image is too narrow for, and the passes that take the image
+    // (shadow, bold, underline, another draw mode).
+    SysFont plain("DejaVu Sans", 12);
+    SysFont slanted("DejaVu Sans", 14, false, true);
+    SysFont underlined("DejaVu Sans", 10, true, false, true);
+    SysFont styled("DejaVu Sans", 12);
+    styled.mDrawShadow = true;
+    styled.mSimulateBold = true;
+    const StraightCase cases[] = {
+        {Rect(0, 0, 160, 40), 0, 0, false, DrawMode::Normal, "whole target"},
+        {Rect(9, 8, 47, 7), 0, 0, false, DrawMode::Normal, "clip through the glyphs"},
+        {Rect(0, 0, 160, 40), -6, 27, false, DrawMode::Normal, "off the left and bottom edges"},
+        {Rect(-30, -30, 300, 300), 120, -7, true, DrawMode::Normal, "tinted, off the right and top edges"},
+        {Rect(0, 0, 160, 40), 0, 0, false, DrawMode::Additive, "additive"},
+        {Rect(200, 0, 10, 10), 0, 0, false, DrawMode::Normal, "clip outside the target"},
+    };
+    const std::string texts[] = {"Waffle fjord fly; AVATAR", "ff fj jj Tj ij", "Two\r\nlines here", "\xC4\xE9\xFF!"};
+    for (int level : {2, 1, 0}) {
+        PixelRows::SetSimdLevel(level);
+        for (SysFont* font : {&plain, &slanted, &underlined, &styled})
+            for (const StraightCase& c : cases)
+                for (const std::string& text : texts)
+                    for (bool opaque : {true, false}) {
+                        SCOPED_TRACE(::testing::Message() << "level " << level << ", " << c.what << ", " << text
+                                                          << ", opaque " << opaque);
+                        ExpectStraightMatchesTheImage(*font, text, Color(255, 240, 200), c, opaque);
+                        ExpectStraightMatchesTheImage(*font, text, Color(0, 0, 0), c, opaque);
+                    }
+    }
+    PixelRows::SetSimdEnabled(true);
 }

@@ -280,6 +280,11 @@ inline std::uint32_t Blend(std::uint32_t dst, std::uint32_t rgb, unsigned a)
 
 } // namespace
 
+std::uint32_t SystemFont::BlendCoverage(std::uint32_t dst, std::uint32_t rgb, unsigned coverage)
+{
+    return Blend(dst, rgb, coverage);
+}
+
 void SystemFont::DrawText(const PixelTarget& target, int x, int top, std::string_view text, std::uint32_t rgb) const
 {
     DrawText(target, x, top, text, rgb, 0, 0, target.width, target.height);

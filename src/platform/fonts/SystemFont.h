@@ -93,6 +93,8 @@ public:
     void DrawText(const PixelTarget& target, int x, int top, std::string_view text, std::uint32_t rgb,
                   int clipX, int clipY, int clipW, int clipH) const;
     void DrawText(const PixelTarget& target, int x, int top, std::string_view text, std::uint32_t rgb) const;
+    // One pixel of DrawText: dst with rgb (0x00RRGGBB) blended over it at a coverage of 0 to 255.
+    static std::uint32_t BlendCoverage(std::uint32_t dst, std::uint32_t rgb, unsigned coverage);
 
 private:
     SystemFont() = default;
