@@ -124,7 +124,7 @@ void MemoryImage::StretchBltNearest(MemoryImage* src, const Rect& destClipped,
                 for (int i = begin; i < end; ++i)
                     PixelRows::BlendOver(d + i, &line[columns[size_t(i)]], 1);
         } else {
-            PixelRows::Gather(samples.data(), line, columns.data() + begin, end - begin);
+            PixelRows::Gather(samples.data(), line, srcW, columns.data() + begin, end - begin);
             PixelRows::BlendOver(d + begin, pitch, samples.data(), 0, end - begin, count);
         }
         j += count;

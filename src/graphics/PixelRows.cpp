@@ -151,12 +151,27 @@ inline Tail TailOf(int n)
 inline Vec LoadN(const uint32_t* p, Tail t) { return _mm256_maskload_epi32(reinterpret_cast<const int*>(p), t.mask); }
 inline void StoreN(uint32_t* p, Vec x, Tail t) { _mm256_maskstore_epi32(reinterpret_cast<int*>(p), t.mask, x); }
 inline Vec Absent(Tail t) { return _mm256_andnot_si256(t.mask, _mm256_set1_epi32(-1)); }
-inline void GatherRow(uint32_t* out, const uint32_t* line, const int* columns, int n)
+// Eight columns within eight pixels of the first (stretches up, or down by less than eight to
+// seven) are one load and a permutation; others a gather.
+inline void GatherRow(uint32_t* out, const uint32_t* line, int lineWidth, const int* columns, int n)
 {
     const int* base = reinterpret_cast<const int*>(line);
+    const __m256i seven = _mm256_set1_epi32(7);
     int i = 0;
-    for (; i + kLanes <= n; i += kLanes)
-        Store(out + i, _mm256_i32gather_epi32(base, Load(reinterpret_cast<const uint32_t*>(columns + i)), 4));
+    for (; i + kLanes <= n; i += kLanes) {
+        const __m256i at = Load(reinterpret_cast<const uint32_t*>(columns + i));
+        const int first = columns[i];
+        const __m256i offset = _mm256_sub_epi32(at, _mm256_set1_epi32(first));
+        // Offsets in 0 to 7: none above seven, none negative.
+        if (_mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpgt_epi32(offset, seven),
+                                                 _mm256_cmpgt_epi32(Zero(), offset))) == 0) {
+            const int present = lineWidth - first;
+            const __m256i pixels = present >= kLanes ? Load(line + first) : LoadN(line + first, TailOf(present));
+            Store(out + i, _mm256_permutevar8x32_epi32(pixels, offset));
+        } else {
+            Store(out + i, _mm256_i32gather_epi32(base, at, 4));
+        }
+    }
     for (; i < n; ++i)
         out[i] = line[columns[i]];
 }
@@ -389,11 +404,11 @@ void BlendTinted(uint32_t* d, size_t dPitch, const uint32_t* s, size_t sPitch, i
                 tint[3]);
 }
 
-void Gather(uint32_t* out, const uint32_t* line, const int* columns, int n)
+void Gather(uint32_t* out, const uint32_t* line, int lineWidth, const int* columns, int n)
 {
 #ifdef __SSE2__
     if (SimdLevel() == 2)
-        return avx2::GatherRow(out, line, columns, n);
+        return avx2::GatherRow(out, line, lineWidth, columns, n);
 #endif
     for (int i = 0; i < n; ++i)
         out[i] = line[columns[i]];

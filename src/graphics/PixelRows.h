@@ -40,7 +40,7 @@ void BlendTinted(uint32_t* d, size_t dPitch, const uint32_t* s, size_t sPitch, i
 // Added opaquely (Add with translucent false) these words give the translucent result.
 void PremultiplyForAdd(uint32_t* out, const uint32_t* s, size_t n);
 
-// out[i] = line[columns[i]] for n columns, each inside the line.
-void Gather(uint32_t* out, const uint32_t* line, const int* columns, int n);
+// out[i] = line[columns[i]] for n columns, each inside the line of lineWidth pixels.
+void Gather(uint32_t* out, const uint32_t* line, int lineWidth, const int* columns, int n);
 
 } // namespace Vrim::PixelRows
