@@ -184,8 +184,29 @@ inline __m256i Channels(__m256i weighed, __m256i dest, __m256i dw)
                             _mm256_set1_epi16(255));
 }
 
-inline int64_t Fast888Span(uint32_t* row, int64_t k, int64_t last, int32_t& u, int32_t& v, int32_t du,
-                           int32_t dv, const uint32_t* base, size_t W)
+// What the eight-pixel span blends: the plain filtered texels, tinted ones, or an additive sum.
+enum class SpanKind { Plain, Tinted, Additive };
+
+// The weighted sums of both halves' channels, at most 65025 in each 16-bit lane.
+inline __m256i WeighSum(__m256i x0, __m256i x1, __m256i x2, __m256i x3, __m256i s0, __m256i s1, __m256i s2,
+                        __m256i s3)
+{
+    const __m256i p = _mm256_add_epi16(_mm256_mullo_epi16(x0, s0), _mm256_mullo_epi16(x1, s1));
+    const __m256i q = _mm256_add_epi16(_mm256_mullo_epi16(x2, s2), _mm256_mullo_epi16(x3, s3));
+    return _mm256_add_epi16(p, q);
+}
+
+// Eight pixels at a time along a row whose pixels from k to last all have their four texels
+// inside; returns the first pixel left and moves u and v to it. The target's channels are the
+// three low bytes of 32-bit words. Plain and tinted spans are the filtered texels (their weights
+// times the tint's alpha / 256, their channels by (component + 1) / 256, blue after its sum is
+// cut to eight bits) plus the kept share of the destination; additive spans add the sums
+// weighed by factor / 256 (red cut to eight bits first), saturating. Every weight, sum and
+// product fits in 16 bits (the four weights add up to at most 255), so two channels share each
+// 32-bit lane: blue with red, green with alpha.
+template <SpanKind Kind>
+inline int64_t Span888(uint32_t* row, int64_t k, int64_t last, int32_t& u, int32_t& v, int32_t du, int32_t dv,
+                       const uint32_t* base, size_t W, const Params& params)
 {
     if (k + 7 > last)
         return k;
@@ -196,6 +217,12 @@ inline int64_t Fast888Span(uint32_t* row, int64_t k, int64_t last, int32_t& u, i
     __m256i V = _mm256_add_epi32(_mm256_set1_epi32(v), _mm256_mullo_epi32(steps, _mm256_set1_epi32(dv)));
     const __m256i width = _mm256_set1_epi32(int(W)), low = _mm256_set1_epi32(0xfffe), one = _mm256_set1_epi32(1);
     const __m256i full = _mm256_set1_epi32(65536), dwBase = _mm256_set1_epi32(256 | 256 << 16);
+    // Per 16-bit lane: blue and red, then green (and alpha, which is dropped).
+    const uint32_t* f = Kind == SpanKind::Additive ? params.factor : params.color;
+    const int add = Kind == SpanKind::Tinted ? 1 : 0;
+    const __m256i kRB = _mm256_set1_epi32(int((f[2] + add) | (f[0] + add) << 16));
+    const __m256i kG = _mm256_set1_epi32(int(f[1] + add));
+    const __m256i alpha = _mm256_set1_epi16(short(params.alpha));
     const int* t0 = reinterpret_cast<const int*>(base);
     const int* t1 = t0 + 1;
     const int* t2 = t0 + W;
@@ -221,17 +248,43 @@ inline int64_t Fast888Span(uint32_t* row, int64_t k, int64_t last, int32_t& u, i
         const __m256i fy = _mm256_add_epi32(_mm256_and_si256(V, low), one);
         const __m256i gx = _mm256_sub_epi32(full, fx), gy = _mm256_sub_epi32(full, fy);
         // Each weight by its texel's alpha, as (x * y) >> 16 of 16-bit values.
-        const __m256i s0 = BothHalves(_mm256_mulhi_epu16(_mm256_mulhi_epu16(gx, gy), _mm256_srli_epi32(a, 24)));
-        const __m256i s1 = BothHalves(_mm256_mulhi_epu16(_mm256_mulhi_epu16(fx, gy), _mm256_srli_epi32(b, 24)));
-        const __m256i s2 = BothHalves(_mm256_mulhi_epu16(_mm256_mulhi_epu16(gx, fy), _mm256_srli_epi32(c, 24)));
-        const __m256i s3 = BothHalves(_mm256_mulhi_epu16(_mm256_mulhi_epu16(fx, fy), _mm256_srli_epi32(d, 24)));
-        const __m256i dw = _mm256_sub_epi16(dwBase, _mm256_add_epi16(_mm256_add_epi16(s0, s1), _mm256_add_epi16(s2, s3)));
+        __m256i s0 = BothHalves(_mm256_mulhi_epu16(_mm256_mulhi_epu16(gx, gy), _mm256_srli_epi32(a, 24)));
+        __m256i s1 = BothHalves(_mm256_mulhi_epu16(_mm256_mulhi_epu16(fx, gy), _mm256_srli_epi32(b, 24)));
+        __m256i s2 = BothHalves(_mm256_mulhi_epu16(_mm256_mulhi_epu16(gx, fy), _mm256_srli_epi32(c, 24)));
+        __m256i s3 = BothHalves(_mm256_mulhi_epu16(_mm256_mulhi_epu16(fx, fy), _mm256_srli_epi32(d, 24)));
+        if (Kind == SpanKind::Tinted) {
+            s0 = _mm256_srli_epi16(_mm256_mullo_epi16(s0, alpha), 8);
+            s1 = _mm256_srli_epi16(_mm256_mullo_epi16(s1, alpha), 8);
+            s2 = _mm256_srli_epi16(_mm256_mullo_epi16(s2, alpha), 8);
+            s3 = _mm256_srli_epi16(_mm256_mullo_epi16(s3, alpha), 8);
+        }
         __m256i* out = reinterpret_cast<__m256i*>(row + k);
         const __m256i D = _mm256_loadu_si256(out);
-        const __m256i rb = Channels(
-            Weigh(EvenBytes(a), EvenBytes(b), EvenBytes(c), EvenBytes(d), s0, s1, s2, s3), EvenBytes(D), dw);
-        const __m256i ga =
-            Channels(Weigh(OddBytes(a), OddBytes(b), OddBytes(c), OddBytes(d), s0, s1, s2, s3), OddBytes(D), dw);
+        __m256i rb, ga;
+        if (Kind == SpanKind::Plain) {
+            const __m256i dw =
+                _mm256_sub_epi16(dwBase, _mm256_add_epi16(_mm256_add_epi16(s0, s1), _mm256_add_epi16(s2, s3)));
+            rb = Channels(Weigh(EvenBytes(a), EvenBytes(b), EvenBytes(c), EvenBytes(d), s0, s1, s2, s3), EvenBytes(D),
+                          dw);
+            ga = Channels(Weigh(OddBytes(a), OddBytes(b), OddBytes(c), OddBytes(d), s0, s1, s2, s3), OddBytes(D), dw);
+        } else {
+            const __m256i sumRB = WeighSum(EvenBytes(a), EvenBytes(b), EvenBytes(c), EvenBytes(d), s0, s1, s2, s3);
+            const __m256i sumG = WeighSum(OddBytes(a), OddBytes(b), OddBytes(c), OddBytes(d), s0, s1, s2, s3);
+            // (sum x k) >> 16 for the even lanes' one channel, ((sum >> 8) x k) >> 8 for the other.
+            const __m256i whole = _mm256_mulhi_epu16(sumRB, kRB);
+            const __m256i cut = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_srli_epi16(sumRB, 8), kRB), 8);
+            const __m256i g = _mm256_mulhi_epu16(sumG, kG);
+            if (Kind == SpanKind::Tinted) {
+                const __m256i dw =
+                    _mm256_sub_epi16(dwBase, _mm256_add_epi16(_mm256_add_epi16(s0, s1), _mm256_add_epi16(s2, s3)));
+                rb = Channels(_mm256_blend_epi16(cut, whole, 0xAA), EvenBytes(D), dw); // blue cut, red whole
+                ga = Channels(g, OddBytes(D), dw);
+            } else {
+                const __m256i top = _mm256_set1_epi16(255); // red cut, blue whole
+                rb = _mm256_min_epu16(_mm256_add_epi16(_mm256_blend_epi16(whole, cut, 0xAA), EvenBytes(D)), top);
+                ga = _mm256_min_epu16(_mm256_add_epi16(g, OddBytes(D)), top);
+            }
+        }
         _mm256_storeu_si256(out, _mm256_and_si256(_mm256_or_si256(rb, _mm256_slli_epi32(ga, 8)),
                                                   _mm256_set1_epi32(0x00FFFFFF)));
         U = _mm256_add_epi32(U, uStep);
@@ -283,6 +336,14 @@ void Draw(const SurfaceTarget& target, const Params& p, const Texels& texels, co
     constexpr bool kWide = std::is_same_v<P, uint32_t> && std::is_same_v<Formula, Fast888> &&
                            std::is_same_v<Texels, DirectTexels>;
     const bool wide = kWide && PixelRows::SimdEnabled();
+    // Tinted and additive spans onto words of three byte channels (the saturation tables of such
+    // targets hold each sum up to 255 and 255 above).
+    constexpr bool kWideOther = std::is_same_v<P, uint32_t> && std::is_same_v<Texels, DirectTexels> &&
+                                (std::is_same_v<Formula, TintedGeneric> || std::is_same_v<Formula, Additive>);
+    const bool byteChannels = p.mask[0] == 0xFF0000 && p.mask[1] == 0xFF00 && p.mask[2] == 0xFF &&
+                              p.shift[0] == 16 && p.shift[1] == 8 && p.shift[2] == 0 && p.bits[0] == 8 &&
+                              p.bits[1] == 8 && p.bits[2] == 8;
+    const bool wideOther = kWideOther && byteChannels && PixelRows::SimdLevel() >= 2;
 #endif
     // A pixel whose four texels all lie inside: read directly.
     auto inner = [&](P& d, int32_t u, int32_t v) {
@@ -377,7 +438,12 @@ void Draw(const SurfaceTarget& target, const Params& p, const Texels& texels, co
 #ifdef __SSE2__
         if constexpr (kWide)
             if (wide && PixelRows::SimdLevel() >= 2)
-                k = Fast888Span(reinterpret_cast<uint32_t*>(row), k, last, u, v, du, dv, &texels.pixels[origin], W);
+                k = Span888<SpanKind::Plain>(reinterpret_cast<uint32_t*>(row), k, last, u, v, du, dv,
+                                             &texels.pixels[origin], W, p);
+        if constexpr (kWideOther)
+            if (wideOther)
+                k = Span888<std::is_same_v<Formula, Additive> ? SpanKind::Additive : SpanKind::Tinted>(
+                    reinterpret_cast<uint32_t*>(row), k, last, u, v, du, dv, &texels.pixels[origin], W, p);
 #endif
         for (; k <= last; ++k, u += du, v += dv)
             inner(row[k], u, v);

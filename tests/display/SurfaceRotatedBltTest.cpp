@@ -257,34 +257,50 @@ TEST(SurfaceRotatedBlt, EveryLoopMatchesTheReferenceOnRandomInput)
 TEST(SurfaceRotatedBlt, LongRowsMatchTheReference)
 {
     // Rows long enough for several groups of the eight-pixel loop and a remainder, turned and
-    // not, at fractional positions, onto 32-bit targets in both channel orders.
+    // not, at fractional positions, onto 32-bit targets in both channel orders, plain, tinted
+    // (alpha full, partial and none; components 0 and 255) and additive.
+    const struct {
+        Color color;
+        DrawMode mode;
+    } blends[] = {
+        {Color::White, DrawMode::Normal},
+        {Color(180, 60, 250, 200), DrawMode::Normal},
+        {Color(255, 0, 255, 255), DrawMode::Normal},
+        {Color(17, 140, 3, 0), DrawMode::Normal},
+        {Color::White, DrawMode::Additive},
+        {Color(180, 60, 250, 200), DrawMode::Additive},
+        {Color(0, 255, 90, 255), DrawMode::Additive},
+    };
     for (int level : {2, 1, 0}) {
         Vrim::PixelRows::SetSimdLevel(level);
         std::mt19937 rng(12);
-        for (bool rgbOrder : {true, false})
-            for (int round = 0; round < 24; ++round) {
-                SCOPED_TRACE(testing::Message() << "level " << level << " rgbOrder " << rgbOrder << " round " << round);
-                Surface s(k888, 90, 70);
-                s.Randomise(rng);
-                const Texels src = RandomTexels(61, 45, false, rng);
-                RotatedBlt b;
-                b.srcRect = Rect(int(rng() % 5), int(rng() % 5), 37 + int(rng() % 20), 30 + int(rng() % 10));
-                b.x = float(rng() % 3000) / 100.0f;
-                b.y = float(rng() % 2000) / 100.0f;
-                b.angle = round % 3 == 0 ? 0.0 : (int(rng() % 6283) - 3141) / 1000.0;
-                b.centerX = float(rng() % 3000) / 100.0f;
-                b.centerY = float(rng() % 2000) / 100.0f;
-                b.color = Color::White;
-                b.drawMode = DrawMode::Normal;
-                b.wholeEdges = round % 2 == 0;
-                b.bounds = Bounds(b, Rect(0, 0, s.width, s.height));
-                if (b.bounds.mWidth <= 0 || b.bounds.mHeight <= 0)
-                    continue;
-                Surface expect = s;
-                ReferenceRotated(expect, rgbOrder, src, b);
-                SurfaceRotatedBlt(s.Target(), s.channels, rgbOrder, src.View(), b);
-                ASSERT_EQ(expect.bytes, s.bytes);
-            }
+        for (const auto& blend : blends)
+            for (bool rgbOrder : {true, false})
+                for (int round = 0; round < 24; ++round) {
+                    SCOPED_TRACE(testing::Message() << "level " << level << " rgbOrder " << rgbOrder << " round " << round
+                                                    << " colour " << blend.color.mRed << "," << blend.color.mAlpha
+                                                    << " mode " << int(blend.mode));
+                    Surface s(k888, 90, 70);
+                    s.Randomise(rng);
+                    const Texels src = RandomTexels(61, 45, false, rng);
+                    RotatedBlt b;
+                    b.srcRect = Rect(int(rng() % 5), int(rng() % 5), 37 + int(rng() % 20), 30 + int(rng() % 10));
+                    b.x = float(rng() % 3000) / 100.0f;
+                    b.y = float(rng() % 2000) / 100.0f;
+                    b.angle = round % 3 == 0 ? 0.0 : (int(rng() % 6283) - 3141) / 1000.0;
+                    b.centerX = float(rng() % 3000) / 100.0f;
+                    b.centerY = float(rng() % 2000) / 100.0f;
+                    b.color = blend.color;
+                    b.drawMode = blend.mode;
+                    b.wholeEdges = round % 2 == 0;
+                    b.bounds = Bounds(b, Rect(0, 0, s.width, s.height));
+                    if (b.bounds.mWidth <= 0 || b.bounds.mHeight <= 0)
+                        continue;
+                    Surface expect = s;
+                    ReferenceRotated(expect, rgbOrder, src, b);
+                    SurfaceRotatedBlt(s.Target(), s.channels, rgbOrder, src.View(), b);
+                    ASSERT_EQ(expect.bytes, s.bytes);
+                }
     }
     Vrim::PixelRows::SetSimdEnabled(true);
 }
