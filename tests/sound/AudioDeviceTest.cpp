@@ -307,6 +307,69 @@ TEST_F(AudioDeviceTest, MixMatchesTheFrameByFrameRules)
     }
 }
 
+// Every width of the mixer's loops (a frame at a time, SSE2, AVX2 where the processor has them)
+// against the frame-by-frame rules: long voices of each format at the output rate, resampled
+// at both ends of the frequency range and between, mixed in blocks that start and end anywhere
+// inside the wide steps.
+TEST_F(AudioDeviceTest, EveryMixerWidthMixesByTheRules)
+{
+    const int widest = MixerSimdLevel();
+    struct Restore {
+        int level;
+        ~Restore() { SetMixerSimdLevel(level); }
+    } restore{widest};
+    const uint32_t rates[] = {44100, 22050, 11025, 48000, 100, 100000, 44101, 32000};
+    for (int level = 0; level <= widest; ++level) {
+        SetMixerSimdLevel(level);
+        ASSERT_EQ(MixerSimdLevel(), level);
+        std::mt19937 rng(5 + level);
+        for (uint32_t rate : rates)
+            for (int format = 0; format < 4; ++format) {
+                SCOPED_TRACE(testing::Message() << "level " << level << " rate " << rate << " format " << format);
+                const uint16_t channels = uint16_t(1 + format % 2), bits = format < 2 ? 16 : 8;
+                const uint32_t frames = 50 + rng() % 3000;
+                std::vector<uint8_t> bytes(size_t(frames) * channels * bits / 8);
+                // Full-scale noise, with runs at the extremes where the interpolation's products peak.
+                for (size_t i = 0; i < bytes.size(); ++i)
+                    bytes[i] = i % 64 < 16 ? uint8_t(i % 2 ? 0x80 : 0x7F) : i % 64 < 24 ? 0xFF : uint8_t(rng());
+                ModelVoice m;
+                for (uint32_t f = 0; f < frames; ++f)
+                    for (int ch = 0; ch < 2; ++ch) {
+                        const size_t at = (size_t(f) * channels + (channels == 2 ? size_t(ch) : 0)) * bits / 8;
+                        const int32_t v = bits == 8 ? (int32_t(bytes[at]) - 128) * 256
+                                                    : int16_t(bytes[at] | bytes[at + 1] << 8);
+                        (ch ? m.right : m.left).push_back(v);
+                    }
+                const int32_t volume = rng() % 3 ? -int32_t(rng() % 2000) : 0;
+                const int32_t pan = rng() % 3 ? int32_t(rng() % 4001) - 2000 : 0;
+                auto b = Make(Format(channels, rate, bits), bytes.data(), uint32_t(bytes.size()));
+                ASSERT_EQ(b->SetVolume(volume), kAudioOk);
+                ASSERT_EQ(b->SetPan(pan), kAudioOk);
+                const uint32_t start = rng() % frames;
+                ASSERT_EQ(b->SetCurrentPosition(start * channels * bits / 8), kAudioOk);
+                m.looping = rate != 100000;
+                ASSERT_EQ(b->Play(m.looping ? kPlayLooping : 0), kAudioOk);
+                m.position = uint64_t(start) << 32;
+                m.step = (uint64_t(rate) << 32) / kOutputRate;
+                uint32_t l, r;
+                GainsForPan(pan, &l, &r);
+                m.gl = (int64_t(GainForVolume(volume)) * l) >> 16;
+                m.gr = (int64_t(GainForVolume(volume)) * r) >> 16;
+                for (int block = 0; block < 6; ++block) {
+                    const size_t n = 1 + rng() % 1500;
+                    std::vector<int64_t> acc(n * 2, 0);
+                    m.Add(acc.data(), n);
+                    std::vector<int16_t> want(n * 2);
+                    for (size_t i = 0; i < want.size(); ++i)
+                        want[i] = int16_t(std::clamp<int64_t>(acc[i], -32768, 32767));
+                    std::vector<int16_t> out(n * 2, 12345);
+                    mDevice->Mix(out.data(), n);
+                    ASSERT_EQ(out, want) << "block " << block;
+                }
+            }
+    }
+}
+
 TEST_F(AudioDeviceTest, LoopsAndClamps)
 {
     auto a = Mono16({30000, -30000, 5});

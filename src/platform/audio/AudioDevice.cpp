@@ -6,6 +6,7 @@
 
 #include "platform/audio/AudioCore.h"
 #include "platform/audio/AudioOutput.h"
+#include "platform/audio/MixKernels.h"
 #include "platform/Backend.h"
 
 namespace plat {
@@ -13,6 +14,7 @@ namespace plat {
 namespace {
 
 std::atomic<uint32_t> gWaveOutVolume{65535};
+std::atomic<int> gMixLevel{WidestMixLevel()};
 
 struct ResultName {
     AudioResult result;
@@ -56,7 +58,9 @@ Gains VoiceGains(int32_t volume, int32_t pan)
 // Reads of interleaved sources as 16-bit-scaled samples.
 template <int Bits, int Channels>
 struct Samples {
+    static constexpr int kBits = Bits, kChannels = Channels;
     const uint8_t* bytes;
+    const uint8_t* Bytes() const { return bytes; }
     int32_t At(size_t frame, int ch) const
     {
         const uint8_t* p = bytes + (frame * Channels + size_t(Channels == 2 ? ch : 0)) * (Bits / 8);
@@ -68,7 +72,9 @@ struct Samples {
 };
 template <int Channels>
 struct PendingSamples {
+    static constexpr int kBits = 16, kChannels = Channels;
     const int16_t* samples;
+    const uint8_t* Bytes() const { return reinterpret_cast<const uint8_t*>(samples); }
     int32_t At(size_t frame, int ch) const { return samples[frame * Channels + size_t(Channels == 2 ? ch : 0)]; }
 };
 
@@ -79,6 +85,14 @@ struct PendingSamples {
 template <typename Source>
 uint64_t MixRun(const Source& src, uint64_t position, uint64_t step, const Gains& g, int32_t* acc, size_t n)
 {
+    if (const int level = MixerSimdLevel(); level > 0) {
+        WideRun run{src.Bytes(), Source::kBits, Source::kChannels, position, step,
+                    static_cast<int32_t>(g.left), static_cast<int32_t>(g.right), acc, n};
+        MixWideRun(level, run);
+        position = run.position;
+        acc = run.acc;
+        n = run.frames;
+    }
     if ((position & 0xFFFFFFFFull) == 0 && step == (1ull << 32)) {
         const size_t first = static_cast<size_t>(position >> 32);
         for (size_t i = 0; i < n; ++i) {
@@ -253,6 +267,9 @@ void GainsForPan(int32_t pan, uint32_t* left, uint32_t* right)
     *right = pan < 0 ? GainForVolume(pan) : 65536;
 }
 
+void SetMixerSimdLevel(int level) { gMixLevel.store(std::clamp(level, 0, WidestMixLevel()), std::memory_order_relaxed); }
+int MixerSimdLevel() { return gMixLevel.load(std::memory_order_relaxed); }
+
 uint32_t GetWaveOutVolume() { return gWaveOutVolume.load(); }
 void SetWaveOutVolume(uint32_t value) { gWaveOutVolume.store(std::min<uint32_t>(value, 65535)); }
 
@@ -319,7 +336,9 @@ void AudioCore::Mix(int16_t* out, size_t frames)
             if (s->playing) MixStream(*s, mAccum.data(), frames);
     }
     const int64_t master = GetWaveOutVolume();
-    if (master == 65535) {  // x * 65535 / 65535 is x
+    if (master == 65535 && MixerSimdLevel() > 0) {
+        ClampToOutputSse2(mAccum.data(), out, frames * 2);
+    } else if (master == 65535) {  // x * 65535 / 65535 is x
         for (size_t i = 0; i < frames * 2; ++i)
             out[i] = static_cast<int16_t>(std::clamp<int32_t>(mAccum[i], -32768, 32767));
     } else {

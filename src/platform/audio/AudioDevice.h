@@ -191,6 +191,11 @@ private:
 uint32_t GetWaveOutVolume();
 void SetWaveOutVolume(uint32_t value);
 
+// How wide the mixer's loops go: 0 a frame at a time, 1 SSE2, 2 AVX2 (at most what the processor
+// has; the widest by default). The output is the same at every level.
+void SetMixerSimdLevel(int level);
+int MixerSimdLevel();
+
 // Conversions used by the mixer: gain in 1/65536 for hundredths of a decibel, and the pair of
 // channel gains for a pan.
 uint32_t GainForVolume(int32_t hundredthsDb);
