@@ -5,7 +5,7 @@
 #include <jpeglib.h>
 #include <png.h>
 
-#include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -157,6 +157,12 @@ int Difference(const uint32_t* ours, const std::vector<uint32_t>& peer)
     return ours ? bench::MaxChannelDifference(ours, peer.data(), peer.size(), true) : 256;
 }
 
+// A decode that fails counts as every channel differing.
+int Difference(const std::unique_ptr<Image>& ours, const std::vector<uint32_t>& peer)
+{
+    return Difference(ours ? ours->mPixels : nullptr, peer);
+}
+
 } // namespace
 
 int main()
@@ -164,20 +170,25 @@ int main()
     std::printf("Image files: ours (ImageLib) against libpng's and libjpeg's own interfaces\n");
     const std::vector<uint8_t> png = EncodePngBytes(Picture()), jpeg = EncodeJpegBytes(Picture());
 
-    bench::PrintCheck("png-decode", "libpng", Difference(Ours(png, true)->mPixels, PeerPng(png)), 0,
+    bench::PrintCheck("png-decode", "libpng", Difference(Ours(png, true), PeerPng(png)), 0,
                       "lossless: the same pixels");
     bench::Case("png-decode", [&] { Ours(png, true); }, "libpng", [&] { PeerPng(png); });
 
-    bench::PrintCheck("jpeg-decode", "libjpeg", Difference(Ours(jpeg, false)->mPixels, PeerJpeg(jpeg)), 0,
+    bench::PrintCheck("jpeg-decode", "libjpeg", Difference(Ours(jpeg, false), PeerJpeg(jpeg)), 0,
                       "the same decoder and settings");
     bench::Case("jpeg-decode", [&] { Ours(jpeg, false); }, "libjpeg", [&] { PeerJpeg(jpeg); });
 
     Image image(kW, kH);
     std::copy(Picture().begin(), Picture().end(), image.mPixels);
+    const std::vector<uint8_t> ourFile = Written([&](std::FILE* f) { EncodePng(f, image); });
+    const std::vector<uint8_t> peerFile = Written(PeerWrite);
+    // Equal sizes show both compress alike (the same zlib level and row filters).
+    const std::string why = "both files read back to the picture's pixels; files of " +
+                            std::to_string(ourFile.size()) + " and " + std::to_string(peerFile.size()) + " bytes";
     bench::PrintCheck("png-write", "libpng",
-                      Difference(PeerPng(Written([&](std::FILE* f) { EncodePng(f, image); })).data(),
-                                 PeerPng(Written(PeerWrite))),
-                      0, "both files read back to the same pixels");
+                      std::max(Difference(PeerPng(ourFile).data(), Picture()),
+                               Difference(PeerPng(peerFile).data(), Picture())),
+                      0, why.c_str());
     std::FILE* null = std::fopen("/dev/null", "wb");
     bench::Case("png-write", [&] { EncodePng(null, image); }, "libpng", [&] { PeerWrite(null); });
     std::fclose(null);
