@@ -127,26 +127,33 @@ inline void Walk(const RasterVertex* corners, uint8_t* destBits, int32_t destPit
 
     const RasterRowBand band = gRasterRowBand;
     auto rows = [&](int32_t firstRow, int32_t endRow, int32_t shortX, int32_t shortSlope) {
+        // The long edge's values in locals of their own, kept in registers over the rows: in
+        // the captured array each row's word-sized sums were read back as wider loads, which
+        // wait for the stores to retire.
+        int32_t x = longX;
+        int32_t lc[N > 0 ? N : 1];
+        for (int k = 0; k < N; ++k)
+            lc[k] = longC[k];
         uint8_t* row = destBits + intptr_t(firstRow) * rowStep;
         for (int32_t y = firstRow; y < endRow; ++y) {
             if (y < band.first || y >= band.end) {
-                longX = Add(longX, slopeX);
+                x = Add(x, slopeX);
                 for (int k = 0; k < N; ++k)
-                    longC[k] = Add(longC[k], slopeC[k]);
+                    lc[k] = Add(lc[k], slopeC[k]);
                 shortX = Add(shortX, shortSlope);
                 row += rowStep;
                 continue;
             }
-            int32_t left = longIsLeft ? longX : shortX;
-            int32_t right = longIsLeft ? shortX : longX;
+            int32_t left = longIsLeft ? x : shortX;
+            int32_t right = longIsLeft ? shortX : x;
             int32_t start = std::max(Ceiling(left), minX);
             int32_t end = std::min(Ceiling(right), maxX);
             int32_t count = Diff(end, start) >> 16;
             if (count > 0) {
                 uint32_t c[N > 0 ? N : 1];
-                const int32_t offset = Diff(start, longX);
+                const int32_t offset = Diff(start, x);
                 for (int k = 0; k < N; ++k)
-                    c[k] = uint32_t(Add(longC[k], Scaled(Product(grad[k], offset))));
+                    c[k] = uint32_t(Add(lc[k], Scaled(Product(grad[k], offset))));
                 Pixel* px = reinterpret_cast<Pixel*>(row) + (start >> 16);
                 if constexpr (requires { shade.Span(px, count, c, grad); }) {
                     shade.Span(px, count, c, grad);
@@ -158,12 +165,15 @@ inline void Walk(const RasterVertex* corners, uint8_t* destBits, int32_t destPit
                     }
                 }
             }
-            longX = Add(longX, slopeX);
+            x = Add(x, slopeX);
             for (int k = 0; k < N; ++k)
-                longC[k] = Add(longC[k], slopeC[k]);
+                lc[k] = Add(lc[k], slopeC[k]);
             shortX = Add(shortX, shortSlope);
             row += rowStep;
         }
+        longX = x;
+        for (int k = 0; k < N; ++k)
+            longC[k] = lc[k];
     };
 
     if (upper) {

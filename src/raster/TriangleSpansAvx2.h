@@ -122,6 +122,16 @@ template <bool Argb>
     return _mm256_loadu_si256(reinterpret_cast<const Vec*>(p));
 }
 
+// Eight adjoining words from p, or the lanes of mask only (the others give 0 and are not read).
+template <bool Masked>
+[[gnu::always_inline]] inline Vec LoadRun(const uint32_t* p, Vec mask)
+{
+    if constexpr (Masked)
+        return _mm256_maskload_epi32(reinterpret_cast<const int*>(p), mask);
+    else
+        return Load(p);
+}
+
 // Eight texels at the indices; Masked: only the lanes of mask are read (the others give 0).
 template <bool Masked>
 [[gnu::always_inline]] inline Vec Gather(const uint32_t* bits, Vec index, Vec mask)
@@ -151,8 +161,8 @@ template <bool Masked, bool Checked>
 {
     const Vec index = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(v, 16), Set(uint32_t(t.width))),
                                        _mm256_srli_epi32(u, 16));
-    if (!Masked && !Checked && Adjoining(index))
-        return Load(t.bits + uint32_t(_mm256_cvtsi256_si32(index)));
+    if (!Checked && Adjoining(index))
+        return LoadRun<Masked>(t.bits + uint32_t(_mm256_cvtsi256_si32(index)), mask);
     return Taps<Masked, Checked>(t, index, mask);
 }
 
@@ -166,12 +176,12 @@ template <bool Masked, bool Checked>
                                        _mm256_srai_epi32(us, 16));
     const Vec below = _mm256_add_epi32(index, width);
     Vec t0, t1, t2, t3;
-    if (!Masked && !Checked && Adjoining(index)) {
+    if (!Checked && Adjoining(index)) {
         const uint32_t* at = t.bits + uint32_t(_mm256_cvtsi256_si32(index));
-        t0 = Load(at);
-        t1 = Load(at + 1);
-        t2 = Load(at + t.width);
-        t3 = Load(at + t.width + 1);
+        t0 = LoadRun<Masked>(at, mask);
+        t1 = LoadRun<Masked>(at + 1, mask);
+        t2 = LoadRun<Masked>(at + t.width, mask);
+        t3 = LoadRun<Masked>(at + t.width + 1, mask);
     } else if constexpr (Checked) {
         const Vec one = Set(1);
         t0 = Taps<Masked, true>(t, index, mask);
