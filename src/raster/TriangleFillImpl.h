@@ -648,14 +648,18 @@ struct TexShader {
         constexpr bool kOpaque =
             !kFactor && ((Blend == kBlendNormal && !kAlpha) || Blend == kBlendReplace);
         constexpr bool kWeighed = Blend == kBlendNormal && (kAlpha || kFactor);
-        if constexpr (kWords && (kWeighed || kOpaque)) {
+        constexpr bool kAdded = Blend == kBlendAdditive || Blend == kBlendAdd;
+        if constexpr (kWords && (kWeighed || kOpaque || kAdded)) {
             if (count >= 2 && gRasterAvx2.load(std::memory_order_relaxed)) {
                 constexpr avx2::SpanKind kKind{kBilinear,
                                                kMod,
                                                kVertex,
                                                kAlpha,
                                                Group == RASTER_GROUP_ARGB8888,
-                                               kOpaque ? avx2::Write::Opaque : avx2::Write::Weighed};
+                                               kOpaque    ? avx2::Write::Opaque
+                                               : kWeighed ? avx2::Write::Weighed
+                                               : Blend == kBlendAdd ? avx2::Write::Add
+                                                                    : avx2::Write::Additive};
                 uint32_t* words = reinterpret_cast<uint32_t*>(px);
                 // Spans whose fetches all lie inside read without bounds and in runs where they adjoin.
                 if (kBilinear ? SpanTapsInside(tex, c[0], c[1], grad[0], grad[1], count)

@@ -221,10 +221,11 @@ template <bool Masked, bool Checked>
 }
 
 // What a textured span writes: the sample weighed by its alpha and factors and blended (or
-// written opaque from alpha 240 on), or the sample written opaque (Dest::Opaque of the 32-bit
+// written opaque from alpha 240 on); the sample written opaque (Dest::Opaque of the 32-bit
 // groups, which the replacing blend and the fillers without the texture's alpha or a factor
-// write).
-enum class Write { Weighed, Opaque };
+// write); the sample weighed by its alpha and factors and added (the additive blend), or
+// scaled by the factors only and added (the unweighted additive blend).
+enum class Write { Weighed, Opaque, Additive, Add };
 
 // The options of a textured span, as the filler has them.
 struct SpanKind {
@@ -270,6 +271,33 @@ template <SpanKind K>
     return out;
 }
 
+// TexShader's Other for the two additive blends onto 32-bit words: the channels added with
+// saturation, ARGB8888 words keeping their alpha, RGB888 words given 255.
+template <SpanKind K>
+[[gnu::always_inline]] inline Vec Added(Vec d, Vec sample, Vec rawAlpha, const Factors& f)
+{
+    constexpr bool kFactor = K.modulate || K.vertex;
+    const Vec rgb = Set(0xFFFFFF);
+    Vec m = kFactor ? Scale(sample, f.rb, f.g) : _mm256_and_si256(sample, rgb);
+    if constexpr (K.how == Write::Additive) {
+        if constexpr (K.bilinear) {
+            // Premultiplied by the filter already: scaled by the alpha factor only.
+            if constexpr (kFactor)
+                m = Scale(m, Both(f.a), f.a);
+        } else if constexpr (kFactor || K.textureAlpha) {
+            const Vec raw = K.textureAlpha ? rawAlpha : Set(255);
+            const Vec sa = kFactor ? _mm256_srli_epi32(_mm256_mullo_epi16(raw, f.a), 8) : raw;
+            m = Scale(m, Both(sa), sa);
+        }
+    }
+    Vec out = _mm256_adds_epu8(d, m);
+    if constexpr (!K.argb)
+        out = _mm256_or_si256(out, Set(0xFF000000u));
+    if constexpr (K.how == Write::Additive && K.textureAlpha)
+        out = _mm256_blendv_epi8(d, out, _mm256_cmpgt_epi32(rawAlpha, Set(8)));
+    return out;
+}
+
 [[gnu::always_inline]] inline int Lanes(Vec mask) { return _mm256_movemask_ps(_mm256_castsi256_ps(mask)); }
 
 // Eight pixels of a textured span, or the lanes of mask only. Weighed steps whose lanes are
@@ -289,6 +317,9 @@ template <SpanKind K, bool Masked, bool Checked>
     Vec out;
     if constexpr (K.how == Write::Opaque) {
         out = _mm256_or_si256(sample, Set(0xFF000000u));
+    } else if constexpr (K.how == Write::Additive || K.how == Write::Add) {
+        const Vec d = Masked ? _mm256_maskload_epi32(at, mask) : Load(px);
+        out = Added<K>(d, sample, rawAlpha, f);
     } else {
         const Source src = Weigh<K>(sample, rawAlpha, f);
         const Vec shown = Masked ? _mm256_and_si256(src.shown, mask) : src.shown;
