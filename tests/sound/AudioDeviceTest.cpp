@@ -310,7 +310,8 @@ TEST_F(AudioDeviceTest, MixMatchesTheFrameByFrameRules)
 // Every width of the mixer's loops (a frame at a time, SSE2, AVX2 where the processor has them)
 // against the frame-by-frame rules: long voices of each format at the output rate, resampled
 // at both ends of the frequency range and between, mixed in blocks that start and end anywhere
-// inside the wide steps.
+// inside the wide steps; played by up to four copies at once under system volumes from none to
+// full, so that sums beyond 16 bits are scaled before they are clamped.
 TEST_F(AudioDeviceTest, EveryMixerWidthMixesByTheRules)
 {
     const int widest = MixerSimdLevel();
@@ -355,13 +356,24 @@ TEST_F(AudioDeviceTest, EveryMixerWidthMixesByTheRules)
                 GainsForPan(pan, &l, &r);
                 m.gl = (int64_t(GainForVolume(volume)) * l) >> 16;
                 m.gr = (int64_t(GainForVolume(volume)) * r) >> 16;
+                std::vector<std::unique_ptr<SoundBuffer>> copies;
+                for (int c = int(rng() % 4); c > 0; --c) {
+                    copies.emplace_back();
+                    ASSERT_EQ(mDevice->DuplicateSoundBuffer(*b, copies.back()), kAudioOk);
+                    ASSERT_EQ(copies.back()->SetCurrentPosition(start * channels * bits / 8), kAudioOk);
+                    ASSERT_EQ(copies.back()->Play(m.looping ? kPlayLooping : 0), kAudioOk);
+                }
+                const uint32_t masters[] = {65535, 0, 1, 32768, 65534, uint32_t(rng() % 65536)};
+                const int64_t master = masters[rng() % 6];
+                SetWaveOutVolume(uint32_t(master));
                 for (int block = 0; block < 6; ++block) {
                     const size_t n = 1 + rng() % 1500;
                     std::vector<int64_t> acc(n * 2, 0);
                     m.Add(acc.data(), n);
                     std::vector<int16_t> want(n * 2);
                     for (size_t i = 0; i < want.size(); ++i)
-                        want[i] = int16_t(std::clamp<int64_t>(acc[i], -32768, 32767));
+                        want[i] = int16_t(std::clamp<int64_t>(acc[i] * int64_t(1 + copies.size()) * master / 65535,
+                                                              -32768, 32767));
                     std::vector<int16_t> out(n * 2, 12345);
                     mDevice->Mix(out.data(), n);
                     ASSERT_EQ(out, want) << "block " << block;

@@ -336,8 +336,11 @@ void AudioCore::Mix(int16_t* out, size_t frames)
             if (s->playing) MixStream(*s, mAccum.data(), frames);
     }
     const int64_t master = GetWaveOutVolume();
-    if (master == 65535 && MixerSimdLevel() > 0) {
-        ClampToOutputSse2(mAccum.data(), out, frames * 2);
+    if (MixerSimdLevel() > 0) {
+        if (master == 65535)
+            ClampToOutputSse2(mAccum.data(), out, frames * 2);
+        else
+            ScaleToOutputSse2(mAccum.data(), out, frames * 2, static_cast<uint32_t>(master));
     } else if (master == 65535) {  // x * 65535 / 65535 is x
         for (size_t i = 0; i < frames * 2; ++i)
             out[i] = static_cast<int16_t>(std::clamp<int32_t>(mAccum[i], -32768, 32767));

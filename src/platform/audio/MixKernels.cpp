@@ -284,6 +284,26 @@ void ClampToOutputSse2(const int32_t* acc, int16_t* out, size_t samples)
         out[i] = static_cast<int16_t>(std::clamp<int32_t>(acc[i], -32768, 32767));
 }
 
+void ScaleToOutputSse2(const int32_t* acc, int16_t* out, size_t samples, uint32_t master)
+{
+    // sum * master is exact in a double; so is its quotient by 65535 truncated: a quotient that
+    // is not whole lies at least 1/65535 from the next whole number, far beyond its rounding.
+    const __m128d m = _mm_set1_pd(double(master)), d = _mm_set1_pd(65535.0);
+    const __m128d lo = _mm_set1_pd(-32768.0), hi = _mm_set1_pd(32767.0);
+    auto scaled = [&](__m128i two) {
+        const __m128d q = _mm_div_pd(_mm_mul_pd(_mm_cvtepi32_pd(two), m), d);
+        return _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(q, lo), hi));
+    };
+    size_t i = 0;
+    for (; i + 4 <= samples; i += 4) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(acc + i));
+        const __m128i q = _mm_unpacklo_epi64(scaled(x), scaled(_mm_shuffle_epi32(x, _MM_SHUFFLE(1, 0, 3, 2))));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(q, q));
+    }
+    for (; i < samples; ++i)
+        out[i] = static_cast<int16_t>(std::clamp<int64_t>(int64_t(acc[i]) * master / 65535, -32768, 32767));
+}
+
 int WidestMixLevel()
 {
     // Static initialisers may run before the processor's features are read in.
@@ -294,6 +314,12 @@ int WidestMixLevel()
 #else
 
 void MixWideRun(int, WideRun&) {}
+
+void ScaleToOutputSse2(const int32_t* acc, int16_t* out, size_t samples, uint32_t master)
+{
+    for (size_t i = 0; i < samples; ++i)
+        out[i] = static_cast<int16_t>(std::clamp<int64_t>(int64_t(acc[i]) * master / 65535, -32768, 32767));
+}
 
 void ClampToOutputSse2(const int32_t* acc, int16_t* out, size_t samples)
 {

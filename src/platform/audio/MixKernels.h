@@ -24,8 +24,10 @@ struct WideRun {
 // the frame-by-frame loop does; advances position, acc and frames past them.
 void MixWideRun(int level, WideRun& run);
 
-// Interleaved sums clamped to 16 bits.
+// Interleaved sums clamped to 16 bits; or first scaled by master / 65535 (truncated) for a
+// system volume below full.
 void ClampToOutputSse2(const int32_t* acc, int16_t* out, size_t samples);
+void ScaleToOutputSse2(const int32_t* acc, int16_t* out, size_t samples, uint32_t master);
 
 // 2 when the processor has AVX2, 1 with SSE2 only, 0 elsewhere.
 int WidestMixLevel();
