@@ -1,8 +1,5 @@
 #include "platform/Backend.h"
 
-#include <cstdlib>
-#include <cstring>
-
 #include "platform/Debug.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/sdl/SdlBackend.h"
@@ -13,23 +10,38 @@ namespace {
 std::unique_ptr<Backend> gBackend;
 }  // namespace
 
-bool HeadlessRequested()
+std::unique_ptr<Window> Backend::CreateWindow(const WindowDesc& desc)
 {
-    const char* value = std::getenv("KELVARRA_HEADLESS");
-    return value && std::strcmp(value, "1") == 0;
+    std::string error;
+    std::unique_ptr<Window> window = CreateWindow(desc, error);
+    if (!window)
+        DebugOutputF("Window creation failed (%s back end): %s\n", Name(), error.c_str());
+    return window;
+}
+
+std::unique_ptr<Backend> CreateBackend(BackendKind kind, std::string& error)
+{
+    BackendRequest request;
+    request.window = kind;
+    const BackendSet set = ChooseBackends(request);
+    if (set.window == BackendKind::Headless)
+        return std::make_unique<HeadlessBackend>();
+    if (auto sdl = SdlBackend::Create(error))
+        return sdl;
+    if (!set.headlessWithoutVideo)
+        return nullptr;
+    DebugOutputF("No video (%s): running without a window\n", error.c_str());
+    error.clear();
+    return std::make_unique<HeadlessBackend>();
 }
 
 std::unique_ptr<Backend> CreateBackend(BackendKind kind)
 {
-    if (kind == BackendKind::Headless || (kind == BackendKind::Automatic && HeadlessRequested()))
-        return std::make_unique<HeadlessBackend>();
     std::string error;
-    if (auto sdl = SdlBackend::Create(error))
-        return sdl;
-    if (kind == BackendKind::Sdl)
-        return nullptr;
-    DebugOutputF("No video (%s): running without a window\n", error.c_str());
-    return std::make_unique<HeadlessBackend>();
+    std::unique_ptr<Backend> backend = CreateBackend(kind, error);
+    if (!backend)
+        DebugOutputF("No %s window back end: %s\n", NameOf(kind), error.c_str());
+    return backend;
 }
 
 Backend& GetBackend()

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/BackendChoice.h"
 #include "platform/Window.h"
 
 // The system services behind a window: windows, the desktop, message boxes, the clipboard.
@@ -25,7 +26,10 @@ public:
     virtual const char* Name() const = 0;
     virtual bool IsHeadless() const = 0;
 
-    virtual std::unique_ptr<Window> CreateWindow(const WindowDesc& desc) = 0;
+    // Null on failure, with the system's reason in error.
+    [[nodiscard]] virtual std::unique_ptr<Window> CreateWindow(const WindowDesc& desc, std::string& error) = 0;
+    // The same, the reason of a failure logged.
+    [[nodiscard]] std::unique_ptr<Window> CreateWindow(const WindowDesc& desc);
     // Moves the system's pending events into the windows' queues.
     virtual void PumpEvents() = 0;
     virtual DesktopInfo Desktop() = 0;
@@ -40,14 +44,11 @@ public:
     virtual bool OpenUrl(std::string_view url) = 0;
 };
 
-enum class BackendKind { Automatic, Sdl, Headless };
-
-// Whether the environment asks for the headless services (KELVARRA_HEADLESS=1): the headless
-// window back end and the silent audio output. The one place where that choice is read.
-bool HeadlessRequested();
-
-// Automatic: headless when KELVARRA_HEADLESS=1 or the SDL video cannot start.
-std::unique_ptr<Backend> CreateBackend(BackendKind kind = BackendKind::Automatic);
+// Automatic: as ChooseBackends says, headless when the SDL video cannot start. Null on failure
+// (only a back end asked for by name fails), with the reason in error.
+[[nodiscard]] std::unique_ptr<Backend> CreateBackend(BackendKind kind, std::string& error);
+// The same, the reason of a failure logged.
+[[nodiscard]] std::unique_ptr<Backend> CreateBackend(BackendKind kind = BackendKind::Automatic);
 
 // The process-wide back end, made by CreateBackend on first use.
 Backend& GetBackend();

@@ -22,7 +22,8 @@ public:
 
 class FramedBackend : public plat::HeadlessBackend {
 public:
-    std::unique_ptr<plat::Window> CreateWindow(const plat::WindowDesc& desc) override
+    using HeadlessBackend::CreateWindow;
+    std::unique_ptr<plat::Window> CreateWindow(const plat::WindowDesc& desc, std::string&) override
     {
         return std::make_unique<FramedWindow>(desc, Desktop());
     }

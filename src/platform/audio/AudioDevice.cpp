@@ -6,8 +6,8 @@
 
 #include "platform/audio/AudioCore.h"
 #include "platform/audio/AudioOutput.h"
+#include "platform/Debug.h"
 #include "platform/audio/MixKernels.h"
-#include "platform/Backend.h"
 
 namespace plat {
 
@@ -608,23 +608,37 @@ uint64_t AudioStream::FramesPlayed() const
 
 // ---- device
 
-AudioDevice::AudioDevice(std::shared_ptr<AudioCore> core, std::unique_ptr<Output> output, bool silent)
-    : mCore(std::move(core)), mOutput(std::move(output)), mSilent(silent)
+AudioDevice::AudioDevice(std::shared_ptr<AudioCore> core, std::unique_ptr<Output> output, AudioOutputInfo info)
+    : mCore(std::move(core)), mOutput(std::move(output)), mInfo(std::move(info))
 {
 }
 
 AudioDevice::~AudioDevice() { mOutput.reset(); }
 
-std::unique_ptr<AudioDevice> AudioDevice::Create(AudioBackend backend)
+std::unique_ptr<AudioDevice> AudioDevice::Create(AudioBackend backend, std::string& error)
 {
-    if (backend == AudioBackend::Automatic) backend = HeadlessRequested() ? AudioBackend::Silent : AudioBackend::Sdl;
+    BackendRequest request;
+    request.audio = backend;
+    backend = ChooseBackends(request).audio;
     auto core = std::make_shared<AudioCore>();
     std::unique_ptr<Output> output;
+    AudioOutputInfo info;
     if (backend == AudioBackend::Sdl) {
-        output = OpenSdlOutput(core);
+        output = OpenSdlOutput(core, error);
         if (!output) return nullptr;
+        info = output->Obtained();
+        DebugOutputF("Audio output: sdl, driver %s, %u Hz, %d channels, %d bits, %u frames a block\n",
+                     info.driver.c_str(), info.rate, info.channels, info.bits, info.bufferFrames);
     }
-    return std::unique_ptr<AudioDevice>(new AudioDevice(core, std::move(output), backend == AudioBackend::Silent));
+    return std::unique_ptr<AudioDevice>(new AudioDevice(core, std::move(output), std::move(info)));
+}
+
+std::unique_ptr<AudioDevice> AudioDevice::Create(AudioBackend backend)
+{
+    std::string error;
+    std::unique_ptr<AudioDevice> device = Create(backend, error);
+    if (!device) DebugOutputF("No audio output: %s\n", error.c_str());
+    return device;
 }
 
 AudioResult AudioDevice::SetCooperativeLevel(void*, uint32_t level)

@@ -10,6 +10,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+
+#include "platform/BackendChoice.h"
 
 namespace plat {
 
@@ -152,14 +155,25 @@ private:
     std::shared_ptr<Voice> mVoice;
 };
 
-enum class AudioBackend { Automatic, Sdl, Silent };
+// What an output obtained from the system.
+struct AudioOutputInfo {
+    AudioBackend backend = AudioBackend::Silent;
+    std::string driver;  // the system's audio driver; empty when silent
+    uint32_t rate = kOutputRate;
+    int channels = kOutputChannels;
+    int bits = 16;
+    uint32_t bufferFrames = 0;  // frames the system asks for at a time; 0 when silent
+};
 
 // The device stands in for DirectSound; its output is SDL2 audio or a silent output, from which
 // the mixed samples are pulled by hand with Mix.
 class AudioDevice {
 public:
-    // Automatic: silent when KELVARRA_HEADLESS=1, else SDL2. Null when the output cannot open.
-    static std::unique_ptr<AudioDevice> Create(AudioBackend backend = AudioBackend::Automatic);
+    // Automatic: as ChooseBackends says. Null on failure (only the SDL output fails), with the
+    // system's reason in error; an SDL output logs what it obtained.
+    [[nodiscard]] static std::unique_ptr<AudioDevice> Create(AudioBackend backend, std::string& error);
+    // The same, the reason of a failure logged.
+    [[nodiscard]] static std::unique_ptr<AudioDevice> Create(AudioBackend backend = AudioBackend::Automatic);
     ~AudioDevice();
     AudioDevice(const AudioDevice&) = delete;
     AudioDevice& operator=(const AudioDevice&) = delete;
@@ -172,7 +186,8 @@ public:
     // Mixes the next frames (interleaved stereo) of every playing voice; the silent output is
     // driven only by this, the SDL output calls it from its audio thread.
     void Mix(int16_t* out, size_t frames);
-    bool IsSilent() const { return mSilent; }
+    bool IsSilent() const { return mInfo.backend == AudioBackend::Silent; }
+    const AudioOutputInfo& OutputInfo() const { return mInfo; }
 
     // Tests: the next call of the named kind fails with the result (kAudioOk clears it).
     enum class Fault { CreateBuffer, Duplicate, Lock, Unlock, Play, SetCooperativeLevel };
@@ -181,10 +196,10 @@ public:
     class Output;
 
 private:
-    AudioDevice(std::shared_ptr<AudioCore> core, std::unique_ptr<Output> output, bool silent);
+    AudioDevice(std::shared_ptr<AudioCore> core, std::unique_ptr<Output> output, AudioOutputInfo info);
     std::shared_ptr<AudioCore> mCore;
     std::unique_ptr<Output> mOutput;
-    bool mSilent;
+    AudioOutputInfo mInfo;
 };
 
 // The system's wave-output volume, 0 to 65535, applied to everything the devices put out.

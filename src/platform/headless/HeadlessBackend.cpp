@@ -102,10 +102,12 @@ DesktopInfo HeadlessBackend::DefaultDesktop()
     return d;
 }
 
-std::unique_ptr<Window> HeadlessBackend::CreateWindow(const WindowDesc& desc)
+std::unique_ptr<Window> HeadlessBackend::CreateWindow(const WindowDesc& desc, std::string& error)
 {
-    if (mFailWindows)
+    if (mFailWindows) {
+        error = "window creation refused (test)";
         return nullptr;
+    }
     return std::make_unique<HeadlessWindow>(desc, mDesktop);
 }
 

@@ -61,7 +61,8 @@ public:
 
     const char* Name() const override { return "headless"; }
     bool IsHeadless() const override { return true; }
-    std::unique_ptr<Window> CreateWindow(const WindowDesc& desc) override;
+    using Backend::CreateWindow;
+    [[nodiscard]] std::unique_ptr<Window> CreateWindow(const WindowDesc& desc, std::string& error) override;
     void PumpEvents() override {}
     DesktopInfo Desktop() override { return mDesktop; }
     int ShowMessageBox(Window* owner, std::string_view text, std::string_view caption, uint32_t flags) override;

@@ -114,8 +114,12 @@ Bool Init(int /*device*/, uint32_t /*freq*/, uint32_t /*flags*/, void* /*window*
     Library& lib = Lib();
     std::lock_guard<std::mutex> guard(lib.lock);
     if (lib.initialised) return Fail(kErrorAlready, 0);
-    lib.device = AudioDevice::Create(MusicAudioBackend());
-    if (!lib.device) return Fail(kErrorDevice, 0);
+    std::string error;
+    lib.device = AudioDevice::Create(MusicAudioBackend(), error);
+    if (!lib.device) {
+        DebugOutputF("bass: no output: %s\n", error.c_str());
+        return Fail(kErrorDevice, 0);
+    }
     lib.initialised = true;
     lib.streamVolume = lib.musicVolume = lib.outputVolume = 100;
     return Ok();

@@ -154,8 +154,12 @@ Bool Init(int mixRate, int maxChannels, unsigned int /*flags*/)
     std::lock_guard<std::mutex> guard(lib.lock);
     if (lib.initialised) return Fail(kErrInit, Bool{0});
     if (mixRate < 4000 || mixRate > 65535 || maxChannels < 1 || maxChannels > 1024) return Fail(kErrInvalidParam, Bool{0});
-    lib.device = AudioDevice::Create(MusicAudioBackend());
-    if (!lib.device) return Fail(kErrInit, Bool{0});
+    std::string error;
+    lib.device = AudioDevice::Create(MusicAudioBackend(), error);
+    if (!lib.device) {
+        DebugOutputF("fmod: no output: %s\n", error.c_str());
+        return Fail(kErrInit, Bool{0});
+    }
     lib.maxChannels = maxChannels;
     lib.initialised = true;
     return Ok();

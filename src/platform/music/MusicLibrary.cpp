@@ -83,7 +83,12 @@ void RestoreMusicLibrary(std::string_view fileName)
 }
 
 void SetMusicAudioBackend(AudioBackend backend) { gBackend.store(backend); }
-AudioBackend MusicAudioBackend() { return gBackend.load(); }
+AudioBackend MusicAudioBackend()
+{
+    BackendRequest request;
+    request.music = gBackend.load();
+    return ChooseBackends(request).music;
+}
 
 }  // namespace plat
 

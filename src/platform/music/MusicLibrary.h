@@ -30,8 +30,9 @@ void ServeMusicLibrary(std::string_view fileName, std::vector<LibraryExport> exp
 void ServeNoLibrary(std::string_view fileName);
 void RestoreMusicLibrary(std::string_view fileName);
 
-// The output the stand-ins open when they start: Automatic by default (silent when headless).
+// The output the stand-ins open when they start: the one set here (tests), or as ChooseBackends
+// says when Automatic (the default).
 void SetMusicAudioBackend(AudioBackend backend);
-AudioBackend MusicAudioBackend();
+[[nodiscard]] AudioBackend MusicAudioBackend();
 
 }  // namespace plat

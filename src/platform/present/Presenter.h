@@ -83,8 +83,9 @@ private:
 // The frame converted to 0xFFRRGGBB words, channels widened by repeating their top bits.
 void ConvertFrame(const FrameView& frame, const FrameRect& area, uint32_t* out, int32_t outStride);
 
-// An SDL presenter for a window of the SDL back end, else a headless one.
-std::unique_ptr<Presenter> CreatePresenter(Window& window);
+// The presenter of the window's back end (see BackendSet::presenter): an SDL presenter for an SDL
+// window, a headless one for any other window or when the SDL window has no renderer. Never null.
+[[nodiscard]] std::unique_ptr<Presenter> CreatePresenter(Window& window);
 
 // Presenting thread: shows every presenter's pending frame (the back end calls this when woken).
 void ShowPendingFrames();

@@ -38,6 +38,12 @@ std::unique_ptr<SdlPresenter> SdlPresenter::Create(Window& window)
         DebugOutputF("No renderer for the window: %s\n", SDL_GetError());
         return nullptr;
     }
+    SDL_RendererInfo info{};
+    int outW = 0, outH = 0;
+    if (SDL_GetRendererInfo(renderer, &info) == 0 && SDL_GetRendererOutputSize(renderer, &outW, &outH) == 0)
+        DebugOutputF("Presenter: sdl, renderer %s%s, output %d x %d, frames as %s\n", info.name,
+                     (info.flags & SDL_RENDERER_ACCELERATED) ? " (accelerated)" : "", outW, outH,
+                     SDL_GetPixelFormatName(SDL_PIXELFORMAT_RGB888));
     return std::unique_ptr<SdlPresenter>(new SdlPresenter(window, renderer));
 }
 

@@ -12,8 +12,8 @@ namespace plat {
 // in the window's output; vertical sync follows the presenter's switch.
 class SdlPresenter : public Presenter {
 public:
-    // Null when the window is not an SDL window or no renderer can be made.
-    static std::unique_ptr<SdlPresenter> Create(Window& window);
+    // Null when the window is not an SDL window or no renderer can be made (the reason logged).
+    [[nodiscard]] static std::unique_ptr<SdlPresenter> Create(Window& window);
     ~SdlPresenter() override;
     bool Shows(const Window& window) const override;
     void WindowClosing(const Window& window) override;

@@ -30,7 +30,7 @@ constexpr const char* kDragRows[] = {
     "           XXXXXXXXXXX          ",
 };
 
-SDL_Cursor* MakeDragCursor()
+SdlCursorHandle MakeDragCursor()
 {
     Uint8 data[32 * 4] = {};
     Uint8 mask[32 * 4] = {};
@@ -46,7 +46,7 @@ SDL_Cursor* MakeDragCursor()
         }
         ++row;
     }
-    return SDL_CreateCursor(data, mask, 32, 32, kDragHotX, kDragHotY);
+    return SdlCursorHandle(SDL_CreateCursor(data, mask, 32, 32, kDragHotX, kDragHotY));
 }
 
 }  // namespace
@@ -279,27 +279,25 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(std::string& error)
     // A close of the last window is a WM_CLOSE of that window, not a second quit request.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        error = SDL_GetError();
+    SdlSubsystem video = SdlSubsystem::Start(SDL_INIT_VIDEO, error);
+    if (!video)
         return nullptr;
-    }
     SDL_StartTextInput();
-    return std::unique_ptr<SdlBackend>(new SdlBackend());
+    auto backend = std::unique_ptr<SdlBackend>(new SdlBackend(std::move(video)));
+    const DesktopInfo d = backend->Desktop();
+    DebugOutputF("Window back end: sdl, video driver %s, desktop %d x %d, %d bits per pixel, refresh %d Hz (0: unknown)\n",
+                 SDL_GetCurrentVideoDriver(), d.width, d.height, d.bitsPerPixel, d.refreshRate);
+    return backend;
 }
 
+// The windows are detached first; the members then free the cursors and stop the video.
 SdlBackend::~SdlBackend()
 {
     while (!mWindows.empty())
         mWindows.begin()->second->Detach();
-    for (auto& [kind, cursor] : mCursors)
-        SDL_FreeCursor(cursor);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    // The last user of SDL also releases what SDL keeps beside its subsystems (its D-Bus link).
-    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0)
-        SDL_Quit();
 }
 
-std::unique_ptr<Window> SdlBackend::CreateWindow(const WindowDesc& desc)
+std::unique_ptr<Window> SdlBackend::CreateWindow(const WindowDesc& desc, std::string& error)
 {
     Uint32 flags = SDL_WINDOW_HIDDEN;
     if (desc.fullScreen)
@@ -308,13 +306,18 @@ std::unique_ptr<Window> SdlBackend::CreateWindow(const WindowDesc& desc)
     const int y = desc.y >= 0 ? desc.y : static_cast<int>(SDL_WINDOWPOS_CENTERED);
     SDL_Window* w = SDL_CreateWindow(Latin1ToUtf8(desc.title).c_str(), x, y, desc.width, desc.height, flags);
     if (!w) {
-        DebugOutputF("Window creation failed: %s\n", SDL_GetError());
+        error = SDL_GetError();
         return nullptr;
     }
     auto window = std::make_unique<SdlWindow>(*this, w, desc.width, desc.height);
     mWindows[SDL_GetWindowID(w)] = window.get();
     if (desc.visible)
         window->Show(true);
+    int outW = 0, outH = 0;
+    window->GetOutputSize(outW, outH);
+    DebugOutputF("Window: %d x %d, %s, output %d x %d, pixel format %s\n", desc.width, desc.height,
+                 desc.fullScreen ? "desktop full screen" : "windowed", outW, outH,
+                 SDL_GetPixelFormatName(SDL_GetWindowPixelFormat(w)));
     return window;
 }
 
@@ -484,13 +487,13 @@ SDL_Cursor* SdlBackend::SystemCursorHandle(SystemCursor cursor)
     };
     const int kind = static_cast<int>(cursor);
     if (auto it = mCursors.find(kind); it != mCursors.end())
-        return it->second;
-    SDL_Cursor* c = cursor == SystemCursor::Drag ? MakeDragCursor() : nullptr;
+        return it->second.get();
+    SdlCursorHandle c = cursor == SystemCursor::Drag ? MakeDragCursor() : nullptr;
     if (!c)
-        c = SDL_CreateSystemCursor(kSystem[kind]);
-    if (c)
-        mCursors[kind] = c;
-    return c;
+        c.reset(SDL_CreateSystemCursor(kSystem[kind]));
+    if (!c)
+        return nullptr;  // tried again at the next use
+    return mCursors.emplace(kind, std::move(c)).first->second.get();
 }
 
 }  // namespace plat

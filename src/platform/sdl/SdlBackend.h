@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/Backend.h"
+#include "platform/sdl/SdlHandles.h"
 
 namespace plat {
 
@@ -63,13 +64,14 @@ private:
 
 class SdlBackend : public Backend {
 public:
-    // Starts the SDL video; null with the reason when there is none.
-    static std::unique_ptr<SdlBackend> Create(std::string& error);
+    // Starts the SDL video; null on failure, with SDL's reason in error.
+    [[nodiscard]] static std::unique_ptr<SdlBackend> Create(std::string& error);
     ~SdlBackend() override;
 
     const char* Name() const override { return "sdl"; }
     bool IsHeadless() const override { return false; }
-    std::unique_ptr<Window> CreateWindow(const WindowDesc& desc) override;
+    using Backend::CreateWindow;
+    [[nodiscard]] std::unique_ptr<Window> CreateWindow(const WindowDesc& desc, std::string& error) override;
     void PumpEvents() override;
     DesktopInfo Desktop() override;
     int ShowMessageBox(Window* owner, std::string_view text, std::string_view caption, uint32_t flags) override;
@@ -77,15 +79,19 @@ public:
     std::string GetClipboardText() override;
     bool OpenUrl(std::string_view url) override;
 
+    // The back end's cursor of the kind, made on first use and kept until the back end goes;
+    // null when SDL cannot make one.
     SDL_Cursor* SystemCursorHandle(SystemCursor cursor);
     void Forget(SdlWindow* window);
 
 private:
-    SdlBackend() = default;
+    explicit SdlBackend(SdlSubsystem video) : mVideo(std::move(video)) {}
     SdlWindow* WindowOf(uint32_t sdlWindowId) const;
 
+    // Declared first, so that it goes last: the cursors are freed while the video still runs.
+    SdlSubsystem mVideo;
     std::map<uint32_t, SdlWindow*> mWindows;
-    std::map<int, SDL_Cursor*> mCursors;
+    std::map<int, SdlCursorHandle> mCursors;
 };
 
 // The SDL window behind a window of this back end, null for any other; for the presenter.
