@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -135,9 +136,18 @@ struct Ours {
     DirectDrawSurface* texture = nullptr;
     Direct3DDevice* device = nullptr;
 
+    // The device set-up cannot fail here; if it did, the bench would measure nothing.
+    static void Must(HRESULT result, const char* what)
+    {
+        if (Failed(result)) {
+            std::fprintf(stderr, "%s failed: 0x%08x\n", what, unsigned(result));
+            std::abort();
+        }
+    }
+
     explicit Ours(bool linear)
     {
-        DirectDrawCreateEx(nullptr, &dd);
+        Must(DirectDrawCreateEx(nullptr, &dd), "DirectDrawCreateEx");
         dd->SetCooperativeLevel(nullptr, DDSCL_NORMAL);
         QueryDirect3D(dd, &d3d);
         DDSurfaceDesc desc;
@@ -146,19 +156,19 @@ struct Ours {
         desc.height = kHeight;
         desc.pixelFormat = ddformat::X8R8G8B8;
         desc.caps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY;
-        dd->CreateSurface(&desc, &target);
+        Must(dd->CreateSurface(&desc, &target), "CreateSurface");
         desc.pixelFormat = ddformat::A8R8G8B8;
         desc.caps = DDSCAPS_TEXTURE;
-        dd->CreateSurface(&desc, &texture);
+        Must(dd->CreateSurface(&desc, &texture), "CreateSurface");
         DDSurfaceDesc locked;
-        texture->Lock(nullptr, &locked, DDLOCK_WAIT);
+        Must(texture->Lock(nullptr, &locked, DDLOCK_WAIT), "Lock");
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x) {
                 const uint32_t t = LayerTexel(x, y);
                 std::memcpy(static_cast<uint8_t*>(locked.surface) + size_t(y) * locked.pitch + size_t(x) * 4, &t, 4);
             }
         texture->Unlock();
-        d3d->CreateDevice(target, &device);
+        Must(d3d->CreateDevice(target, &device), "CreateDevice");
         device->BeginScene();
         device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
         device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);

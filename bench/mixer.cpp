@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -38,10 +39,11 @@ struct Voices {
             d.bufferBytes = kSourceFrames * 2;
             d.format = &f;
             std::unique_ptr<plat::SoundBuffer> b;
-            device->CreateSoundBuffer(d, b);
-            void* p;
-            uint32_t n;
-            b->Lock(0, d.bufferBytes, &p, &n, nullptr, nullptr);
+            void* p = nullptr;
+            uint32_t n = 0;
+            if (plat::AudioFailed(device->CreateSoundBuffer(d, b)) ||
+                plat::AudioFailed(b->Lock(0, d.bufferBytes, &p, &n, nullptr, nullptr)))
+                std::abort();  // a silent device refuses neither; the bench would measure nothing
             auto* s = static_cast<int16_t*>(p);
             for (uint32_t k = 0; k < n / 2; ++k)
                 s[k] = SourceSample(k, i);

@@ -17,7 +17,7 @@ public:
     FileMapping& operator=(FileMapping&& other) noexcept;
 
     // False when the file cannot be opened, is not a regular file, is empty or cannot be mapped.
-    bool Open(const std::string& path);
+    [[nodiscard]] bool Open(const std::string& path);
     void Close();
 
     bool IsOpen() const { return mData != nullptr; }

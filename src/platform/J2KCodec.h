@@ -40,12 +40,12 @@ using J2K_getLastError_fn = int (*)();
 using J2K_getErrorStr_fn = const char* (*)(int code);
 
 // Null when OpenJPEG cannot be loaded.
-J2KLibrary* LoadJ2KLibrary();
+[[nodiscard]] J2KLibrary* LoadJ2KLibrary();
 void FreeJ2KLibrary(J2KLibrary* library);
 // One of "_J2K_getVersion@0", "_J2K_OpenCustom@8", "_J2K_OpenFile@4", "_J2K_Close@4",
 // "_J2K_GetInfo@16", "_J2K_GetResolutionDimensions@16", "_J2K_Decode@20", "_J2K_getLastError@0",
 // "_J2K_getErrorStr@4"; null for any other name.
-void* GetJ2KProc(J2KLibrary* library, const char* name);
+[[nodiscard]] void* GetJ2KProc(J2KLibrary* library, const char* name);
 
 // Tests point this at a missing file to see the codec absent; null restores the default.
 void SetJ2KLibraryFileForTesting(const char* fileName);

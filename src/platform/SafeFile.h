@@ -44,25 +44,25 @@ struct FileIdentity {
 // the step, the file and the errno of the call that failed, when any step fails: path then holds
 // what it held, except when only the folder sync failed (the new content stands, but a power cut
 // may still undo it). cause, when given, receives that errno (0 when no call failed).
-bool ReplaceFileContents(const std::string& path, std::string_view bytes, std::string& error, int* cause = nullptr);
+[[nodiscard]] bool ReplaceFileContents(const std::string& path, std::string_view bytes, std::string& error, int* cause = nullptr);
 
 enum class ReadOutcome { Read, Missing, Failed };
 
 // Reads up to limit + 1 bytes (one more tells a longer file). Missing only when there is no file;
 // Failed, with nothing read and the reason in error, when it cannot be opened, is no regular file,
 // or a read or the close fails: such a file may be good, so it is no proof of damage.
-ReadOutcome ReadFileContents(const std::string& path, size_t limit, std::string& bytes, std::string& error,
+[[nodiscard]] ReadOutcome ReadFileContents(const std::string& path, size_t limit, std::string& bytes, std::string& error,
                              FileIdentity* identity = nullptr);
 
 // Moves the damaged file at path out of the way as path + ".damaged" (numbered when that exists),
 // never over another file, and only while path is still the file that was read. kept is the new
 // name; false with the reason in error when it stays.
-bool MoveFileAside(const std::string& path, const FileIdentity& identity, std::string& kept, std::string& error);
+[[nodiscard]] bool MoveFileAside(const std::string& path, const FileIdentity& identity, std::string& kept, std::string& error);
 
 enum class RemoveOutcome { Removed, Missing, Failed };
 
 // Removes the file at path (a folder is refused, emptied or not); Failed with the reason in error.
-RemoveOutcome RemoveFile(const std::string& path, std::string& error);
+[[nodiscard]] RemoveOutcome RemoveFile(const std::string& path, std::string& error);
 
 // Removes the temporary files that saves of path left when their process was killed: those of
 // processes that no longer run, of this process when none of its saves is under way, and the one

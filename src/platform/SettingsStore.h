@@ -41,7 +41,7 @@ struct SettingsData {
 
 // The file format; exposed for the fuzzer and the tests. Files are written with a check (a CRC-32
 // of everything before its last line); files of the first format, without one, still read.
-bool ParseSettingsText(std::string_view text, SettingsData& out, std::string& error);
+[[nodiscard]] bool ParseSettingsText(std::string_view text, SettingsData& out, std::string& error);
 std::string FormatSettingsText(const SettingsData& data);
 // "a\\b\\\\c/" -> "a\b\c": separators '\' or '/', empty levels dropped.
 std::string NormaliseKeyPath(std::string_view path);
@@ -65,7 +65,7 @@ public:
     // stands, is looked at again before a save: read then, it is taken in under this run's changes;
     // damaged, it is moved aside; else the save is refused, so that it is never lost.
     LoadResult Load();
-    bool Save();
+    [[nodiscard]] bool Save();
 
     bool Put(std::string_view key, std::string_view name, uint32_t type, const void* data, size_t size);
     bool PutNumber(std::string_view key, std::string_view name, int32_t value);

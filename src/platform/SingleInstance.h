@@ -25,11 +25,11 @@ public:
 
     // Takes the lock. The first copy then listens for notices. A failure to create the lock file is
     // Failed (the caller runs on, as no other copy can be known of).
-    Result Acquire();
+    [[nodiscard]] Result Acquire();
     // A later copy: sends the notice to the first. False when none could be reached.
     bool NotifyFirst(uint32_t wParam = 0, int32_t lParam = 0);
     // The first copy: one waiting notice, without blocking.
-    std::optional<Notice> PollNotice();
+    [[nodiscard]] std::optional<Notice> PollNotice();
     // The listening socket, for a caller that wants to wait on it; -1 when not listening.
     int NoticeDescriptor() const { return mListen; }
 

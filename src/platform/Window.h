@@ -39,7 +39,7 @@ public:
 
     // The next message: queued ones first (the back end is pumped when the queue is empty), then a
     // due timer. Like Win32, a timer message is only made when nothing else waits.
-    bool PollMessage(Message& out);
+    [[nodiscard]] bool PollMessage(Message& out);
     void PushMessage(const Message& message);
     size_t QueuedMessages() const { return mQueue.size(); }
     // Raw input enters here; back ends and tests feed it.

@@ -54,7 +54,10 @@ Decoded Decode(Reader reader, const std::string& name)
     buffer->GetFormat(&d.format);
     void* p = nullptr;
     uint32_t n = 0;
-    buffer->Lock(0, buffer->Bytes(), &p, &n, nullptr, nullptr);
+    if (plat::AudioFailed(buffer->Lock(0, buffer->Bytes(), &p, &n, nullptr, nullptr))) {
+        d.ok = false;
+        return d;
+    }
     d.samples.assign(static_cast<int16_t*>(p), static_cast<int16_t*>(p) + n / 2);
     buffer->Unlock(p, n, nullptr, 0);
     return d;

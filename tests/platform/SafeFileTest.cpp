@@ -95,8 +95,9 @@ TEST_F(SafeFileTest, ASaveKilledAtAnyCallLeavesTheOldOrTheNewFileAndNextStartSwe
         const bool killed = filefaults::KilledAt(
             mFolder, at, [] {},
             [&] {
+                // Only what the file holds afterwards counts, not what the save said.
                 std::string error;
-                ReplaceFileContents(mFile, kNew, error);
+                static_cast<void>(ReplaceFileContents(mFile, kNew, error));
             });
         const std::string now = Read(mFile);
         EXPECT_TRUE(now == kOld || now == kNew) << now;

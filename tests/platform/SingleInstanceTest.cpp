@@ -109,7 +109,7 @@ TEST_F(SingleInstanceTest, JunkOnTheSocketIsIgnored)
     if (child == 0) {
         // A peer that connects and sends three bytes, then a real notice.
         SingleInstance junk("Kelvarra", mFolder);
-        junk.Acquire();
+        static_cast<void>(junk.Acquire());  // a later copy: refused, it only needs the socket's name
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         std::snprintf(address.sun_path, sizeof address.sun_path, "%s", junk.SocketPath().c_str());

@@ -563,7 +563,7 @@ TEST_F(AudioDeviceTest, UsedFromSeveralThreadsAtOnce)
     for (int i = 0; i < 200; ++i) {
         auto src = Mono16({1, 2, 3, 4, 5, 6}, 22050);
         std::unique_ptr<SoundBuffer> dup;
-        mDevice->DuplicateSoundBuffer(*src, dup);
+        ASSERT_EQ(mDevice->DuplicateSoundBuffer(*src, dup), kAudioOk);
         dup->SetFrequency(30000);
         dup->Play(kPlayLooping);
         auto stream = mDevice->CreateStream(32000, 2, [&](int16_t* o, size_t n) {

@@ -39,10 +39,11 @@ Read ReadWith(Reader reader, const Bytes& file)
     r.ok = reader(src, Vrim::MakerFor(nullptr), buffer);
     if (buffer) {
         buffer->GetFormat(&r.format);
-        void* p;
-        uint32_t n;
-        buffer->Lock(0, buffer->Bytes(), &p, &n, nullptr, nullptr);
-        r.data.assign(static_cast<uint8_t*>(p), static_cast<uint8_t*>(p) + n);
+        void* p = nullptr;
+        uint32_t n = 0;
+        r.ok = r.ok && !plat::AudioFailed(buffer->Lock(0, buffer->Bytes(), &p, &n, nullptr, nullptr));
+        if (p)
+            r.data.assign(static_cast<uint8_t*>(p), static_cast<uint8_t*>(p) + n);
         buffer->Unlock(p, n, nullptr, 0);
     }
     return r;

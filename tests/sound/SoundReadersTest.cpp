@@ -34,10 +34,11 @@ Decoded Decode(Reader reader, const Bytes& file)
     d.hasBuffer = buffer != nullptr;
     if (buffer) {
         buffer->GetFormat(&d.format);
-        void* p;
-        uint32_t n;
-        buffer->Lock(0, buffer->Bytes(), &p, &n, nullptr, nullptr);
-        d.data.assign(static_cast<uint8_t*>(p), static_cast<uint8_t*>(p) + n);
+        void* p = nullptr;
+        uint32_t n = 0;
+        d.ok = d.ok && !plat::AudioFailed(buffer->Lock(0, buffer->Bytes(), &p, &n, nullptr, nullptr));
+        if (p)
+            d.data.assign(static_cast<uint8_t*>(p), static_cast<uint8_t*>(p) + n);
         buffer->Unlock(p, n, nullptr, 0);
     }
     return d;

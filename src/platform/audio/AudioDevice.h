@@ -88,7 +88,7 @@ public:
     SoundBuffer& operator=(const SoundBuffer&) = delete;
 
     // Two regions, the second one non-empty when the range wraps past the end of the buffer.
-    AudioResult Lock(uint32_t offset, uint32_t bytes, void** ptr1, uint32_t* bytes1, void** ptr2,
+    [[nodiscard]] AudioResult Lock(uint32_t offset, uint32_t bytes, void** ptr1, uint32_t* bytes1, void** ptr2,
                      uint32_t* bytes2);
     AudioResult Unlock(void* ptr1, uint32_t bytes1, void* ptr2, uint32_t bytes2);
 
@@ -113,7 +113,7 @@ public:
 
     // A buffer of no device: validated and lockable like any other, but never heard. Sounds are
     // checked with it when there is no device.
-    static AudioResult CreateDetached(const BufferDesc& desc, std::unique_ptr<SoundBuffer>& out);
+    [[nodiscard]] static AudioResult CreateDetached(const BufferDesc& desc, std::unique_ptr<SoundBuffer>& out);
 
     struct Voice;
 
@@ -179,9 +179,11 @@ public:
     AudioDevice& operator=(const AudioDevice&) = delete;
 
     AudioResult SetCooperativeLevel(void* window, uint32_t level);
-    AudioResult CreateSoundBuffer(const BufferDesc& desc, std::unique_ptr<SoundBuffer>& out);
-    AudioResult DuplicateSoundBuffer(const SoundBuffer& source, std::unique_ptr<SoundBuffer>& out);
-    std::unique_ptr<AudioStream> CreateStream(uint32_t rate, int channels, AudioStream::PullFn pull);
+    [[nodiscard]] AudioResult CreateSoundBuffer(const BufferDesc& desc, std::unique_ptr<SoundBuffer>& out);
+    [[nodiscard]] AudioResult DuplicateSoundBuffer(const SoundBuffer& source, std::unique_ptr<SoundBuffer>& out);
+    // Null on a rate outside kFrequencyMin to kFrequencyMax, a channel count other than 1 or 2, or
+    // no callback.
+    [[nodiscard]] std::unique_ptr<AudioStream> CreateStream(uint32_t rate, int channels, AudioStream::PullFn pull);
 
     // Mixes the next frames (interleaved stereo) of every playing voice; the silent output is
     // driven only by this, the SDL output calls it from its audio thread.

@@ -46,7 +46,7 @@ CrashRegisters RegistersFromContext(const ucontext_t* context);
 
 // Copies n bytes from a possibly unmapped address; false when any of them cannot be read.
 // Safe in a signal handler.
-bool ReadMemorySafely(uintptr_t address, void* out, size_t n);
+[[nodiscard]] bool ReadMemorySafely(uintptr_t address, void* out, size_t n);
 
 // The loaded module holding an address: its file path and the address's logical form, the
 // 1-based number of its loadable segment and the offset within it (both ends of a segment
@@ -75,6 +75,6 @@ void MediaLibraryVersion(char* out, size_t length);
 
 // Replaces the file with the bytes; false when it cannot be opened or written whole. Safe in a
 // signal handler.
-bool WriteFileSafely(const char* path, const char* data, size_t length);
+[[nodiscard]] bool WriteFileSafely(const char* path, const char* data, size_t length);
 
 }  // namespace plat

@@ -16,7 +16,7 @@ public:
     TcpSocket(const TcpSocket&) = delete;
     TcpSocket& operator=(const TcpSocket&) = delete;
 
-    bool Open();  // non-blocking from the start
+    [[nodiscard]] bool Open();  // non-blocking from the start
     void Close();
     bool IsOpen() const { return mFd >= 0; }
 

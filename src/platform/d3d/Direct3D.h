@@ -141,7 +141,7 @@ class Direct3DDevice;
 class Direct3D : public DDObject {
 public:
     // The hardware device on a surface made with DDSCAPS_3DDEVICE.
-    HRESULT CreateDevice(DirectDrawSurface* target, Direct3DDevice** out);
+    [[nodiscard]] HRESULT CreateDevice(DirectDrawSurface* target, Direct3DDevice** out);
 
 private:
     friend HRESULT QueryDirect3D(DirectDraw*, Direct3D**);

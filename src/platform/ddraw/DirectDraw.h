@@ -70,7 +70,7 @@ public:
     HRESULT Unlock();
     // Busy while the surface is locked or its context is out; a lock is busy while the context is
     // out. Releasing writes the context's pixels back in the surface's format.
-    HRESULT GetDC(SurfaceDC* dc);
+    [[nodiscard]] HRESULT GetDC(SurfaceDC* dc);
     HRESULT ReleaseDC(SurfaceDC* dc);
     bool IsDCOut() const { return mDCOut; }
     // Copies (stretching by nearest pixel when the sizes differ) or fills; busy while either
@@ -80,7 +80,7 @@ public:
                 uint32_t flags, const DDBltFx* fx);
     // Shows the next back buffer of the flip chain; the front buffer goes to the chain's end.
     HRESULT Flip(DirectDrawSurface* target, uint32_t flags);
-    HRESULT GetAttachedSurface(uint32_t caps, DirectDrawSurface** out);
+    [[nodiscard]] HRESULT GetAttachedSurface(uint32_t caps, DirectDrawSurface** out);
     HRESULT GetSurfaceDesc(DDSurfaceDesc* desc) const;
     HRESULT GetPixelFormat(DDPixelFormat* format) const;
     HRESULT SetColorKey(uint32_t flags, const DDColorKey* key);
@@ -91,7 +91,7 @@ public:
     HRESULT IsLost() const;
     HRESULT Restore();
     // The version 1 or version 7 interface of the same surface: one more reference.
-    HRESULT QueryInterface(DirectDrawSurface** out);
+    [[nodiscard]] HRESULT QueryInterface(DirectDrawSurface** out);
 
     // Direct reading for presenters and tests, outside the lock protocol.
     const uint8_t* Pixels() const { return mPixels.data(); }
@@ -140,9 +140,10 @@ public:
     HRESULT SetDisplayMode(uint32_t width, uint32_t height, uint32_t bitCount);
     HRESULT RestoreDisplayMode();
     HRESULT GetDisplayMode(DDSurfaceDesc* desc) const;
-    HRESULT CreateSurface(const DDSurfaceDesc* desc, DirectDrawSurface** out);
-    HRESULT CreateClipper(uint32_t flags, DirectDrawClipper** out);
-    HRESULT CreatePalette(uint32_t flags, const uint32_t* entries, DirectDrawPalette** out);
+    // *out: the surface (one reference), null on failure.
+    [[nodiscard]] HRESULT CreateSurface(const DDSurfaceDesc* desc, DirectDrawSurface** out);
+    [[nodiscard]] HRESULT CreateClipper(uint32_t flags, DirectDrawClipper** out);
+    [[nodiscard]] HRESULT CreatePalette(uint32_t flags, const uint32_t* entries, DirectDrawPalette** out);
     HRESULT GetMonitorFrequency(uint32_t* hz) const;
     HRESULT GetAvailableVidMem(uint32_t caps, uint32_t* total, uint32_t* free) const;
     HRESULT GetScanLine(uint32_t* line) const;
@@ -150,7 +151,7 @@ public:
     HRESULT FlipToGDISurface();
     HRESULT GetDeviceIdentifier(DDAdapterIdentity* identity, uint32_t flags) const;
     // The version 1 interface of a version 7 object: one more reference.
-    HRESULT QueryInterface(DirectDraw** out);
+    [[nodiscard]] HRESULT QueryInterface(DirectDraw** out);
 
 private:
     friend class DDrawAdapter;
@@ -162,15 +163,15 @@ private:
     bool mExclusive = false;
 };
 
-HRESULT DirectDrawCreate(const void* guid, DirectDraw** out);
-HRESULT DirectDrawCreateEx(const void* guid, DirectDraw** out);
+[[nodiscard]] HRESULT DirectDrawCreate(const void* guid, DirectDraw** out);
+[[nodiscard]] HRESULT DirectDrawCreateEx(const void* guid, DirectDraw** out);
 
 // The entry points of the display library; either may be missing.
 struct DDrawLibrary {
     HRESULT (*create)(const void*, DirectDraw**) = nullptr;
     HRESULT (*createEx)(const void*, DirectDraw**) = nullptr;
 };
-DDrawLibrary LoadDDrawLibrary();
+[[nodiscard]] DDrawLibrary LoadDDrawLibrary();
 
 // Told after every blit into the primary surface and every flip of its chain, on the thread that
 // did it, with no surface locked: the presenter reads the primary's pixels from here.

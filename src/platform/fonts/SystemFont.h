@@ -59,11 +59,11 @@ public:
     // Never null for a positive size: a face that is not installed falls back
     // to DejaVu Sans (DejaVu Sans Mono for fixed-pitch names). Null only when
     // no face can be loaded at all or the size is not positive.
-    static std::unique_ptr<SystemFont> Create(const FontRequest& request);
+    [[nodiscard]] static std::unique_ptr<SystemFont> Create(const FontRequest& request);
 
     // Direct access to one font file (the generator rasterises DejaVu this way);
     // withKerning also reads the face's kerning pairs.
-    static std::unique_ptr<SystemFont> CreateFromFile(const std::string& path, int pixelHeight,
+    [[nodiscard]] static std::unique_ptr<SystemFont> CreateFromFile(const std::string& path, int pixelHeight,
                                                       bool synthBold = false, bool synthItalic = false,
                                                       bool withKerning = false);
 

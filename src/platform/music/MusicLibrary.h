@@ -19,9 +19,9 @@ struct LibraryExport {
 struct MusicLibrary;
 
 // Null when no library of that file name exists. The folder part (".\") and case are ignored.
-MusicLibrary* LoadMusicLibrary(std::string_view fileName);
+[[nodiscard]] MusicLibrary* LoadMusicLibrary(std::string_view fileName);
 // Null when the library has no such entry point.
-void* MusicLibraryEntry(MusicLibrary* library, std::string_view name);
+[[nodiscard]] void* MusicLibraryEntry(MusicLibrary* library, std::string_view name);
 void FreeMusicLibrary(MusicLibrary* library);
 
 // Tests: the library of that file name serves exactly these entry points (an empty list still

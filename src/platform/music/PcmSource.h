@@ -31,7 +31,8 @@ enum class DecodeFailure {
     Malformed,    // WAV or Ogg that does not hold together
 };
 
-// The data is not copied: it has to outlive the source.
-std::unique_ptr<PcmSource> OpenPcmSource(const void* data, size_t size, DecodeFailure* failure);
+// The data is not copied: it has to outlive the source. Null on failure, with its kind in failure
+// when given.
+[[nodiscard]] std::unique_ptr<PcmSource> OpenPcmSource(const void* data, size_t size, DecodeFailure* failure);
 
 }  // namespace plat

@@ -12,6 +12,6 @@ int32_t VolumeForGain(double gain);
 // Mixer pan for a balance of -1 (left) to 1 (right): the far side is attenuated linearly.
 int32_t PanForBalance(double balance);
 // Reads a file named Windows-style ('\' separators) from disk.
-bool ReadWholeFile(const std::string& name, std::vector<uint8_t>& bytes);
+[[nodiscard]] bool ReadWholeFile(const std::string& name, std::vector<uint8_t>& bytes);
 
 }  // namespace plat

@@ -18,7 +18,7 @@ public:
             mWindow = nullptr;
     }
     // The last frame shown (not merely changed), 0xFFRRGGBB, with its size.
-    std::vector<uint32_t> LastShown(int32_t& width, int32_t& height) const;
+    [[nodiscard]] std::vector<uint32_t> LastShown(int32_t& width, int32_t& height) const;
     bool LastShownWithVSync() const { return mLastVSync.load(); }
     uint64_t Wakes() const { return mWakes.load(); }
 

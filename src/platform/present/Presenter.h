@@ -53,7 +53,7 @@ public:
     virtual bool Shows(const Window& window) const = 0;
 
     // The shown part of the last frame as 0xFFRRGGBB words.
-    std::vector<uint32_t> CopyView(int32_t& width, int32_t& height) const;
+    [[nodiscard]] std::vector<uint32_t> CopyView(int32_t& width, int32_t& height) const;
 
     // The window is about to be destroyed: whatever the presenter holds of it goes now.
     virtual void WindowClosing(const Window& /*window*/) {}

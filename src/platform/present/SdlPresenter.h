@@ -21,7 +21,7 @@ public:
     // Reads back what the next shown frame puts into the window, before it is flipped to the
     // screen; the output's size in pixels, 0xFFRRGGBB. Presenting thread.
     void CaptureNextFrame() { mCapture = true; }
-    std::vector<uint32_t> Captured(int32_t& width, int32_t& height) const;
+    [[nodiscard]] std::vector<uint32_t> Captured(int32_t& width, int32_t& height) const;
 
 protected:
     void Show(const uint32_t* pixels, int32_t width, int32_t height, int32_t stride,
