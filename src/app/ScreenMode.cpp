@@ -6,6 +6,7 @@
 #include "display/DDInterface.h"
 #include "platform/Backend.h"
 #include "platform/Clock.h"
+#include "platform/Debug.h"
 #include "platform/Window.h"
 #include "sound/SoundManager.h"
 
@@ -83,7 +84,14 @@ void VrimAppBase::CreateMainWindow()
         desc.x = 64;
         desc.y = 64;
     }
-    std::unique_ptr<plat::Window> window = plat::GetBackend().CreateWindow(desc);
+    std::string error;
+    std::unique_ptr<plat::Window> window = plat::GetBackend().CreateWindow(desc, error);
+    if (!window) {
+        // Nothing can run without the window: the reason is shown and the process ends.
+        plat::DebugOutputF("The main window was refused: %s\n", error.c_str());
+        ShowPopup("Failed to create the window: " + error);
+        ExitProcessNow(1);
+    }
     if (!fullScreen) {
         const plat::FrameExtents frame = window->Frame();
         const plat::DesktopInfo desktop = plat::GetBackend().Desktop();

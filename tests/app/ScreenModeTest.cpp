@@ -204,6 +204,33 @@ TEST_F(ScreenModeTest, FallbacksOfTheDisplaySetUp)
     }
 }
 
+// A system that refuses the window: the reason is shown and the process ends (it dereferenced
+// the missing window).
+TEST_F(ScreenModeTest, RefusedWindowEndsWithItsReason)
+{
+    auto backend = std::make_unique<plat::HeadlessBackend>();
+    mBackend = backend.get();
+    backend->FailWindowCreation(true);
+    plat::SetBackend(std::move(backend));
+    TestApp& app = MakeApp();
+    int exitCode = -1;
+    {
+        plat::ExitInterceptor intercept;
+        try {
+            app.Init();
+        } catch (const plat::ExitRequested& exit) {
+            exitCode = exit.code;
+        }
+    }
+    EXPECT_EQ(exitCode, 1);
+    EXPECT_EQ(app.Window(), nullptr);
+    const auto& boxes = mBackend->ShownBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Failed to create the window: window creation refused (test)");
+    EXPECT_EQ(boxes[0].caption, "FATAL ERROR");
+    mApp.reset();
+}
+
 TEST_F(ScreenModeTest, ModeChangesAndForcedFullScreen)
 {
     TestApp& app = InitApp();
