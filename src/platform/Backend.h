@@ -8,8 +8,46 @@
 #include "platform/Window.h"
 
 // The system services behind a window: windows, the desktop, message boxes, the clipboard.
-// One back end per process, picked at start: SDL2, or headless when KELVARRA_HEADLESS=1 or no
-// video is available. Everything here belongs to the main thread.
+// One back end per process, picked at start by ChooseBackends: SDL2, or headless when
+// KELVARRA_HEADLESS=1 or no video is available. Everything here belongs to the main thread.
+//
+// A back end's contract, beyond its signatures (HeadlessBackend is the smallest complete one).
+// Where a new back end registers:
+//  - BackendChoice: its kind and when the environment picks it; CreateBackend makes it.
+//  - CreatePresenter (present/Presenter.cpp): the presenter of its windows. A presenter's Wake,
+//    called from any thread, must make the presenting (main) thread's pump call
+//    ShowPendingFrames (the SDL pump does on IsPresenterWake).
+//  - Audio: an AudioDevice::Output (audio/AudioOutput.h) opened by AudioDevice::Create for its
+//    AudioBackend; the system's callback calls AudioCore::Mix and Obtained says what the system
+//    gave. The music stand-ins open their devices through AudioDevice::Create and follow.
+//  - Its libraries in build.sh's PACKAGES and the platform's link line in src/CMakeLists.txt; a
+//    test on the real system in tests/platform that skips where the system is absent.
+// What a Window must do:
+//  - Logical size: Width and Height are the game area. SetLogicalSize in the constructor and in
+//    SetSize; GetOutputSize is the window's pixels (the desktop's in full screen). Pointer
+//    positions reach Input() in game-area pixels, through GetOutputRect and OutputToLogical;
+//    WarpPointer goes the other way and is reported as a move, as the system would.
+//  - Input goes through Input(), never as hand-made messages. Input().Activate once per change
+//    of the keyboard focus (WM_ACTIVATEAPP; held keys are forgotten); Show(true) and
+//    BringToFront give the focus.
+//  - Pointer enter and leave: NotePointerInside. Pointer messages note the position themselves;
+//    GetPointerPosition and IsPointerInside are the only calls of another thread (the cursor's).
+//  - Messages it pushes itself: WM_SIZE with SIZE_MINIMIZED (lParam 0) on minimising and with
+//    SIZE_RESTORED or SIZE_MAXIMIZED and the logical size on restoring and maximising; WM_MOVE
+//    with the client origin; WM_PAINT when exposed; WM_CLOSE on a close request, and to every
+//    window on a termination request; WM_DISPLAYCHANGE (bits per pixel, desktop size) to every
+//    window when the desktop changes. DefaultWindowProc does the rest.
+//  - PumpEvents pumps the back end, so that PollMessage sees new events when its queue is empty.
+//  - SetFullScreen: desktop full screen with the game area letterboxed, false when refused;
+//    windowed again takes the logical size back.
+//  - Capture may quietly fail (no pointer focus); it is released when the window goes and
+//    before a message box.
+//  - Before its native window is destroyed: ReleasePresentersOf(*this). A back end may go first:
+//    its destructor detaches its windows, which then stay harmless (NativeHandle null).
+//  - Message boxes answer with the ID of a button of the MB_ flags; closed without one, Cancel
+//    where there is one. Text is Latin-1 throughout.
+//  - Set-up failures hand their reason to the caller (null on failure); a system back end logs
+//    what it obtained (driver, desktop, window size, pixel format).
 namespace plat {
 
 struct DesktopInfo {
