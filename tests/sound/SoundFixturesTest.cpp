@@ -41,8 +41,9 @@ Read ReadWith(Reader reader, const Bytes& file)
         buffer->GetFormat(&r.format);
         void* p = nullptr;
         uint32_t n = 0;
-        r.ok = r.ok && !plat::AudioFailed(buffer->Lock(0, buffer->Bytes(), &p, &n, nullptr, nullptr));
-        if (p)
+        const bool locked = !plat::AudioFailed(buffer->Lock(0, buffer->Bytes(), &p, &n, nullptr, nullptr));
+        EXPECT_TRUE(locked);
+        if (locked)
             r.data.assign(static_cast<uint8_t*>(p), static_cast<uint8_t*>(p) + n);
         buffer->Unlock(p, n, nullptr, 0);
     }

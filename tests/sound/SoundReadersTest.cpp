@@ -36,8 +36,9 @@ Decoded Decode(Reader reader, const Bytes& file)
         buffer->GetFormat(&d.format);
         void* p = nullptr;
         uint32_t n = 0;
-        d.ok = d.ok && !plat::AudioFailed(buffer->Lock(0, buffer->Bytes(), &p, &n, nullptr, nullptr));
-        if (p)
+        const bool locked = !plat::AudioFailed(buffer->Lock(0, buffer->Bytes(), &p, &n, nullptr, nullptr));
+        EXPECT_TRUE(locked);
+        if (locked)
             d.data.assign(static_cast<uint8_t*>(p), static_cast<uint8_t*>(p) + n);
         buffer->Unlock(p, n, nullptr, 0);
     }
