@@ -58,6 +58,22 @@ inline void FillRect(Img& img, Vrim::Rect r, Vrim::Color c)
         }
 }
 
+inline void ClearRect(Img& img, Vrim::Rect r)
+{
+    for (int y = r.mY; y < r.mY + r.mHeight; ++y)
+        for (int x = r.mX; x < r.mX + r.mWidth; ++x)
+            img.at(x, y) = 0;
+}
+
+// The outline of columns x to x + w and rows y to y + h, as four fills.
+inline void DrawRect(Img& img, Vrim::Rect r, Vrim::Color c)
+{
+    FillRect(img, Vrim::Rect(r.mX, r.mY, r.mWidth + 1, 1), c);
+    FillRect(img, Vrim::Rect(r.mX, r.mY + r.mHeight, r.mWidth + 1, 1), c);
+    FillRect(img, Vrim::Rect(r.mX, r.mY + 1, 1, r.mHeight - 1), c);
+    FillRect(img, Vrim::Rect(r.mX + r.mWidth, r.mY + 1, 1, r.mHeight - 1), c);
+}
+
 // Normal blit; destOpaque is "both alpha flags of the destination false". srcRuns gives the
 // alpha run byte of a source pixel.
 template <typename Runs>

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "MemoryImageReference.h"
+#include "support/PixelCompare.h"
 #include "graphics/MemoryImage.h"
 #include "graphics/PixelRows.h"
 
@@ -382,14 +383,30 @@ TEST(MemoryImageTransformTest, GoldenScene)
     Fill(screen, 96, 72, 0xFF102030);
     MemoryImage sprite(nullptr);
     ref::Load(sprite, ref::RandomImage(rng, 20, 14));
+    // Each draw by the image and by the reference.
+    ref::Img want = ref::Read(screen);
+    const ref::Img spritePx = ref::Read(sprite);
+    const Rect clip(0, 0, 96, 72);
     for (int i = 0; i < 10; ++i) {
-        screen.BltRotated(&sprite, 10.0f + i * 7.3f, 8.0f + i * 5.1f, Rect(0, 0, 20, 14),
-                          Rect(0, 0, 96, 72), i % 2 ? Color(255, 200, 100, 190) : Color::White,
+        const Color tint = i % 2 ? Color(255, 200, 100, 190) : Color::White;
+        screen.BltRotated(&sprite, 10.0f + i * 7.3f, 8.0f + i * 5.1f, Rect(0, 0, 20, 14), clip, tint,
                           DrawMode(i % 3 == 1), i * 0.61, 10, 7);
-        screen.StretchBlt(&sprite, Rect(i * 9 - 5, 40 + i, 13 + i * 3, 9 + i * 2),
-                          Rect(i % 4, i % 3, 14, 10), Rect(0, 0, 96, 72), Color::White,
-                          DrawMode::Normal, i % 2 == 0);
+        ref::BltRotated(want, spritePx, 10.0f + i * 7.3f, 8.0f + i * 5.1f, Rect(0, 0, 20, 14), clip, tint,
+                        i % 3 == 1, i * 0.61, 10, 7);
+        const Rect dest(i * 9 - 5, 40 + i, 13 + i * 3, 9 + i * 2), source(i % 4, i % 3, 14, 10);
+        const bool fast = i % 2 == 0;
+        screen.StretchBlt(&sprite, dest, source, clip, Color::White, DrawMode::Normal, fast);
+        RectD area;
+        Rect dc;
+        if (MemoryImage::ComputeStretchBltRects(source, clip, dest, area, dc) && dc.mWidth > 0 && dc.mHeight > 0) {
+            if (fast)
+                ref::StretchNearest(want, spritePx, dc, area);
+            else
+                ref::StretchFiltered(want, spritePx, dc, area);
+        }
     }
-    // The first sprite is unrotated and so reaches its source's edge columns and last row.
+    // The first sprite is unrotated and so reaches its source's edge columns and last row. The
+    // checksum notices any change; the reference says whether the change is right.
     EXPECT_EQ(ref::Checksum(ref::Read(screen)), 17844506885295981688ull);
+    EXPECT_TRUE(SamePixels(ref::Read(screen).px, want.px, want.w));
 }

@@ -7,6 +7,8 @@
 
 #include "raster/RasterScenes.h"
 #include "graphics/ImageRasterizer.h"
+#include "support/PixelCompare.h"
+#include "support/RasterReference.h"
 
 using namespace Vrim;
 
@@ -178,6 +180,21 @@ TEST(TriangleRasterizer, TextureWithoutPixelsIsNotSampled)
     EXPECT_EQ(t.mem, Target(RasterPixelFormat::ARGB8888, 8, 8).mem);
 }
 
+// The scene drawn by the reference models of the strip driver and the fillers.
+void DrawSceneThroughTheReference(const rasterscenes::Scene& s, MemoryImage& texture, uint8_t* target, int pitch)
+{
+    const uint32_t* texels = texture.GetPixels();
+    bool alpha = false;
+    for (int k = 0; k < texture.mWidth * texture.mHeight; ++k)
+        alpha = alpha || (texels[k] >> 24) != 255;
+    const rasterref::ReferenceTexture reference{texels, texture.mWidth, texture.mHeight, alpha};
+    const RasterColor colour{s.colour.mAlpha, s.colour.mRed, s.colour.mGreen, s.colour.mBlue};
+    const RasterClip clip{0, 0, s.width, s.height};
+    for (const auto& strip : s.strips)
+        rasterref::ReferenceStrip(strip.data(), int(strip.size()), s.textured ? &reference : nullptr, colour, clip,
+                                  target, pitch, s.format, s.bilinear, s.vertexColors);
+}
+
 TEST(TriangleRasterizer, GoldenScenes)
 {
     using namespace rasterscenes;
@@ -188,11 +205,17 @@ TEST(TriangleRasterizer, GoldenScenes)
     const std::vector<Scene> scenes = AllScenes();
     for (size_t i = 0; i < scenes.size(); ++i) {
         const Scene& s = scenes[i];
+        MemoryImage* texture = i == 0 ? opaque.get() : sprite.get();
         const int pitch = s.width * BytesPerPixel(s);
         std::vector<uint8_t> target(size_t(pitch) * s.height);
         FillBackground(s, target.data(), pitch);
-        DrawScene(s, i == 0 ? opaque.get() : sprite.get(), target.data(), pitch);
+        std::vector<uint8_t> reference = target;
+        DrawScene(s, texture, target.data(), pitch);
+        // The checksum notices any change; the reference says whether the change is right.
         EXPECT_EQ(Checksum(target.data(), target.size()), golden[i]) << s.name;
+        DrawSceneThroughTheReference(s, *texture, reference.data(), pitch);
+        EXPECT_TRUE(SamePixels(target.data(), reference.data(), s.width, s.height, pitch, BytesPerPixel(s)))
+            << s.name;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "support/RasterReference.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -407,6 +408,131 @@ void ReferenceFill(int index, const RasterVertex* corners, uint8_t* destBits, in
             Pixel px = (flags & T) ? textured(flags, texture, colour, c.data(), blend)
                                    : fill(group, c.data(), blend);
             write(writeGroup, row, (start >> 16) + i, px);
+        }
+    }
+}
+
+namespace {
+
+// A point of a polygon being clipped.
+struct ClipPoint {
+    float x, y, u, v;
+    uint32_t colour;
+};
+
+// The point where the edge from the outside corner o to the inside corner i meets the line where
+// the coordinate `along` (x or y) is c: t from o's side, in double precision; each colour
+// channel interpolated on its own and truncated.
+ClipPoint Cut(const ClipPoint& o, const ClipPoint& i, double c, bool alongX)
+{
+    const double oa = alongX ? o.x : o.y, ia = alongX ? i.x : i.y;
+    const double t = (c - oa) / (ia - oa);
+    auto mix = [t](double a, double b) { return float(a + t * (b - a)); };
+    ClipPoint p;
+    p.x = mix(o.x, i.x);
+    p.y = mix(o.y, i.y);
+    p.u = mix(o.u, i.u);
+    p.v = mix(o.v, i.v);
+    p.colour = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const double oc = double((o.colour >> shift) & 0xFF), ic = double((i.colour >> shift) & 0xFF);
+        p.colour |= uint32_t(int(oc + t * (ic - oc))) << shift;
+    }
+    return p;
+}
+
+// One pass of the polygon against one edge: inside(p) keeps p.
+template <typename Inside>
+std::vector<ClipPoint> ClipPass(const std::vector<ClipPoint>& in, Inside inside, double c, bool alongX)
+{
+    std::vector<ClipPoint> out;
+    for (size_t k = 0; k < in.size(); ++k) {
+        const ClipPoint& a = in[k];
+        const ClipPoint& b = in[(k + 1) % in.size()];
+        const bool aIn = inside(a), bIn = inside(b);
+        if (aIn)
+            out.push_back(a);
+        if (aIn && !bIn)
+            out.push_back(Cut(b, a, c, alongX));
+        else if (!aIn && bIn)
+            out.push_back(Cut(a, b, c, alongX));
+    }
+    return out.size() < 3 ? std::vector<ClipPoint>() : out;
+}
+
+int32_t Truncated(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= 2147483647.0)
+        return INT32_MAX;
+    if (value <= -2147483648.0)
+        return INT32_MIN;
+    return int32_t(value);
+}
+
+} // namespace
+
+void ReferenceStrip(const Vrim::TexVertex* vertices, int count, const ReferenceTexture* texture,
+                    const Vrim::RasterColor& colour, const Vrim::RasterClip& clip, uint8_t* destBits,
+                    int32_t destPitch, Vrim::RasterPixelFormat format, bool bilinear,
+                    bool vertexColors)
+{
+    if (count < 3 || (texture && !texture->texels))
+        return;
+    const double left = float(clip.x), right = float(double(clip.x) + clip.width);
+    const double top = float(clip.y), bottom = float(double(clip.y) + clip.height);
+    const bool textured = texture != nullptr;
+    const bool textureAlpha = textured && (texture->alpha || bilinear);
+    const bool modulated =
+        colour.alpha != 255 || colour.red != 255 || colour.green != 255 || colour.blue != 255;
+    const int32_t code = int32_t(format);
+    const int group = code == 0x888 ? 1 : code == 0x565 ? 2 : code == 0x555 ? 3 : 0;
+    const int index = 32 * group + (textured ? 16 : 0) + (textureAlpha ? 8 : 0) +
+                      (vertexColors ? 4 : 0) + (modulated ? 2 : 0) + (bilinear ? 1 : 0);
+    RasterTexture rasterTexture{nullptr, 0, 0};
+    if (textured)
+        rasterTexture = {texture->texels, texture->width, texture->width * texture->height};
+
+    for (int k = 0; k + 2 < count; ++k) {
+        const Vrim::TexVertex* corner[3] = {&vertices[k], &vertices[k + 1], &vertices[k + 2]};
+        if (k % 2 == 1)
+            std::swap(corner[1], corner[2]);
+        std::vector<ClipPoint> polygon;
+        bool finite = true;
+        for (const Vrim::TexVertex* c : corner) {
+            finite = finite && std::isfinite(c->x) && std::isfinite(c->y);
+            polygon.push_back({c->x, c->y, c->u, c->v, c->color});
+        }
+        if (!finite)
+            continue;
+        polygon = ClipPass(polygon, [&](const ClipPoint& p) { return p.x >= left; }, left, true);
+        polygon = ClipPass(polygon, [&](const ClipPoint& p) { return p.x <= right; }, right, true);
+        polygon = ClipPass(polygon, [&](const ClipPoint& p) { return p.y >= top; }, top, false);
+        polygon = ClipPass(polygon, [&](const ClipPoint& p) { return p.y <= bottom; }, bottom, false);
+        if (polygon.empty())
+            continue;
+
+        std::vector<RasterVertex> fixed;
+        for (const ClipPoint& p : polygon) {
+            RasterVertex r{};
+            r.x = Truncated(double(p.x) * 65536.0);
+            r.y = Truncated(double(p.y) * 65536.0);
+            if (textured) {
+                r.u = Truncated(double(p.u) * double(texture->width) * 65536.0);
+                r.v = Truncated(double(p.v) * double(texture->height) * 65536.0);
+            }
+            if (vertexColors) {
+                r.a = int32_t(((p.colour >> 24) & 0xFF) << 16);
+                r.r = int32_t(((p.colour >> 16) & 0xFF) << 16);
+                r.g = int32_t(((p.colour >> 8) & 0xFF) << 16);
+                r.b = int32_t((p.colour & 0xFF) << 16);
+            }
+            fixed.push_back(r);
+        }
+        for (size_t j = 2; j < fixed.size(); ++j) {
+            const RasterVertex fan[3] = {fixed[0], fixed[j - 1], fixed[j]};
+            ReferenceFill(index, fan, destBits, destPitch, rasterTexture, colour);
         }
     }
 }
