@@ -386,8 +386,135 @@ TEST(Graphics, StringsGoToTheFontUntranslated)
 
 #include "MemoryImageReference.h"
 #include "graphics/MemoryImage.h"
+#include "support/PixelCompare.h"
 
 namespace {
+
+// A memory image that draws each image operation it is given also through the reference, into
+// `want`, reading the alpha flags as the operation finds them. The operations one calls inside
+// another (a line's fill) are drawn by the outer one's reference.
+class MirroredImage : public MemoryImage {
+public:
+    MirroredImage() : MemoryImage(nullptr) {}
+    void Start() { want = ref::Read(*this); }
+
+    void FillRect(const Rect& r, const Color& c, DrawMode m) override
+    {
+        Outer outer(*this, [&] { ref::FillRect(want, r.Intersection(Rect(0, 0, want.w, want.h)), c); });
+        MemoryImage::FillRect(r, c, m);
+    }
+    void ClearRect(const Rect& r) override
+    {
+        Outer outer(*this, [&] { ref::ClearRect(want, r); });
+        MemoryImage::ClearRect(r);
+    }
+    void DrawLine(double x1, double y1, double x2, double y2, const Color& c, DrawMode m) override
+    {
+        Outer outer(*this, [&] { ref::DrawLine(want, x1, y1, x2, y2, c, int(m)); });
+        MemoryImage::DrawLine(x1, y1, x2, y2, c, m);
+    }
+    void DrawLineAntiAliased(double x1, double y1, double x2, double y2, const Color& c, DrawMode m) override
+    {
+        Outer outer(*this, [&] {
+            if (m == DrawMode::Normal || y1 == y2 || x1 == x2)
+                ref::DrawLineAA(want, x1, y1, x2, y2, c);
+        });
+        MemoryImage::DrawLineAntiAliased(x1, y1, x2, y2, c, m);
+    }
+    void Blt(Image* source, int x, int y, const Rect& sr, const Color& c, DrawMode m) override
+    {
+        Outer outer(*this, [&] {
+            auto* src = dynamic_cast<MemoryImage*>(source);
+            ASSERT_NE(src, nullptr);
+            const ref::Img px = ref::Read(*src);
+            if (m == DrawMode::Additive) {
+                ref::AdditiveBlt(want, px, src->mHasTranslucency, x, y, sr, c);
+                return;
+            }
+            const std::vector<uint8_t> runs = ref::AlphaRuns(px);
+            ref::NormalBlt(want, !mHasTransparency && !mHasTranslucency, px,
+                           [&](int rx, int ry) { return runs[size_t(ry) * size_t(px.w) + size_t(rx)]; }, x, y, sr,
+                           c);
+        });
+        MemoryImage::Blt(source, x, y, sr, c, m);
+    }
+    void BltRotated(Image* source, float x, float y, const Rect& sr, const Rect& clip, const Color& c, DrawMode m,
+                    double angle, float cx, float cy) override
+    {
+        Outer outer(*this, [&] {
+            auto* src = dynamic_cast<MemoryImage*>(source);
+            ASSERT_NE(src, nullptr);
+            ref::BltRotated(want, ref::Read(*src), x, y, sr, clip, c, int(m), angle, cx, cy);
+        });
+        MemoryImage::BltRotated(source, x, y, sr, clip, c, m, angle, cx, cy);
+    }
+    void StretchBlt(Image* source, const Rect& dest, const Rect& sr, const Rect& clip, const Color& c, DrawMode m,
+                    bool fast) override
+    {
+        Outer outer(*this, [&] {
+            auto* src = dynamic_cast<MemoryImage*>(source);
+            ASSERT_NE(src, nullptr);
+            ASSERT_EQ(m, DrawMode::Normal) << "no reference of an additive stretch";
+            RectD area;
+            Rect dc;
+            if (!MemoryImage::ComputeStretchBltRects(sr, clip, dest, area, dc) || dc.mWidth <= 0 || dc.mHeight <= 0)
+                return;
+            if (!fast)
+                ref::StretchFiltered(want, ref::Read(*src), dc, area);
+            else if (c == Color::White)
+                ref::StretchNearest(want, ref::Read(*src), dc, area);
+        });
+        MemoryImage::StretchBlt(source, dest, sr, clip, c, m, fast);
+    }
+    // A memory image draws no mirrored blits.
+    void BltFlipped(Image* source, int x, int y, const Rect& sr, const Color& c, DrawMode m) override
+    {
+        Outer outer(*this, [] {});
+        MemoryImage::BltFlipped(source, x, y, sr, c, m);
+    }
+    // Operations the scene does not use have no mirror here.
+    void BltFloat(Image*, float, float, const Rect&, const Rect&, const Color&, DrawMode) override { Unmirrored(); }
+    void BltTransformed(Image*, float, float, const Matrix3x3&, const Rect&, const Color&, DrawMode, const Rect&,
+                        bool) override
+    {
+        Unmirrored();
+    }
+    void DrawTexturedTriangles(Image*, const TexVertex (*)[3], int, const Rect&, const Color&, DrawMode, float,
+                               float, bool) override
+    {
+        Unmirrored();
+    }
+    void FillSpansCoverage(const Span*, int, const Color&, DrawMode, const uint8_t*, int, int, int, int) override
+    {
+        Unmirrored();
+    }
+    void StretchBltFlipped(Image*, const Rect&, const Rect&, const Rect&, const Color&, DrawMode, bool) override
+    {
+        Unmirrored();
+    }
+
+    ref::Img want;
+
+private:
+    // Draws the reference when no other operation of this image is under way.
+    class Outer {
+    public:
+        template <typename Reference>
+        Outer(MirroredImage& image, Reference reference) : mImage(image)
+        {
+            if (mImage.mDepth++ == 0)
+                reference();
+        }
+        ~Outer() { --mImage.mDepth; }
+        Outer(const Outer&) = delete;
+        Outer& operator=(const Outer&) = delete;
+
+    private:
+        MirroredImage& mImage;
+    };
+    static void Unmirrored() { ADD_FAILURE() << "an image operation without a mirror"; }
+    int mDepth = 0;
+};
 
 // Draws each character as a block one pixel narrower than its advance, straight into the image.
 class BlockFont : public TestFont {
@@ -410,8 +537,9 @@ public:
 TEST(Graphics, GoldenSceneThroughAllOfTheState)
 {
     std::mt19937 rng(41);
-    MemoryImage screen(nullptr);
+    MirroredImage screen;
     screen.Create(120, 90);
+    screen.Start();
     MemoryImage sheet(nullptr);
     ref::Load(sheet, ref::RandomImage(rng, 40, 20));
     sheet.mRows = 2;
@@ -477,5 +605,8 @@ TEST(Graphics, GoldenSceneThroughAllOfTheState)
     EXPECT_EQ(height, 2 + 7 + 2 * 12 - 12);
 
     EXPECT_EQ(screen.GetPixels()[120 * 90], MemoryImage::kSentinel);
+    // The checksum notices any change; the reference of each image operation the context
+    // chose says whether the pixels are right.
     EXPECT_EQ(ref::Checksum(ref::Read(screen)), 16969843168371807445ull);
+    EXPECT_TRUE(SamePixels(ref::Read(screen).px, screen.want.px, screen.want.w));
 }
