@@ -11,6 +11,7 @@
 #include "graphics/MemoryImage.h"
 #include "graphics/SysFont.h"
 #include "display/DDImage.h"
+#include "support/Files.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -57,11 +58,6 @@ protected:
     Vrim::QueuedMessage Msg(uint32_t message, uint32_t wParam = 0, int32_t lParam = 0)
     {
         return Vrim::QueuedMessage{mApp->Window(), message, wParam, lParam};
-    }
-    std::string ReadFile(const std::string& name)
-    {
-        std::ifstream in(name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
     }
     void WriteFile(const std::string& name, const std::string& bytes)
     {
@@ -150,7 +146,7 @@ TEST_F(DemoTest, FileRoundTripAndItsFailureTexts)
     writer.mUpdateCount = 300;
     writer.RecordDemoMessage(Msg(WM_KEYDOWN, 'Q'));
     ASSERT_TRUE(writer.WriteDemoFile());
-    const std::string file = ReadFile(writer.mDemoFileName);
+    const std::string file = ReadFileText(writer.mDemoFileName);
     writer.mRecordingDemo = false;
     ASSERT_GE(file.size(), 16u);
     EXPECT_EQ(file.substr(0, 8), std::string("\x78\xEF\xBE\x42\x02\x00\x00\x00", 8));

@@ -19,6 +19,7 @@
 #include "graphics/Image.h"
 #include "graphics/ImageAnimation.h"
 #include "graphics/MemoryImage.h"
+#include "support/Files.h"
 
 namespace {
 
@@ -29,14 +30,6 @@ const char* const kManifests[] = {"properties\\resources.xml", "properties\\load
                                   "properties\\town_animation.xml", "properties\\bonus_panel.xml"};
 const char* const kGroups[] = {"General", "Loading", "Common", "Field", "Blocks", "Buildings", "TownAnimation",
                                "BonusPanel"};
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::string SourcePath(const std::string& relative) { return std::string(KELVARRA_SOURCE_DIR) + "/" + relative; }
 
@@ -54,7 +47,7 @@ std::vector<ManifestImage> ManifestImages()
     for (const char* name : kManifests) {
         std::string file = name;
         file.replace(file.find('\\'), 1, "/");
-        const std::string text = ReadFile(SourcePath("data/" + file));
+        const std::string text = ReadFileText(SourcePath("data/" + file));
         for (auto it = std::sregex_iterator(text.begin(), text.end(), entry); it != std::sregex_iterator(); ++it) {
             std::map<std::string, std::string> attrs;
             const std::string body = (*it)[1];
@@ -81,7 +74,7 @@ std::set<std::string> IdsLookedUp()
             const std::string ext = entry.path().extension().string();
             if (ext != ".cpp" && ext != ".h")
                 continue;
-            const std::string text = ReadFile(entry.path());
+            const std::string text = ReadFileText(entry.path());
             for (auto it = std::sregex_iterator(text.begin(), text.end(), literal); it != std::sregex_iterator(); ++it)
                 ids.insert((*it)[1]);
         }
@@ -103,13 +96,13 @@ std::set<std::string> IdsLookedUp()
     for (const std::string& id : ids)
         EXPECT_EQ(id.find('%'), std::string::npos) << "a numbered family the test does not know: " << id;
 
-    const std::string town = ReadFile(SourcePath("data/properties/town.xml"));
+    const std::string town = ReadFileText(SourcePath("data/properties/town.xml"));
     const std::regex townImage("<(?:ImageBuilding|ImagePreview|ImageGfx|Image)\\s+id=\"([A-Z0-9_]+)\"");
     for (auto it = std::sregex_iterator(town.begin(), town.end(), townImage); it != std::sregex_iterator(); ++it)
         ids.insert((*it)[1]);
     const std::regex particleImage("<image_id\\s+value=\"([A-Z0-9_]+)\"");
     for (const auto& entry : fs::directory_iterator(SourcePath("data/properties/particles"))) {
-        const std::string text = ReadFile(entry.path());
+        const std::string text = ReadFileText(entry.path());
         for (auto it = std::sregex_iterator(text.begin(), text.end(), particleImage); it != std::sregex_iterator(); ++it)
             ids.insert((*it)[1]);
     }
@@ -120,7 +113,7 @@ std::set<std::string> IdsLookedUp()
 std::map<std::string, std::pair<int, int>> TownPositions()
 {
     std::map<std::string, std::pair<int, int>> positions;
-    const std::string town = ReadFile(SourcePath("data/properties/town.xml"));
+    const std::string town = ReadFileText(SourcePath("data/properties/town.xml"));
     const std::regex placed("<(?:ImageBuilding|Image)\\s+id=\"([A-Z0-9_]+)\"\\s+x=\"(-?\\d+)\"\\s+y=\"(-?\\d+)\"");
     for (auto it = std::sregex_iterator(town.begin(), town.end(), placed); it != std::sregex_iterator(); ++it)
         positions[(*it)[1]] = {std::stoi((*it)[2]), std::stoi((*it)[3])};

@@ -26,6 +26,7 @@
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
 #include "graphics/ImageFont.h"
+#include "support/Files.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -37,14 +38,6 @@ const char* const kGameSources[] = {"src/game", "src/field", "src/town"};
 
 // Keys the code builds at run time rather than names whole.
 const char* const kBuiltKeys[] = {"combo", "combo4", "combo5", "combo6", "long_chain1", "long_chain2", "long_chain3"};
-
-std::string ReadSourceFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // Every text key and font id named in the game's code.
 struct CodeNames {
@@ -65,7 +58,7 @@ CodeNames ScanCode()
             const std::string ext = entry.path().extension().string();
             if (ext != ".cpp" && ext != ".h")
                 continue;
-            const std::string text = ReadSourceFile(entry.path());
+            const std::string text = ReadFileText(entry.path());
             for (const std::regex* re : {&prefixed, &lookedUp})
                 for (std::sregex_iterator it(text.begin(), text.end(), *re), end; it != end; ++it)
                     names.keys.insert((*it)[1]);

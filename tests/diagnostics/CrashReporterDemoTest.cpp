@@ -17,17 +17,10 @@
 #include "platform/Backend.h"
 #include "platform/crash/CrashSignals.h"
 #include "platform/headless/HeadlessBackend.h"
+#include "support/Files.h"
 #include "support/TempFolder.h"
 
 namespace {
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // Writes what the crash handling left for the submission when the fatal-error window comes up.
 class ProbeBackend : public plat::HeadlessBackend {
@@ -103,7 +96,7 @@ TEST(CrashReporterDemoTest, CrashWhileRecordingWritesTheClosedDemoAndAttachesIt)
         std::string probe = c.probe;
         if (const size_t at = probe.find("DEMO"); at != std::string::npos)
             probe.replace(at, 4, demo);
-        EXPECT_EQ(ReadFile(folder + "/probe.txt"), probe);
+        EXPECT_EQ(ReadFileText(folder + "/probe.txt"), probe);
         ASSERT_EQ(std::filesystem::exists(demo), c.demoWritten);
         if (c.demoWritten) {
             plat::SetBackend(std::make_unique<plat::HeadlessBackend>());

@@ -19,19 +19,12 @@
 #include "diagnostics/CrashReporter.h"
 #include "platform/crash/CrashSignals.h"
 #include "platform/crash/FixedText.h"
+#include "support/Files.h"
 #include "support/TempFolder.h"
 
 using Vrim::CrashReporter;
 
 namespace {
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::vector<std::string> SplitLines(const std::string& text)
 {
@@ -83,7 +76,7 @@ TEST(CrashReporterTest, FaultInAChildWritesTheReport)
     EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) >= 90);
 
-    const std::string report = ReadFile(folder.Path() + "/crash.txt");
+    const std::string report = ReadFileText(folder.Path() + "/crash.txt");
     ASSERT_FALSE(report.empty());
     const std::vector<std::string> lines = SplitLines(report);
     ASSERT_GT(lines.size(), 10u);
@@ -125,7 +118,7 @@ TEST(CrashReporterTest, AbortInAChildIsReportedAsAnUnknownException)
     TempFolder folder;
     const int status = RunChild(folder.Path(), [] { std::abort(); });
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT);
-    const std::string report = ReadFile(folder.Path() + "/crash.txt");
+    const std::string report = ReadFileText(folder.Path() + "/crash.txt");
     EXPECT_EQ(report.rfind("Unknown exception: (code 0x6) at address ", 0), 0u) << report;
 }
 
@@ -270,10 +263,10 @@ TEST(CrashReporterTest, CrashFileHoldsTheLinesAndOneMoreLineEnd)
     const std::string path = folder.Path() + "/crash.txt";
     const std::string report = "one\r\ntwo\r\nthree\r\n";
     ASSERT_TRUE(CrashReporter::WriteCrashFile(report.data(), report.size(), path.c_str()));
-    EXPECT_EQ(ReadFile(path), "one\r\ntwo\r\nthree\r\n\r\n");
+    EXPECT_EQ(ReadFileText(path), "one\r\ntwo\r\nthree\r\n\r\n");
     // Replaced on every crash.
     ASSERT_TRUE(CrashReporter::WriteCrashFile("x\r\n", 3, path.c_str()));
-    EXPECT_EQ(ReadFile(path), "x\r\n\r\n");
+    EXPECT_EQ(ReadFileText(path), "x\r\n\r\n");
     EXPECT_FALSE(CrashReporter::WriteCrashFile("x", 1, (folder.Path() + "/missing/crash.txt").c_str()));
 }
 

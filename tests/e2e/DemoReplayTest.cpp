@@ -10,6 +10,7 @@
 
 #include "NewPlayerRun.h"
 #include "files/Utilities.h"
+#include "support/Files.h"
 
 namespace {
 
@@ -26,12 +27,6 @@ struct Outcome {
     std::map<std::string, std::string> dataFiles;  // the files the game wrote, by relative path
     uint64_t screenshot = 0;  // checksum of the final screenshot's file
 };
-
-std::string ReadBytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // FNV-1a over the bytes.
 uint64_t Checksum(const std::string& bytes)
@@ -157,7 +152,7 @@ private:
             game.SaveScreenshot();
             for (const auto& entry : fs::directory_iterator(shots, ignored))
                 if (!before.count(entry.path()))
-                    outcome.screenshot = Checksum(ReadBytes(entry.path()));
+                    outcome.screenshot = Checksum(ReadFileText(entry.path()));
         });
         // The game has gone: its profile slot is written.
         std::error_code ignored;
@@ -166,7 +161,7 @@ private:
                 continue;
             const std::string name = fs::relative(entry.path(), dataFolder).string();
             if (name.find("_screenshots") == std::string::npos)
-                outcome.dataFiles[name] = ReadBytes(entry.path());
+                outcome.dataFiles[name] = ReadFileText(entry.path());
         }
         return outcome;
     }

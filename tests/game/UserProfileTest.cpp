@@ -15,6 +15,7 @@
 
 #include "app/VrimAppBase.h"
 #include "files/Utilities.h"
+#include "support/Files.h"
 #include "support/TempFolder.h"
 #include "game/UserProfile.h"
 #include "platform/Debug.h"
@@ -24,12 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
-
-Bytes ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
 
 void WriteFile(const std::string& path, const Bytes& bytes)
 {
@@ -109,7 +104,7 @@ TEST(ProfileRecord, RoundTripByteForByte)
     ASSERT_TRUE(record.SaveToFile(path));
     EXPECT_FALSE(fs::exists(path + ".tmp"));
 
-    Bytes file = ReadFile(path);
+    Bytes file = ReadFileBytes(path);
     ASSERT_EQ(file.size(), kProfileRecordSize);
     EXPECT_NE(file, RecordBytes(record));  // scrambled
     ScrambleProfileBytes(file.data(), file.size());
@@ -185,7 +180,7 @@ TEST(ProfileRecord, FailedWritesKeepTheOldFile)
     UserInfo record = SampleRecord("Old");
     const std::string path = folder / "slot0.profile";
     ASSERT_TRUE(record.SaveToFile(path));
-    const Bytes before = ReadFile(path);
+    const Bytes before = ReadFileBytes(path);
 
     record.SetName("New");
     {
@@ -195,7 +190,7 @@ TEST(ProfileRecord, FailedWritesKeepTheOldFile)
         EXPECT_NE(error.find(std::strerror(EACCES)), std::string::npos) << error;
         EXPECT_EQ(cause, std::strerror(EACCES));
     }
-    EXPECT_EQ(ReadFile(path), before);
+    EXPECT_EQ(ReadFileBytes(path), before);
     EXPECT_FALSE(record.SaveToFile(folder / "missing/slot0.profile"));
 }
 
@@ -292,11 +287,11 @@ TEST_F(UserProfileTest, TheCurrentSlotIsWrittenAndRememberedAtExit)
 TEST_F(UserProfileTest, DamagedSlotsAreKeptAndReported)
 {
     WriteSlot(1, "Ann");
-    Bytes shortFile = ReadFile(Slot(1));
+    Bytes shortFile = ReadFileBytes(Slot(1));
     shortFile.pop_back();
     WriteFile(Slot(2), shortFile);  // 943 bytes
     WriteFile(Slot(2) + ".damaged", {1, 2, 3});  // an older copy stays as it is
-    Bytes otherVersion = ReadFile(Slot(1));
+    Bytes otherVersion = ReadFileBytes(Slot(1));
     ScrambleProfileBytes(otherVersion.data(), otherVersion.size());
     otherVersion[0] = 2;
     otherVersion[kProfileChecksumOffset] += 1;
@@ -307,9 +302,9 @@ TEST_F(UserProfileTest, DamagedSlotsAreKeptAndReported)
     EXPECT_EQ(profile->GetCurrentSlot(), 1);
     EXPECT_EQ(profile->GetSlotName(2), "");  // shows as free
     EXPECT_EQ(profile->GetSlotName(4), "");
-    EXPECT_EQ(ReadFile(Slot(2) + ".damaged.1"), shortFile);
-    EXPECT_EQ(ReadFile(Slot(2) + ".damaged"), (Bytes{1, 2, 3}));
-    EXPECT_EQ(ReadFile(Slot(4) + ".damaged"), otherVersion);
+    EXPECT_EQ(ReadFileBytes(Slot(2) + ".damaged.1"), shortFile);
+    EXPECT_EQ(ReadFileBytes(Slot(2) + ".damaged"), (Bytes{1, 2, 3}));
+    EXPECT_EQ(ReadFileBytes(Slot(4) + ".damaged"), otherVersion);
     EXPECT_FALSE(fs::exists(Slot(2)));
     ASSERT_EQ(profile->GetReports().size(), 2u);
     EXPECT_NE(profile->GetReports()[0].find("slot 2"), std::string::npos);
@@ -319,20 +314,20 @@ TEST_F(UserProfileTest, DamagedSlotsAreKeptAndReported)
     // A free slot can take a new player; the damaged copies stay.
     ASSERT_TRUE(profile->CreateProfile("Cy"));
     ASSERT_TRUE(profile->SaveSlot(2));
-    EXPECT_EQ(ReadFile(Slot(2) + ".damaged.1"), shortFile);
+    EXPECT_EQ(ReadFileBytes(Slot(2) + ".damaged.1"), shortFile);
 }
 
 TEST_F(UserProfileTest, ARememberedSlotThatFailsIsKeptAndNoOtherIsTried)
 {
     WriteSlot(0, "Ann");
     WriteSlot(3, "Bo");
-    Bytes damaged = ReadFile(Slot(3));
+    Bytes damaged = ReadFileBytes(Slot(3));
     damaged[100] ^= 0x40;
     WriteFile(Slot(3), damaged);
     mApp->PutRegistryInt("UserProfile", 3);
     UserProfile* profile = Make();  // the scan already moves it aside
     EXPECT_EQ(profile->GetCurrentSlot(), -1);
-    EXPECT_EQ(ReadFile(Slot(3) + ".damaged"), damaged);
+    EXPECT_EQ(ReadFileBytes(Slot(3) + ".damaged"), damaged);
     ASSERT_EQ(profile->GetReports().size(), 1u);
     EXPECT_NE(profile->GetReports()[0].find("checksum"), std::string::npos);
 
@@ -340,7 +335,7 @@ TEST_F(UserProfileTest, ARememberedSlotThatFailsIsKeptAndNoOtherIsTried)
     WriteFile(Slot(0), damaged);
     profile->ClearReports();
     EXPECT_FALSE(profile->SelectSlot(0));
-    EXPECT_EQ(ReadFile(Slot(0) + ".damaged"), damaged);
+    EXPECT_EQ(ReadFileBytes(Slot(0) + ".damaged"), damaged);
     EXPECT_EQ(profile->GetReports().size(), 1u);
     EXPECT_EQ(profile->GetSlotName(0), "");
 }
@@ -381,13 +376,13 @@ TEST_F(UserProfileTest, CreatingProfiles)
     EXPECT_EQ(profile->FindSlotByName("bo"), -1);
 
     // A new player not yet given a slot never replaces the current slot's file, even at exit.
-    const Bytes bo = ReadFile(Slot(3));
+    const Bytes bo = ReadFileBytes(Slot(3));
     ASSERT_TRUE(profile->CreateProfile("Cy"));
     EXPECT_EQ(GetProfileLevel(), 1);
     EXPECT_EQ(GetProfileScore(), 0);
     EXPECT_EQ(profile->GetCurrentSlot(), 3);
     UserProfile::DeleteInstance();
-    EXPECT_EQ(ReadFile(Slot(3)), bo);
+    EXPECT_EQ(ReadFileBytes(Slot(3)), bo);
 
     profile = Make();
     ASSERT_TRUE(profile->CreateProfile("A very long player name indeed"));
@@ -597,7 +592,7 @@ TEST_F(UserProfileTest, AReadErrorAtAnyCallOfTheStartKeepsEverySlotFile)
 {
     WriteSlot(0, "Ann");
     WriteSlot(2, "Bo");
-    const Bytes ann = ReadFile(Slot(0)), bo = ReadFile(Slot(2));
+    const Bytes ann = ReadFileBytes(Slot(0)), bo = ReadFileBytes(Slot(2));
     int at = 0;
     for (;; ++at) {
         SCOPED_TRACE(testing::Message() << "call " << at);
@@ -617,8 +612,8 @@ TEST_F(UserProfileTest, AReadErrorAtAnyCallOfTheStartKeepsEverySlotFile)
             break;
         }
         EXPECT_TRUE(Holds(profile->GetReports(), std::strerror(EIO)));
-        EXPECT_EQ(ReadFile(Slot(0)), ann);
-        EXPECT_EQ(ReadFile(Slot(2)), bo);
+        EXPECT_EQ(ReadFileBytes(Slot(0)), ann);
+        EXPECT_EQ(ReadFileBytes(Slot(2)), bo);
         EXPECT_TRUE(filefaults::DamagedFiles(mProfiles).empty());
         const std::string current = profile->GetCurrentName();
         EXPECT_TRUE(current == "" || current == "Ann" || current == "Bo") << current;
@@ -629,7 +624,7 @@ TEST_F(UserProfileTest, AReadErrorAtAnyCallOfTheStartKeepsEverySlotFile)
 TEST_F(UserProfileTest, ASlotThatCannotBeReadIsNeverWrittenOver)
 {
     WriteSlot(1, "Ann");
-    const Bytes ann = ReadFile(Slot(1));
+    const Bytes ann = ReadFileBytes(Slot(1));
     mApp->PutRegistryInt("UserProfile", 1);
     UserProfile* profile;
     {
@@ -640,7 +635,7 @@ TEST_F(UserProfileTest, ASlotThatCannotBeReadIsNeverWrittenOver)
         ASSERT_TRUE(profile->CreateProfile("Cy"));
         EXPECT_FALSE(profile->SaveSlot(1));
         EXPECT_FALSE(profile->SaveSlot(1));
-        EXPECT_EQ(ReadFile(Slot(1)), ann);
+        EXPECT_EQ(ReadFileBytes(Slot(1)), ann);
     }
     ASSERT_EQ(mApp->mTold.size(), 1u) << "told once";
     EXPECT_NE(mApp->mTold[0].find("Cy"), std::string::npos) << mApp->mTold[0];
@@ -648,7 +643,7 @@ TEST_F(UserProfileTest, ASlotThatCannotBeReadIsNeverWrittenOver)
 
     // Readable again, it holds another player: still not written over.
     EXPECT_FALSE(profile->SaveSlot(1));
-    EXPECT_EQ(ReadFile(Slot(1)), ann);
+    EXPECT_EQ(ReadFileBytes(Slot(1)), ann);
     EXPECT_TRUE(Holds(profile->GetReports(), "profile of Ann"));
     EXPECT_EQ(mApp->mTold.size(), 1u);
 
@@ -722,7 +717,7 @@ TEST_F(UserProfileTest, ALinkAtTheTemporaryNameIsNeverFollowed)
         });
         EXPECT_TRUE(profile->SaveSlot(0));
     }
-    EXPECT_EQ(ReadFile(victim), (Bytes{'k', 'e', 'e', 'p'}));
+    EXPECT_EQ(ReadFileBytes(victim), (Bytes{'k', 'e', 'e', 'p'}));
     UserInfo onDisk;
     ASSERT_TRUE(onDisk.LoadFromFile(Slot(0)));
     EXPECT_EQ(onDisk.mGold, kSampleGold + 1);

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "support/TempFolder.h"
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +11,9 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "support/Files.h"
+#include "support/TempFolder.h"
 
 using namespace Vrim::ImageLib;
 
@@ -22,12 +23,6 @@ using ImagePtr = std::unique_ptr<Image>;
 using Bytes = std::vector<uint8_t>;
 
 std::string FixturePath(const std::string& name) { return std::string(KELVARRA_FIXTURES) + "/images/" + name; }
-
-Bytes ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
 
 // Red, green, blue, alpha bytes as 0xAARRGGBB words.
 std::vector<uint32_t> FromRgba(const Bytes& rgba)
@@ -57,7 +52,7 @@ void CheckFixtures(const std::vector<FixtureCase>& cases)
         ASSERT_EQ(image->mHeight, c.height);
         std::vector<uint32_t> expected = c.expected;
         if (expected.empty())
-            expected = FromRgba(ReadBytes(path.substr(0, path.rfind('.')) + ".rgba"));
+            expected = FromRgba(ReadFileBytes(path.substr(0, path.rfind('.')) + ".rgba"));
         ASSERT_EQ(expected.size(), size_t(c.width) * c.height);
         for (size_t i = 0; i < expected.size(); ++i) {
             for (int shift = 0; shift < 32; shift += 8) {
@@ -92,7 +87,7 @@ TEST(ImageFixtures, Tga)
 // CMYK without the marker, whose samples are not inverted.
 TEST(ImageFixtures, JpegInk)
 {
-    const std::vector<uint32_t> adobe = FromRgba(ReadBytes(FixturePath("cmyk_adobe.rgba")));
+    const std::vector<uint32_t> adobe = FromRgba(ReadFileBytes(FixturePath("cmyk_adobe.rgba")));
     CheckFixtures({
         {"ycck.jpg", 16, 16, {}, 1},
         {"cmyk_adobe.jpg", 16, 16, {}, 1},

@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "support/FileFaults.h"
+#include "support/Files.h"
 
 using namespace plat;
 namespace fs = std::filesystem;
@@ -35,13 +36,6 @@ protected:
     }
     void TearDown() override { fs::remove_all(mFolder); }
 
-    static std::string Read(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
     static void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
     std::string mFolder, mFile;
@@ -72,14 +66,14 @@ TEST_F(SafeFileTest, AFailureAtAnyCallKeepsTheOldFileAndIsReportedWithItsOwnCaus
             }
             if (!hit) {
                 EXPECT_TRUE(saved) << error;
-                EXPECT_EQ(Read(mFile), kNew);
+                EXPECT_EQ(ReadFileText(mFile), kNew);
                 break;
             }
             EXPECT_FALSE(saved);
             EXPECT_EQ(cause, injected);
             EXPECT_NE(error.find(std::strerror(injected)), std::string::npos) << error;
             // Only a failure in the folder's sync comes after the rename.
-            EXPECT_EQ(Read(mFile), failedPath == mFolder ? kNew : kOld);
+            EXPECT_EQ(ReadFileText(mFile), failedPath == mFolder ? kNew : kOld);
             EXPECT_EQ(TemporaryFiles(mFolder), std::vector<std::string>());
         }
         EXPECT_GE(at, 9) << "open, write, sync, check, close, check, rename and the folder's open, sync, close";
@@ -99,7 +93,7 @@ TEST_F(SafeFileTest, ASaveKilledAtAnyCallLeavesTheOldOrTheNewFileAndNextStartSwe
                 std::string error;
                 static_cast<void>(ReplaceFileContents(mFile, kNew, error));
             });
-        const std::string now = Read(mFile);
+        const std::string now = ReadFileText(mFile);
         EXPECT_TRUE(now == kOld || now == kNew) << now;
         std::string error;
         RemoveStaleTemporaryFiles(mFile, error);
@@ -131,15 +125,15 @@ TEST_F(SafeFileTest, ALinkAtTheTemporaryNameIsNeverFollowed)
         EXPECT_TRUE(ReplaceFileContents(mFile, kNew, error)) << error;
     }
     EXPECT_EQ(planted, 2) << "the planted name is passed over for another";
-    EXPECT_EQ(Read(victim), "keep me");
-    EXPECT_EQ(Read(mFile), kNew);
+    EXPECT_EQ(ReadFileText(victim), "keep me");
+    EXPECT_EQ(ReadFileText(mFile), kNew);
     EXPECT_FALSE(fs::is_symlink(mFile));
 
     // Links at our names are removed, their targets never touched.
     std::string error;
     RemoveStaleTemporaryFiles(mFile, error);
     EXPECT_EQ(TemporaryFiles(mFolder), std::vector<std::string>());
-    EXPECT_EQ(Read(victim), "keep me");
+    EXPECT_EQ(ReadFileText(victim), "keep me");
 }
 
 TEST_F(SafeFileTest, TwoSaversAtOnceNeverLeaveAnIncompleteFile)
@@ -169,7 +163,7 @@ TEST_F(SafeFileTest, TwoSaversAtOnceNeverLeaveAnIncompleteFile)
     }
     EXPECT_TRUE(first->Succeeded());
     EXPECT_TRUE(second->Succeeded());
-    const std::string last = Read(mFile);
+    const std::string last = ReadFileText(mFile);
     EXPECT_TRUE(last == a || last == b);
     EXPECT_GT(snapshots, 0);
     EXPECT_EQ(TemporaryFiles(mFolder), std::vector<std::string>());
@@ -218,8 +212,8 @@ TEST_F(SafeFileTest, ADamagedFileIsMovedAsideOnlyWhileItIsTheFileRead)
     ASSERT_EQ(ReadFileContents(mFile, 100, bytes, error, &identity), ReadOutcome::Read);
     ASSERT_TRUE(MoveFileAside(mFile, identity, kept, error)) << error;
     EXPECT_EQ(kept, mFile + ".damaged.1");
-    EXPECT_EQ(Read(kept), "damaged one");
-    EXPECT_EQ(Read(mFile + ".damaged"), "older");
+    EXPECT_EQ(ReadFileText(kept), "damaged one");
+    EXPECT_EQ(ReadFileText(mFile + ".damaged"), "older");
     EXPECT_FALSE(fs::exists(mFile));
 
     // A good file that replaced the damaged one since it was read stays.
@@ -229,7 +223,7 @@ TEST_F(SafeFileTest, ADamagedFileIsMovedAsideOnlyWhileItIsTheFileRead)
     fs::rename(mFile + ".new", mFile);
     EXPECT_FALSE(MoveFileAside(mFile, identity, kept, error));
     EXPECT_NE(error.find("replaced"), std::string::npos) << error;
-    EXPECT_EQ(Read(mFile), "good");
+    EXPECT_EQ(ReadFileText(mFile), "good");
 
     // A failed move names its cause.
     ASSERT_EQ(ReadFileContents(mFile, 100, bytes, error, &identity), ReadOutcome::Read);
@@ -238,7 +232,7 @@ TEST_F(SafeFileTest, ADamagedFileIsMovedAsideOnlyWhileItIsTheFileRead)
         EXPECT_FALSE(MoveFileAside(mFile, identity, kept, error));
     }
     EXPECT_NE(error.find(std::strerror(EIO)), std::string::npos) << error;
-    EXPECT_EQ(Read(mFile), "good");
+    EXPECT_EQ(ReadFileText(mFile), "good");
 }
 
 TEST_F(SafeFileTest, OnlyStaleTemporaryFilesOfOurOwnAreSwept)

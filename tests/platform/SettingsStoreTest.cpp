@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include "support/Files.h"
 #include "support/TempFolder.h"
 
 #include "support/FileFaults.h"
@@ -31,13 +32,6 @@ protected:
     }
     void TearDown() override { fs::remove_all(mFolder); }
 
-    static std::string Read(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
     static void Write(const std::string& path, const std::string& text)
     {
         fs::create_directories(fs::path(path).parent_path());
@@ -128,7 +122,7 @@ TEST_F(SettingsStoreTest, DamagedFileIsReportedAndKeptAside)
     EXPECT_NE(store.LastError().find("damaged"), std::string::npos) << store.LastError();
     EXPECT_FALSE(store.GetNumber("SOFTWARE\\K", "MusicVolume"));
     ASSERT_EQ(store.DamagedCopy(), mFile + ".damaged");
-    EXPECT_EQ(Read(store.DamagedCopy()), damaged);
+    EXPECT_EQ(ReadFileText(store.DamagedCopy()), damaged);
 
     // The store starts empty and saves over nothing of value; a second damage keeps both copies.
     EXPECT_TRUE(store.PutNumber("SOFTWARE\\K", "MusicVolume", 50));
@@ -136,19 +130,19 @@ TEST_F(SettingsStoreTest, DamagedFileIsReportedAndKeptAside)
     SettingsStore second(mFile);
     EXPECT_EQ(second.Load(), SettingsStore::LoadResult::Damaged);
     EXPECT_EQ(second.DamagedCopy(), mFile + ".damaged.1");
-    EXPECT_EQ(Read(mFile + ".damaged"), damaged);
-    EXPECT_EQ(Read(mFile + ".damaged.1"), "garbage\n");
+    EXPECT_EQ(ReadFileText(mFile + ".damaged"), damaged);
+    EXPECT_EQ(ReadFileText(mFile + ".damaged.1"), "garbage\n");
 }
 
 TEST_F(SettingsStoreTest, InterruptedWriteLeavesThePreviousFile)
 {
     SettingsStore store(mFile);
     ASSERT_TRUE(store.PutNumber("SOFTWARE\\K", "InProgress", 1));
-    const std::string before = Read(mFile);
+    const std::string before = ReadFileText(mFile);
 
     store.InjectFault(SettingsStore::Fault::CrashDuringWrite);
     EXPECT_FALSE(store.PutNumber("SOFTWARE\\K", "InProgress", 0));
-    EXPECT_EQ(Read(mFile), before);
+    EXPECT_EQ(ReadFileText(mFile), before);
     EXPECT_EQ(filefaults::TemporaryFiles(mFolder + "/sub").size(), 1u);  // left, as after a crash
 
     SettingsStore next(mFile);
@@ -162,12 +156,12 @@ TEST_F(SettingsStoreTest, FailedWritesAreReported)
 {
     SettingsStore store(mFile);
     ASSERT_TRUE(store.PutNumber("SOFTWARE\\K", "A", 1));
-    const std::string before = Read(mFile);
+    const std::string before = ReadFileText(mFile);
     for (auto fault : {SettingsStore::Fault::WriteFails, SettingsStore::Fault::RenameFails}) {
         store.InjectFault(fault);
         EXPECT_FALSE(store.PutNumber("SOFTWARE\\K", "A", 2));
         EXPECT_FALSE(store.LastError().empty());
-        EXPECT_EQ(Read(mFile), before);
+        EXPECT_EQ(ReadFileText(mFile), before);
         EXPECT_TRUE(filefaults::TemporaryFiles(mFolder + "/sub").empty());
     }
     // The value stays in memory and reaches the file with the next good write.
@@ -314,7 +308,7 @@ TEST_F(SettingsFaultTest, ASaveKilledAtAnyCallLeavesTheOldOrTheNewSettings)
 TEST_F(SettingsFaultTest, AReadErrorAtAnyCallOfTheStartKeepsTheFileAndLoadsNothingFromIt)
 {
     WriteOld();
-    const std::string good = Read(mFile);
+    const std::string good = ReadFileText(mFile);
     int at = 0;
     for (;; ++at) {
         SCOPED_TRACE(testing::Message() << "call " << at);
@@ -333,7 +327,7 @@ TEST_F(SettingsFaultTest, AReadErrorAtAnyCallOfTheStartKeepsTheFileAndLoadsNothi
             break;
         }
         EXPECT_NE(store.LastError().find(std::strerror(EIO)), std::string::npos) << store.LastError();
-        EXPECT_EQ(Read(mFile), good);
+        EXPECT_EQ(ReadFileText(mFile), good);
         EXPECT_TRUE(filefaults::DamagedFiles(Sub()).empty());
         if (result == kLoaded) {
             EXPECT_EQ(store.GetNumber(kKey, "A"), 1) << "only the sweep failed";
@@ -354,7 +348,7 @@ TEST_F(SettingsFaultTest, AReadErrorAtAnyCallOfTheStartKeepsTheFileAndLoadsNothi
 TEST_F(SettingsFaultTest, AFileThatCannotBeReadIsNeverWrittenOver)
 {
     WriteOld();
-    const std::string good = Read(mFile);
+    const std::string good = ReadFileText(mFile);
     SettingsStore store(mFile);
     {
         filefaults::FailAll fault(mFile, EIO);
@@ -363,13 +357,13 @@ TEST_F(SettingsFaultTest, AFileThatCannotBeReadIsNeverWrittenOver)
         EXPECT_NE(store.LastError().find("kept"), std::string::npos) << store.LastError();
         EXPECT_FALSE(store.LastReason().empty());
     }
-    EXPECT_EQ(Read(mFile), good);
+    EXPECT_EQ(ReadFileText(mFile), good);
 
     // Damaged by the time of the next save: moved aside, then the store's values are written.
     const std::string damaged = "kelvarra-settings 2\nend\ncheck 00000000\n";
     Write(mFile, damaged);
     EXPECT_TRUE(store.PutNumber(kKey, "A", 5)) << store.LastError();
-    EXPECT_EQ(Read(mFile + ".damaged"), damaged);
+    EXPECT_EQ(ReadFileText(mFile + ".damaged"), damaged);
     SettingsStore fresh(mFile);
     ASSERT_EQ(fresh.Load(), kLoaded);
     EXPECT_EQ(fresh.GetNumber(kKey, "A"), 5);
@@ -430,9 +424,9 @@ TEST_F(SettingsFaultTest, ALinkAtTheTemporaryNameIsNeverFollowed)
         });
         EXPECT_TRUE(store.PutNumber(kKey, "A", 2)) << store.LastError();
     }
-    EXPECT_EQ(Read(victim), "keep me");
+    EXPECT_EQ(ReadFileText(victim), "keep me");
     EXPECT_EQ(FreshA(), 2);
-    EXPECT_EQ(Read(victim), "keep me");
+    EXPECT_EQ(ReadFileText(victim), "keep me");
 }
 
 TEST(SettingsText, EverySingleBitFlipIsRefused)
@@ -464,7 +458,7 @@ TEST_F(SettingsStoreTest, AFileWrittenBeforeTheCheckStillLoads)
     ASSERT_EQ(store.Load(), SettingsStore::LoadResult::Loaded) << store.LastError();
     EXPECT_EQ(store.GetNumber("SOFTWARE\\K", "MusicVolume"), 85);
     ASSERT_TRUE(store.PutNumber("SOFTWARE\\K", "SfxVolume", 30));
-    EXPECT_EQ(Read(mFile).rfind("kelvarra-settings 2\n", 0), 0u) << "written with the check from then on";
+    EXPECT_EQ(ReadFileText(mFile).rfind("kelvarra-settings 2\n", 0), 0u) << "written with the check from then on";
     SettingsStore again(mFile);
     ASSERT_EQ(again.Load(), SettingsStore::LoadResult::Loaded) << again.LastError();
     EXPECT_EQ(again.GetString("SOFTWARE\\K", "Name"), "Ann");

@@ -10,18 +10,13 @@
 #include "sound/DSoundManager.h"
 #include "sound/SoundFiles.h"
 #include "sound/SoundReaders.h"
+#include "support/Files.h"
 
 using namespace soundtest;
 
 namespace {
 
 std::string FixturePath(const std::string& name) { return std::string(KELVARRA_FIXTURES) + "/sound/" + name; }
-
-Bytes ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
 
 using Reader = bool (*)(Vrim::SoundSource&, const Vrim::SoundBufferMaker&, std::unique_ptr<plat::SoundBuffer>&);
 
@@ -69,9 +64,9 @@ TEST(SoundFixtures, DecodesAsSoxDoes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const std::string path = FixturePath(c.file);
-        const Bytes expected = ReadBytes(path.substr(0, path.rfind('.')) + ".s16");
+        const Bytes expected = ReadFileBytes(path.substr(0, path.rfind('.')) + ".s16");
         ASSERT_FALSE(expected.empty());
-        Read r = ReadWith(c.reader, ReadBytes(path));
+        Read r = ReadWith(c.reader, ReadFileBytes(path));
         EXPECT_TRUE(r.ok) << Vrim::SoundRefusal();
         EXPECT_EQ(r.format.channels, c.channels);
         EXPECT_EQ(r.format.samplesPerSec, c.rate);
@@ -126,8 +121,8 @@ TEST(SoundFixtures, MusicStreamsDecodeAsSoxDoes)
 {
     for (const char* name : {"extensible16", "pipe16"}) {
         SCOPED_TRACE(name);
-        const Bytes file = ReadBytes(FixturePath(std::string(name) + ".wav"));
-        const Bytes expected = ReadBytes(FixturePath(std::string(name) + ".s16"));
+        const Bytes file = ReadFileBytes(FixturePath(std::string(name) + ".wav"));
+        const Bytes expected = ReadFileBytes(FixturePath(std::string(name) + ".s16"));
         auto source = plat::OpenPcmSource(file.data(), file.size(), nullptr);
         ASSERT_TRUE(source);
         std::vector<int16_t> frames(expected.size());

@@ -11,6 +11,7 @@
 #include "sound/DSoundManager.h"
 #include "sound/SoundFiles.h"
 #include "sound/SoundReaders.h"
+#include "support/Files.h"
 
 using namespace soundtest;
 
@@ -45,11 +46,7 @@ Decoded Decode(Reader reader, const Bytes& file)
     return d;
 }
 
-Bytes Fixture(const char* name)
-{
-    std::ifstream f(std::string(KELVARRA_FIXTURES) + "/sound/" + name, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(f), {});
-}
+Bytes Fixture(const char* name) { return ReadFileBytes(std::string(KELVARRA_FIXTURES) + "/sound/" + name); }
 
 const Bytes kSamples = Pcm16({100, -100, 2000, -32768});
 
