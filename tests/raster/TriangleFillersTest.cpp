@@ -324,6 +324,41 @@ TEST(TriangleFillers, QuotientOf256IsHeldAt255)
               0x1DFFFFFFu);
 }
 
+// The ARGB8888 blend divides each channel by the blended alpha; the eight-pixel spans take the
+// quotient in single precision. Every source alpha over every destination alpha, with source
+// channels 0 to 255 down the rows and destination channels varying across them, gives the
+// scalar spans' words.
+TEST(TriangleFillers, Argb8888BlendQuotientsMatchTheScalarSpans)
+{
+    const bool simd = RasterSimdEnabled();
+    RasterTexture tex{nullptr, 0, 0};
+    const int entry = 4; // ARGB8888, vertex colours
+    for (uint32_t sa = 0; sa < 256; ++sa) {
+        Target fast(entry, 256, 256, 0), plain(entry, 256, 256, 0);
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x) {
+                const uint32_t d = uint32_t(x) << 24 | uint32_t(y ^ x) << 16 |
+                                   uint32_t((y * 7 + x) & 255) << 8 | uint32_t((x * 3) & 255);
+                fast.Set(x, y, d);
+                plain.Set(x, y, d);
+            }
+        const uint32_t top = sa << 24 | 0x0000FF80u, bottom = sa << 24 | 0x00FF0080u;
+        const RasterVertex quad[4] = {Corner(0, 0, 0, 0, top), Corner(256 * kOne, 0, 0, 0, top),
+                                      Corner(0, 256 * kOne, 0, 0, bottom),
+                                      Corner(256 * kOne, 256 * kOne, 0, 0, bottom)};
+        for (const bool on : {true, false}) {
+            SetRasterSimdEnabled(on);
+            Target& t = on ? fast : plain;
+            const RasterVertex first[3] = {quad[0], quad[1], quad[2]};
+            const RasterVertex second[3] = {quad[1], quad[3], quad[2]};
+            TriangleRasterTable[entry](first, t.mem.data(), t.pitch, tex, kWhiteColour);
+            TriangleRasterTable[entry](second, t.mem.data(), t.pitch, tex, kWhiteColour);
+        }
+        ASSERT_EQ(fast.mem, plain.mem) << "source alpha " << sa;
+    }
+    SetRasterSimdEnabled(simd);
+}
+
 TEST(TriangleFillers, ChannelsBelowZeroCountAsZero)
 {
     // Interpolants a hair below zero (as next to a corner of alpha 0): taken unsigned they would
