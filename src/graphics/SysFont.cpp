@@ -237,8 +237,8 @@ namespace Vrim {
 
 // The image route without its image, onto a plain memory image: each pixel the text covers is
 // worked out as the route's image would hold it and blended as the image's blit would blend it.
-// Glyphs alone in their columns take their pixels from the coverage; glyphs sharing columns are
-// rendered together over the two backings, as the route renders them. False when it does not
+// A pixel that one glyph covers takes its word from the coverage; one that several cover is
+// blended over the two backings glyph after glyph, as the route renders it. False when it does not
 // apply (shadow, bold, underline, a scaled or routed target, another draw mode, far positions,
 // a glyph reaching back over earlier ones).
 bool SysFont::DrawStraight(Graphics* g, int x, int y, const std::string& text, uint32_t rgb, int w, int h)
@@ -292,6 +292,7 @@ bool SysFont::DrawStraight(Graphics* g, int x, int y, const std::string& text, u
     const Color& color = g->ImageColor();
     CoveredPixels& covered = CoveredPixels::For(rgb);
     thread_local std::vector<uint32_t> words, onWhite, onBlack;
+    thread_local std::vector<uint8_t> touches, firstCoverage;
     for (const GlyphCluster& c : clusters) {
         const long long x0 = std::max(c.x0, vx0), x1 = std::min(c.x1, vx1);
         const long long y0 = std::max(c.y0, vy0), y1 = std::min(c.y1, vy1);
@@ -310,15 +311,45 @@ bool SysFont::DrawStraight(Graphics* g, int x, int y, const std::string& text, u
                     out[col] = cov[col] ? covered(cov[col]) : 0;
             }
         } else {
-            onWhite.assign(n, 0x00FFFFFFu);
-            onBlack.assign(n, 0);
-            const std::string_view run = std::string_view(text).substr(c.first, c.last - c.first + 1);
-            for (std::vector<uint32_t>* backing : {&onWhite, &onBlack}) {
-                plat::PixelTarget rows{backing->data(), bw, bh, bw};
-                mHFont->DrawText(rows, int(c.pen - x0), int(-y0), run, rgb);
+            // Pixels one glyph covers take their word from the coverage; those two or more cover
+            // are blended over white and over black glyph after glyph, as the route draws them.
+            touches.assign(n, 0);
+            firstCoverage.resize(n);
+            onWhite.resize(n);
+            onBlack.resize(n);
+            long long glyphPen = c.pen;
+            for (size_t k = c.first; k <= c.last; ++k) {
+                const plat::FontGlyph& glyph = mHFont->Glyph(static_cast<unsigned char>(text[k]));
+                const long long gx = glyphPen + glyph.left, gy = baseline - glyph.top;
+                glyphPen += glyph.advance;
+                const long long cx0 = std::max(gx, x0), cx1 = std::min(gx + glyph.width, x1);
+                const long long cy0 = std::max(gy, y0), cy1 = std::min(gy + glyph.height, y1);
+                for (long long py = cy0; py < cy1; ++py) {
+                    const uint8_t* cov = glyph.coverage.data() + size_t(py - gy) * size_t(glyph.width);
+                    const size_t row = size_t(py - y0) * size_t(bw) - size_t(x0);
+                    for (long long px = cx0; px < cx1; ++px) {
+                        const unsigned a = cov[px - gx];
+                        if (!a)
+                            continue;
+                        const size_t i = row + size_t(px);
+                        if (touches[i] == 0) {
+                            firstCoverage[i] = uint8_t(a);
+                        } else {
+                            if (touches[i] == 1) {
+                                onWhite[i] = plat::SystemFont::BlendCoverage(0x00FFFFFFu, rgb, firstCoverage[i]);
+                                onBlack[i] = plat::SystemFont::BlendCoverage(0, rgb, firstCoverage[i]);
+                            }
+                            onWhite[i] = plat::SystemFont::BlendCoverage(onWhite[i], rgb, a);
+                            onBlack[i] = plat::SystemFont::BlendCoverage(onBlack[i], rgb, a);
+                        }
+                        touches[i] = uint8_t(std::min(touches[i] + 1, 2));
+                    }
+                }
             }
             for (size_t i = 0; i < n; ++i)
-                words[i] = PixelFromBackings(onWhite[i], onBlack[i]);
+                words[i] = touches[i] == 0 ? 0
+                           : touches[i] == 1 ? covered(firstCoverage[i])
+                                             : PixelFromBackings(onWhite[i], onBlack[i]);
         }
         target->BlendWords(int(X + x0), int(Y + y0), words.data(), size_t(bw), bw, bh, color);
     }

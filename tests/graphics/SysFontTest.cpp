@@ -307,9 +307,11 @@ TEST(SysFont, FontsAreCreatedOnTwoThreadsAtOnce)
 
 TEST(SysFont, TextStraightIntoMemoryMatchesTheBlitOfItsImage)
 {
-    // Glyphs alone in their columns and glyphs sharing columns ("fj", "ff", the slanted face's
-    // neighbours), a second line the image is too narrow for, and the passes that take the image
-    // (shadow, bold, underline, another draw mode).
+    // Glyphs alone in their columns, glyphs sharing columns ("fj", "ff", the slanted face's
+    // neighbours) and pixels two glyphs cover (at 12 pixels "ffff", "____" and "AAA"), a second
+    // line the image is too narrow for, and the passes that take the image (shadow, bold,
+    // underline, another draw mode).
+    SysFont small("DejaVu Sans", 9);
     SysFont plain("DejaVu Sans", 12);
     SysFont slanted("DejaVu Sans", 14, false, true);
     SysFont underlined("DejaVu Sans", 10, true, false, true);
@@ -324,10 +326,11 @@ TEST(SysFont, TextStraightIntoMemoryMatchesTheBlitOfItsImage)
         {Rect(0, 0, 160, 40), 0, 0, false, DrawMode::Additive, "additive"},
         {Rect(200, 0, 10, 10), 0, 0, false, DrawMode::Normal, "clip outside the target"},
     };
-    const std::string texts[] = {"Waffle fjord fly; AVATAR", "ff fj jj Tj ij", "Two\r\nlines here", "\xC4\xE9\xFF!"};
+    const std::string texts[] = {"Waffle fjord fly; AVATAR", "ff fj jj Tj ij", "ffff ____ AAA", "Two\r\nlines here",
+                                 "\xC4\xE9\xFF!"};
     for (int level : {2, 1, 0}) {
         PixelRows::SetSimdLevel(level);
-        for (SysFont* font : {&plain, &slanted, &underlined, &styled})
+        for (SysFont* font : {&small, &plain, &slanted, &underlined, &styled})
             for (const StraightCase& c : cases)
                 for (const std::string& text : texts)
                     for (bool opaque : {true, false}) {
