@@ -479,79 +479,89 @@ bool ResourceManager::LoadImageEntry(ImageRes* res)
         return RecordFailure(LoadFailureText("image", res->mPath, ImageLib::GetLoadFailure()));
     }
 
-    if (isNew) {
-        if ((!res->mAlphaImagePath.empty() && !ApplyAlphaImage(res, image)) ||
-            (!res->mAlphaGridPath.empty() && !ApplyAlphaGrid(res, image))) {
+    // A new image's alpha companions, read before the lock is taken.
+    std::unique_ptr<ImageLib::Image> alpha;
+    std::unique_ptr<ImageLib::Image> grid;
+    auto readCompanion = [this](const std::string& path, std::unique_ptr<ImageLib::Image>& picture) {
+        if (path.empty())
+            return true;
+        picture.reset(ImageLib::LoadImageFile(path, true));
+        return picture || RecordFailure(LoadFailureText("image", path, ImageLib::GetLoadFailure()));
+    };
+    if (isNew && (!readCompanion(res->mAlphaImagePath, alpha) || !readCompanion(res->mAlphaGridPath, grid))) {
+        handle.Release();
+        return false;
+    }
+
+    {
+        // The image is registered already: a screen-mode change on the main thread walks every
+        // image and re-applies its storage options, reading what is set here.
+        std::lock_guard<std::recursive_mutex> lock(mApp->GetImageLock());
+        if ((alpha && !ApplyAlphaImage(res, image, *alpha)) || (grid && !ApplyAlphaGrid(res, image, *grid))) {
             handle.Release();
             return false;
         }
-    }
 
-    image->UpdateAlphaFlags();
-    res->mImage = handle;
-    image->mWantDiscard = res->mNoBits;
-    DDImage* device = dynamic_cast<DDImage*>(image);
-    if (res->mDDSurface) {
         image->UpdateAlphaFlags();
-        if (!image->mHasTranslucency) {
-            if (device)
-                device->mWantSurface = true;
-            image->mWantDiscard = true;
+        res->mImage = handle;
+        image->mWantDiscard = res->mNoBits;
+        DDImage* device = dynamic_cast<DDImage*>(image);
+        if (res->mDDSurface) {
+            image->UpdateAlphaFlags();
+            if (!image->mHasTranslucency) {
+                if (device)
+                    device->mWantSurface = true;
+                image->mWantDiscard = true;
+            }
         }
-    }
-    if (res->mPalettize) {
-        if (!device || !device->mSurface)
-            image->ConvertToPalette();
-        else
-            image->mWantPalette = true;
-    }
-    if (res->mA4R4G4B4)
-        image->mFlags |= ImageFlag_UseA4R4G4B4;
-    if (res->mA8R8G8B8)
-        image->mFlags |= ImageFlag_UseA8R8G8B8;
-    if (res->mMinSubdivide)
-        image->mFlags |= ImageFlag_MinSubdivide;
+        if (res->mPalettize) {
+            if (!device || !device->mSurface)
+                image->ConvertToPalette();
+            else
+                image->mWantPalette = true;
+        }
+        if (res->mA4R4G4B4)
+            image->mFlags |= ImageFlag_UseA4R4G4B4;
+        if (res->mA8R8G8B8)
+            image->mFlags |= ImageFlag_UseA8R8G8B8;
+        if (res->mMinSubdivide)
+            image->mFlags |= ImageFlag_MinSubdivide;
 
-    if (res->mAnimation.mType != ImageAnimationType::None) {
-        delete image->mAnimation;
-        image->mAnimation = new ImageAnimation(res->mAnimation);
-    }
-    image->mRows = res->mRows;
-    image->mCols = res->mCols;
-    image->mCellCount = res->mCels;
+        if (res->mAnimation.mType != ImageAnimationType::None) {
+            delete image->mAnimation;
+            image->mAnimation = new ImageAnimation(res->mAnimation);
+        }
+        image->mRows = res->mRows;
+        image->mCols = res->mCols;
+        image->mCellCount = res->mCels;
 
-    if (image->mWantDiscard)
-        image->DiscardPixels();
+        if (image->mWantDiscard)
+            image->DiscardPixels();
+    }
     OnEntryLoaded(res);
     return true;
 }
 
-bool ResourceManager::ApplyAlphaImage(ImageRes* res, MemoryImage* image)
+bool ResourceManager::ApplyAlphaImage(ImageRes* res, MemoryImage* image, const ImageLib::Image& alpha)
 {
-    std::unique_ptr<ImageLib::Image> alpha(ImageLib::LoadImageFile(res->mAlphaImagePath, true));
-    if (!alpha)
-        return RecordFailure(LoadFailureText("image", res->mAlphaImagePath, ImageLib::GetLoadFailure()));
-    if (alpha->mWidth != image->mWidth || alpha->mHeight != image->mHeight)
+    if (alpha.mWidth != image->mWidth || alpha.mHeight != image->mHeight)
         return RecordFailure(FormatText("AlphaImage size mismatch between %s and %s",
                                         res->mPath.c_str(), res->mAlphaImagePath.c_str()));
     uint32_t* bits = image->GetPixels();
     if (bits) {
         const size_t count = size_t(image->mWidth) * size_t(image->mHeight);
         for (size_t i = 0; i < count; ++i)
-            bits[i] = (bits[i] & 0x00FFFFFF) | (alpha->mPixels[i] & 0xFF) << 24;
+            bits[i] = (bits[i] & 0x00FFFFFF) | (alpha.mPixels[i] & 0xFF) << 24;
     }
     image->MarkPixelsChanged();
     return true;
 }
 
-bool ResourceManager::ApplyAlphaGrid(ImageRes* res, MemoryImage* image)
+bool ResourceManager::ApplyAlphaGrid(ImageRes* res, MemoryImage* image, const ImageLib::Image& grid)
 {
-    std::unique_ptr<ImageLib::Image> grid(ImageLib::LoadImageFile(res->mAlphaGridPath, true));
-    if (!grid)
-        return RecordFailure(LoadFailureText("image", res->mAlphaGridPath, ImageLib::GetLoadFailure()));
     const int celWidth = image->mWidth / res->mCols;
     const int celHeight = image->mHeight / res->mRows;
-    if (grid->mWidth != celWidth || grid->mHeight != celHeight)
+    if (grid.mWidth != celWidth || grid.mHeight != celHeight)
         return RecordFailure(FormatText("GridAlphaImage size mismatch between %s and %s",
                                         res->mPath.c_str(), res->mAlphaGridPath.c_str()));
     uint32_t* bits = image->GetPixels();
@@ -561,7 +571,7 @@ bool ResourceManager::ApplyAlphaGrid(ImageRes* res, MemoryImage* image)
                 for (int y = 0; y < celHeight; ++y) {
                     uint32_t* line = bits + size_t(row * celHeight + y) * size_t(image->mWidth) +
                                      size_t(col * celWidth);
-                    const uint32_t* source = grid->mPixels + size_t(y) * size_t(celWidth);
+                    const uint32_t* source = grid.mPixels + size_t(y) * size_t(celWidth);
                     for (int x = 0; x < celWidth; ++x)
                         line[x] = (line[x] & 0x00FFFFFF) | (source[x] & 0xFF) << 24;
                 }

@@ -6,6 +6,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 
@@ -20,12 +21,18 @@ class MemoryImage;
 class SoundManager;
 class XMLParser;
 struct XmlItem;
+namespace ImageLib {
+class Image;
+}
 
 // What the resource manager needs of the application, which implements it.
 class ResourceHost {
 public:
     virtual ~ResourceHost() = default;
     virtual bool IsDisplay3D() = 0;
+    // The lock of every image, entered recursively: the application's walks over all its images (a
+    // screen-mode change re-applying their storage options) hold it, so an image is set up under it.
+    virtual std::recursive_mutex& GetImageLock() = 0;
     virtual SharedImageHandle AcquireSharedImage(const std::string& path, const std::string& variant, bool* isNew,
                                                  uint32_t alphaOnlyColor = 0xFFFFFF) = 0;
     // Null on failure.
@@ -144,8 +151,9 @@ public:
 
     bool RecordFailure(const std::string& text);
     bool ReadManifestGroups();
-    bool ApplyAlphaImage(ImageRes* res, MemoryImage* image);
-    bool ApplyAlphaGrid(ImageRes* res, MemoryImage* image);
+    // Under the image lock; the companions are read before it is taken.
+    bool ApplyAlphaImage(ImageRes* res, MemoryImage* image, const ImageLib::Image& alpha);
+    bool ApplyAlphaGrid(ImageRes* res, MemoryImage* image, const ImageLib::Image& grid);
 
     std::set<std::string> mLoadedGroups;
     ResMap mImages;

@@ -1,6 +1,7 @@
 // Manifests read into groups, groups loaded a record at a time and freed, lookups, failure texts.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -381,6 +382,45 @@ TEST_F(ResourceManagerTest, GroupStepsOneRecordAtATimeOnAnotherThreadThenUnloads
     EXPECT_NE(mManager->FindImage("IMAGE_PLAIN").GetImage(), nullptr);
     mManager->UnloadGroup("Sounds");
     EXPECT_FALSE(mManager->IsGroupLoaded("Sounds"));
+}
+
+// A screen-mode change re-applies every registered image's storage options on the main thread
+// while the loading thread sets them on the images it loads (the ThreadSanitizer build reports it
+// if the loading thread does that outside the image lock).
+TEST_F(ResourceManagerTest, ImagesLoadWhileTheMainThreadReappliesEveryImagesStorage)
+{
+    MakeFixtureFiles();
+    ASSERT_TRUE(mManager->LoadManifest(kFixture)) << mManager->GetFailureText();
+
+    std::atomic<bool> done{false};
+    std::thread loader([&] {
+        for (int round = 0; round < 20 && !mManager->HasFailed(); ++round) {
+            mManager->UnloadGroup("Images");
+            mManager->BeginGroupLoad("Images");
+            while (mManager->LoadNextPending()) {
+            }
+        }
+        done = true;
+    });
+    int rebuilds = 0;
+    while (!done || rebuilds == 0) {
+        mApp->RebuildAllImages();
+        ++rebuilds;
+    }
+    loader.join();
+    ASSERT_FALSE(mManager->HasFailed()) << mManager->GetFailureText();
+
+    Vrim::Image* plain = mManager->FindImage("IMAGE_PLAIN").GetImage();
+    ASSERT_NE(plain, nullptr);
+    EXPECT_TRUE(Vrim::AsMemoryImage(plain)->IsPaletteForm());
+    EXPECT_EQ(PixelAt(plain, 1, 1), 0xFFFF0000u);
+    auto* flags = Vrim::AsMemoryImage(mManager->FindImage("IMAGE_FLAGS").GetImage());
+    ASSERT_NE(flags, nullptr);
+    EXPECT_TRUE(flags->mWantDiscard);
+    EXPECT_EQ(flags->mBits, nullptr);
+    Vrim::Image* ghost = mManager->FindImage("IMAGE_GHOST").GetImage();
+    ASSERT_NE(ghost, nullptr);
+    EXPECT_EQ(PixelAt(ghost, 1, 0), 0x80FF8000u);
 }
 
 TEST_F(ResourceManagerTest, DefaultsPrefixIdsAndPaths)

@@ -15,6 +15,31 @@ const Dwfl_Callbacks kCallbacks = {
     nullptr,
     nullptr,
 };
+
+// The line of an address by the compile units' own address ranges. The module's lookup goes
+// through the address-range table, which clang leaves out unless asked for it.
+bool FindLineInUnits(Dwfl_Module* module, uintptr_t address, SymbolSession::Symbol& symbol)
+{
+    Dwarf_Addr bias = 0;
+    for (Dwarf_Die* unit = dwfl_module_nextcu(module, nullptr, &bias); unit;
+         unit = dwfl_module_nextcu(module, unit, &bias)) {
+        const Dwarf_Addr inUnit = address - bias;
+        if (dwarf_haspc(unit, inUnit) <= 0)
+            continue;
+        Dwarf_Line* line = dwarf_getsrc_die(unit, inUnit);
+        Dwarf_Addr lineAddress = 0;
+        int lineNumber = 0;
+        const char* file = line ? dwarf_linesrc(line, nullptr, nullptr) : nullptr;
+        if (!file || dwarf_lineaddr(line, &lineAddress) != 0 || dwarf_lineno(line, &lineNumber) != 0)
+            return false;
+        symbol.file = file;
+        symbol.line = lineNumber;
+        symbol.lineDisplacement = inUnit >= lineAddress ? uintptr_t(inUnit - lineAddress) : 0;
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::string Demangle(const char* name)
@@ -72,6 +97,8 @@ bool SymbolSession::Lookup(uintptr_t address, Symbol& symbol)
             symbol.lineDisplacement = address >= lineAddress ? uintptr_t(address - lineAddress) : 0;
         }
     }
+    if (symbol.file.empty())
+        FindLineInUnits(module, address, symbol);
     return true;
 }
 
