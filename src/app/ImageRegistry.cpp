@@ -1,5 +1,6 @@
 // Every memory image is known to the application, and images named by the same file and variant
-// are shared. The display lock guards both tables.
+// are shared. The display lock guards both tables; the walks over every image also wait for the
+// loading thread's step.
 #include "app/VrimAppBase.h"
 #include "display/D3DInterface.h"
 #include "display/DDImage.h"
@@ -48,6 +49,7 @@ bool VrimAppBase::CopyTexturesToPixels(MemoryImage* image)
 
 void VrimAppBase::FreeNativeImageData()
 {
+    std::lock_guard<std::mutex> stepLock(mLoadingStepLock);
     std::lock_guard<std::recursive_mutex> lock(mImageLock);
     for (MemoryImage* image : mMemoryImages)
         image->FreeDisplayCaches();
@@ -55,6 +57,7 @@ void VrimAppBase::FreeNativeImageData()
 
 void VrimAppBase::FreeExtraImageBuffers()
 {
+    std::lock_guard<std::mutex> stepLock(mLoadingStepLock);
     std::lock_guard<std::recursive_mutex> lock(mImageLock);
     for (MemoryImage* image : mMemoryImages)
         image->FreeAllCaches();
@@ -62,6 +65,7 @@ void VrimAppBase::FreeExtraImageBuffers()
 
 void VrimAppBase::RebuildAllImages()
 {
+    std::lock_guard<std::mutex> stepLock(mLoadingStepLock);
     std::lock_guard<std::recursive_mutex> lock(mImageLock);
     for (MemoryImage* image : mMemoryImages)
         image->ReapplyStorageOptions();

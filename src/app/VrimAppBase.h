@@ -182,7 +182,16 @@ public:
     // Every derived application's destructor calls it first: the loading work may use what that
     // destructor deletes, and its virtual calls race with the object's type changing under them.
     void AwaitLoadingThread();
+    // The loading work makes and draws images in steps (a resource, a screen built), each under the
+    // loading step lock, which the main thread's walks over every image take before the image lock:
+    // a walk (a display set up again) never meets an image that the loading thread is halfway through.
     virtual void LoadingThreadWork() {}
+    template <typename Step>
+    auto RunLoadingStep(Step&& step)
+    {
+        std::lock_guard<std::mutex> lock(mLoadingStepLock);
+        return step();
+    }
     virtual void OnLoadingFinished() {}
     virtual double GetLoadingProgress();
 
@@ -234,6 +243,7 @@ public:
     std::atomic<bool> mShareTimeWithLoading{false};
     std::atomic<int32_t> mLoadingStepsTotal{0};
     std::atomic<int32_t> mLoadingStepsDone{0};
+    std::mutex mLoadingStepLock;
 
     // The window and input: the window procedure, the message queue, focus and activation, keys,
     // the mouse, cursors and the screen-saver mode.

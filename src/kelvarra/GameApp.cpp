@@ -163,7 +163,7 @@ void GameApp::Init()
 bool GameApp::LoadResourceGroup(const std::string& group)
 {
     mResourceManager->BeginGroupLoad(group);
-    while (mResourceManager->LoadNextPending()) {
+    while (RunLoadingStep([this] { return mResourceManager->LoadNextPending(); })) {
         if (mShutdown)
             return false;
         mLoadingStepsDone += 1;
@@ -184,12 +184,11 @@ void GameApp::LoadingThreadWork()
     if (!mNoSoundNeeded && !LoadResourceGroup("Sounds"))
         return;
 
-    GlobalParticles::GetInstance();
-
-    CreateMenuScreenState(mStateManager, "MenuScreen");
-    BuildGameScreenState(mStateManager, "GameScreen");
-    BuildTownScreenState(mStateManager, "TownScreen");
-    BuildTownUpgradeScreenState(mStateManager, "TownUpgradeScreen");
+    RunLoadingStep([] { GlobalParticles::GetInstance(); });
+    RunLoadingStep([this] { CreateMenuScreenState(mStateManager, "MenuScreen"); });
+    RunLoadingStep([this] { BuildGameScreenState(mStateManager, "GameScreen"); });
+    RunLoadingStep([this] { BuildTownScreenState(mStateManager, "TownScreen"); });
+    RunLoadingStep([this] { BuildTownUpgradeScreenState(mStateManager, "TownUpgradeScreen"); });
 }
 
 void GameApp::OnLoadingFinished()

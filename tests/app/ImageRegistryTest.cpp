@@ -1,7 +1,9 @@
 // The registry of memory images and the shared-image table.
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "app/TestApp.h"
 #include "display/DDImage.h"
@@ -40,6 +42,41 @@ TEST_F(ImageRegistryTest, MemoryImagesRegisterThemselvesForTheirLifetime)
     app.FreeExtraImageBuffers();
     delete image;
     EXPECT_EQ(app.mMemoryImages.count(image), 0u);
+}
+
+// The loading thread makes and draws images in steps; the main thread's walks over every image
+// (a display set up again) wait for the step in hand and never meet an image half made (the
+// ThreadSanitizer build reports the race if they do not).
+TEST_F(ImageRegistryTest, WalksOverEveryImageWaitForTheLoadingStepInHand)
+{
+    TestApp& app = InitApp();
+    constexpr int kSteps = 1000;
+    std::vector<std::unique_ptr<Vrim::MemoryImage>> made;
+    std::atomic<int> walks{0};
+    std::atomic<bool> done{false};
+    std::thread loading([&] {
+        while (walks == 0)
+            std::this_thread::yield();
+        for (int i = 0; i < kSteps; ++i)
+            app.RunLoadingStep([&] {
+                auto image = std::make_unique<Vrim::MemoryImage>();
+                image->Create(8, 8);
+                Vrim::Graphics g(image.get());
+                g.SetColor(Vrim::Color(i % 256, 40, 80));
+                g.FillRect(0, 0, 8, 8);
+                made.push_back(std::move(image));
+            });
+        done = true;
+    });
+    while (!done) {
+        app.FreeNativeImageData();
+        app.RebuildAllImages();
+        ++walks;
+    }
+    loading.join();
+    ASSERT_EQ(made.size(), size_t(kSteps));
+    for (int i = 0; i < kSteps; ++i)
+        ASSERT_EQ(made[size_t(i)]->GetPixels()[9], 0xFF000000u | uint32_t(i % 256) << 16 | 40u << 8 | 80u) << i;
 }
 
 TEST_F(ImageRegistryTest, KeysIgnoreLetterCaseAndVariantsAreSeparate)
