@@ -99,19 +99,29 @@ int main()
 {
     std::printf("Sound mixing of 1024 frames: ours (the mixer) against SDL_MixAudioFormat of copies converted "
                 "ahead\n");
-    for (uint32_t rate : {44100u, 22050u})
-        for (int count : {1, 16, 32}) {
-            const std::string name = std::string(rate == 44100 ? "mix" : "mix-resampling") + "/" +
-                                     std::to_string(count) + "-voices";
-            Voices ours(count, rate);
-            SdlVoices sdl(count, rate);
-            std::vector<int16_t> a(kFrames * 2), b(kFrames * 2);
-            ours.device->Mix(a.data(), kFrames);  // the first 1024 frames, as the copies hold
-            sdl.Mix(b);
-            std::printf("check %s vs SDL2: largest sample difference %d, tolerated 0 (the same frames, gains "
-                        "and sums; no sum reaches the clamp)%s\n",
-                        name.c_str(), LargestDifference(a, b), LargestDifference(a, b) > 0 ? " -- OUTPUTS DISAGREE" : "");
-            bench::Case(name, [&] { ours.device->Mix(a.data(), kFrames); }, "SDL2", [&] { sdl.Mix(b); });
-        }
+    // The widest loops the processor has, then (named -sse2) the SSE2 ones every x86-64 one has.
+    const int widest = plat::MixerSimdLevel();
+    for (const int level : {widest, 1}) {
+        if (level == 1 && widest <= 1)
+            continue;
+        plat::SetMixerSimdLevel(level);
+        const std::string width = level == widest ? "" : "-sse2";
+        for (uint32_t rate : {44100u, 22050u})
+            for (int count : {1, 16, 32}) {
+                const std::string name = std::string(rate == 44100 ? "mix" : "mix-resampling") + width + "/" +
+                                         std::to_string(count) + "-voices";
+                Voices ours(count, rate);
+                SdlVoices sdl(count, rate);
+                std::vector<int16_t> a(kFrames * 2), b(kFrames * 2);
+                ours.device->Mix(a.data(), kFrames);  // the first 1024 frames, as the copies hold
+                sdl.Mix(b);
+                const int difference = LargestDifference(a, b);
+                std::printf("check %s vs SDL2: largest sample difference %d, tolerated 0 (the same frames, gains "
+                            "and sums; no sum reaches the clamp)%s\n",
+                            name.c_str(), difference, difference > 0 ? " -- OUTPUTS DISAGREE" : "");
+                bench::Case(name, [&] { ours.device->Mix(a.data(), kFrames); }, "SDL2", [&] { sdl.Mix(b); });
+            }
+    }
+    plat::SetMixerSimdLevel(widest);
     return 0;
 }
