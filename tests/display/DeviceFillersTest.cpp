@@ -1,7 +1,7 @@
 // The software device's states mapped onto the rasteriser's fillers: random triangles drawn by
 // the device in every state, target and texture format it maps, against the fillers' reference
-// given what each state stands for; and large primitives, filled in row bands, against the
-// rasteriser drawing the same on one thread.
+// given what each state stands for, with the eight-pixel spans and without; and large
+// primitives, filled in row bands, against the rasteriser drawing the same on one thread.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -123,125 +123,135 @@ TEST_F(DeviceFillers, EveryMappedStateMatchesTheFillersReference)
     };
     auto pixel = [&] { return byte() << 24 | byte() << 16 | byte() << 8 | byte(); };
     const uint32_t w = 31, h = 23;
-    for (const Target& target : kTargets) {
-        SCOPED_TRACE(target.name);
-        DirectDrawSurface* surface =
-            MakeSurface(target.format, w, h, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE);
-        ASSERT_NE(surface, nullptr);
-        Direct3DDevice* device = nullptr;
-        ASSERT_TRUE(Succeeded(mD3D->CreateDevice(surface, &device)));
-        device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
-        ASSERT_TRUE(Succeeded(device->BeginScene()));
-        const size_t bytes = size_t(surface->Pitch()) * h;
-        std::vector<uint8_t> want(bytes);
-        for (const State& state : kStates) {
-            SCOPED_TRACE(state.name);
-            device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, state.blending);
-            device->SetRenderState(D3DRENDERSTATE_SRCBLEND, state.src);
-            device->SetRenderState(D3DRENDERSTATE_DESTBLEND, state.dest);
-            device->SetTextureStageState(0, D3DTSS_COLOROP, state.colorOp);
-            device->SetTextureStageState(0, D3DTSS_ALPHAOP, state.alphaOp);
-            device->SetTextureStageState(0, D3DTSS_MAGFILTER, state.linear ? D3DTFG_LINEAR : D3DTFG_POINT);
-            device->SetTextureStageState(0, D3DTSS_MINFILTER, state.linear ? D3DTFN_LINEAR : D3DTFN_POINT);
-            for (const TextureFormatCase& tf : kTextures) {
-                SCOPED_TRACE(tf.name);
-                for (int round = 0; round < 12; ++round) {
-                    const uint32_t tw = 1 + next(9), th = 1 + next(9);
-                    DirectDrawSurface* texture = MakeSurface(tf.format, tw, th, DDSCAPS_TEXTURE);
-                    ASSERT_NE(texture, nullptr);
-                    std::vector<uint32_t> texels(size_t(tw) * th);
-                    DDSurfaceDesc locked;
-                    ASSERT_TRUE(Succeeded(texture->Lock(nullptr, &locked, DDLOCK_WAIT)));
-                    const uint32_t texelBytes = (tf.format.bitCount + 7) / 8;
-                    for (uint32_t y = 0; y < th; ++y)
-                        for (uint32_t x = 0; x < tw; ++x) {
-                            const uint32_t stored = tf.stored(pixel());
-                            std::memcpy(static_cast<uint8_t*>(locked.surface) + y * locked.pitch +
-                                            x * texelBytes,
-                                        &stored, texelBytes);
-                            uint32_t c = tf.argb(stored);
-                            texels[y * tw + x] = target.swap ? SwapRedBlue(c) : c;
+    // With the eight-pixel spans (where the processor has them) and without.
+    const bool simd = Vrim::RasterSimdEnabled();
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on ? "SIMD spans" : "scalar spans");
+        Vrim::SetRasterSimdEnabled(on);
+        for (const Target& target : kTargets) {
+            SCOPED_TRACE(target.name);
+            DirectDrawSurface* surface =
+                MakeSurface(target.format, w, h, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE);
+            ASSERT_NE(surface, nullptr);
+            Direct3DDevice* device = nullptr;
+            ASSERT_TRUE(Succeeded(mD3D->CreateDevice(surface, &device)));
+            device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+            ASSERT_TRUE(Succeeded(device->BeginScene()));
+            const size_t bytes = size_t(surface->Pitch()) * h;
+            std::vector<uint8_t> want(bytes);
+            for (const State& state : kStates) {
+                SCOPED_TRACE(state.name);
+                device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, state.blending);
+                device->SetRenderState(D3DRENDERSTATE_SRCBLEND, state.src);
+                device->SetRenderState(D3DRENDERSTATE_DESTBLEND, state.dest);
+                device->SetTextureStageState(0, D3DTSS_COLOROP, state.colorOp);
+                device->SetTextureStageState(0, D3DTSS_ALPHAOP, state.alphaOp);
+                device->SetTextureStageState(0, D3DTSS_MAGFILTER,
+                                             state.linear ? D3DTFG_LINEAR : D3DTFG_POINT);
+                device->SetTextureStageState(0, D3DTSS_MINFILTER,
+                                             state.linear ? D3DTFN_LINEAR : D3DTFN_POINT);
+                for (const TextureFormatCase& tf : kTextures) {
+                    SCOPED_TRACE(tf.name);
+                    for (int round = 0; round < 12; ++round) {
+                        const uint32_t tw = 1 + next(9), th = 1 + next(9);
+                        DirectDrawSurface* texture = MakeSurface(tf.format, tw, th, DDSCAPS_TEXTURE);
+                        ASSERT_NE(texture, nullptr);
+                        std::vector<uint32_t> texels(size_t(tw) * th);
+                        DDSurfaceDesc locked;
+                        ASSERT_TRUE(Succeeded(texture->Lock(nullptr, &locked, DDLOCK_WAIT)));
+                        const uint32_t texelBytes = (tf.format.bitCount + 7) / 8;
+                        for (uint32_t y = 0; y < th; ++y)
+                            for (uint32_t x = 0; x < tw; ++x) {
+                                const uint32_t stored = tf.stored(pixel());
+                                std::memcpy(static_cast<uint8_t*>(locked.surface) + y * locked.pitch +
+                                                x * texelBytes,
+                                            &stored, texelBytes);
+                                uint32_t c = tf.argb(stored);
+                                texels[y * tw + x] = target.swap ? SwapRedBlue(c) : c;
+                            }
+                        texture->Unlock();
+                        if (tf.format.flags & DDPF_PALETTEINDEXED8) {
+                            uint32_t entries[256];
+                            for (uint32_t i = 0; i < 256; ++i) {
+                                const uint32_t c = PaletteArgb(i);
+                                entries[i] = PaletteEntry(c >> 16, c >> 8, c, c >> 24);
+                            }
+                            DirectDrawPalette* palette = nullptr;
+                            ASSERT_TRUE(Succeeded(mDD->CreatePalette(
+                                DDPCAPS_8BIT | DDPCAPS_ALLOW256 | DDPCAPS_ALPHA, entries, &palette)));
+                            texture->SetPalette(palette);
+                            palette->Release();
                         }
-                    texture->Unlock();
-                    if (tf.format.flags & DDPF_PALETTEINDEXED8) {
-                        uint32_t entries[256];
-                        for (uint32_t i = 0; i < 256; ++i) {
-                            const uint32_t c = PaletteArgb(i);
-                            entries[i] = PaletteEntry(c >> 16, c >> 8, c, c >> 24);
-                        }
-                        DirectDrawPalette* palette = nullptr;
-                        ASSERT_TRUE(Succeeded(mDD->CreatePalette(DDPCAPS_8BIT | DDPCAPS_ALLOW256 | DDPCAPS_ALPHA,
-                                                                 entries, &palette)));
-                        texture->SetPalette(palette);
-                        palette->Release();
-                    }
-                    device->SetTexture(0, state.textured ? texture : nullptr);
+                        device->SetTexture(0, state.textured ? texture : nullptr);
 
-                    // A triangle inside the target, so that it reaches the filler uncut.
-                    D3DTLVertex v[3];
-                    const int colours = int(next(3)); // white, one colour, a colour per corner
-                    const uint32_t one = pixel();
-                    for (D3DTLVertex& p : v) {
-                        p.sx = float(next((w - 1) * 64)) / 64.0f;
-                        p.sy = float(next((h - 1) * 64)) / 64.0f;
-                        p.tu = float(int(next(tw * 32 + 64)) - 32) / float(tw * 32);
-                        p.tv = float(int(next(th * 32 + 64)) - 32) / float(th * 32);
-                        p.color = colours == 0 ? 0xFFFFFFFF : colours == 1 ? one : pixel();
-                    }
-                    for (uint32_t i = 0; i < bytes; ++i)
-                        Bits(surface)[i] = want[i] = uint8_t(next(256));
-                    ASSERT_TRUE(Succeeded(device->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, v, 3, 0)));
+                        // A triangle inside the target, so that it reaches the filler uncut.
+                        D3DTLVertex v[3];
+                        const int colours = int(next(3)); // white, one colour, a colour per corner
+                        const uint32_t one = pixel();
+                        for (D3DTLVertex& p : v) {
+                            p.sx = float(next((w - 1) * 64)) / 64.0f;
+                            p.sy = float(next((h - 1) * 64)) / 64.0f;
+                            p.tu = float(int(next(tw * 32 + 64)) - 32) / float(tw * 32);
+                            p.tv = float(int(next(th * 32 + 64)) - 32) / float(th * 32);
+                            p.color = colours == 0 ? 0xFFFFFFFF : colours == 1 ? one : pixel();
+                        }
+                        for (uint32_t i = 0; i < bytes; ++i)
+                            Bits(surface)[i] = want[i] = uint8_t(next(256));
+                        ASSERT_TRUE(Succeeded(
+                            device->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, v, 3, 0)));
 
-                    // What the state stands for, drawn by the reference.
-                    const bool textured = state.textured && state.colorOp != D3DTOP_DISABLE;
-                    uint32_t c[3];
-                    for (int k = 0; k < 3; ++k) {
-                        c[k] = textured ? (v[k].color & state.keep) | state.force : v[k].color;
-                        if (target.swap)
-                            c[k] = SwapRedBlue(c[k]);
-                    }
-                    const bool same = c[0] == c[1] && c[1] == c[2];
-                    const bool vertexColors = !textured || !same;
-                    Vrim::RasterColor colour{255, 255, 255, 255};
-                    if (textured && same)
-                        colour = {int32_t(c[0] >> 24), int32_t((c[0] >> 16) & 0xFF),
-                                  int32_t((c[0] >> 8) & 0xFF), int32_t(c[0] & 0xFF)};
-                    const bool modulated = colour.alpha != 255 || colour.red != 255 ||
-                                           colour.green != 255 || colour.blue != 255;
-                    Vrim::RasterVertex corners[3];
-                    for (int k = 0; k < 3; ++k) {
-                        corners[k] = {};
-                        corners[k].x = Fixed(double(v[k].sx) * 65536.0);
-                        corners[k].y = Fixed(double(v[k].sy) * 65536.0);
-                        if (textured) {
-                            corners[k].u = Fixed(double(v[k].tu) * double(tw) * 65536.0);
-                            corners[k].v = Fixed(double(v[k].tv) * double(th) * 65536.0);
+                        // What the state stands for, drawn by the reference.
+                        const bool textured = state.textured && state.colorOp != D3DTOP_DISABLE;
+                        uint32_t c[3];
+                        for (int k = 0; k < 3; ++k) {
+                            c[k] = textured ? (v[k].color & state.keep) | state.force : v[k].color;
+                            if (target.swap)
+                                c[k] = SwapRedBlue(c[k]);
                         }
-                        if (vertexColors) {
-                            corners[k].a = int32_t((c[k] >> 24) << 16);
-                            corners[k].r = int32_t(((c[k] >> 16) & 0xFF) << 16);
-                            corners[k].g = int32_t(((c[k] >> 8) & 0xFF) << 16);
-                            corners[k].b = int32_t((c[k] & 0xFF) << 16);
+                        const bool same = c[0] == c[1] && c[1] == c[2];
+                        const bool vertexColors = !textured || !same;
+                        Vrim::RasterColor colour{255, 255, 255, 255};
+                        if (textured && same)
+                            colour = {int32_t(c[0] >> 24), int32_t((c[0] >> 16) & 0xFF),
+                                      int32_t((c[0] >> 8) & 0xFF), int32_t(c[0] & 0xFF)};
+                        const bool modulated = colour.alpha != 255 || colour.red != 255 ||
+                                               colour.green != 255 || colour.blue != 255;
+                        Vrim::RasterVertex corners[3];
+                        for (int k = 0; k < 3; ++k) {
+                            corners[k] = {};
+                            corners[k].x = Fixed(double(v[k].sx) * 65536.0);
+                            corners[k].y = Fixed(double(v[k].sy) * 65536.0);
+                            if (textured) {
+                                corners[k].u = Fixed(double(v[k].tu) * double(tw) * 65536.0);
+                                corners[k].v = Fixed(double(v[k].tv) * double(th) * 65536.0);
+                            }
+                            if (vertexColors) {
+                                corners[k].a = int32_t((c[k] >> 24) << 16);
+                                corners[k].r = int32_t(((c[k] >> 16) & 0xFF) << 16);
+                                corners[k].g = int32_t(((c[k] >> 8) & 0xFF) << 16);
+                                corners[k].b = int32_t((c[k] & 0xFF) << 16);
+                            }
                         }
+                        const bool bilinear = textured && state.linear;
+                        const int index = Vrim::TriangleRasterIndex(
+                            textured, textured && (state.textureAlpha || bilinear), vertexColors,
+                            modulated, bilinear, target.code);
+                        const Vrim::RasterTexture raster{texels.data(), int32_t(tw), int32_t(tw * th)};
+                        rasterref::ReferenceFill(index, corners, want.data(), surface->Pitch(), raster,
+                                                 colour, state.blend);
+                        ASSERT_EQ(std::memcmp(surface->Pixels(), want.data(), bytes), 0)
+                            << "round " << round << " entry " << index;
+                        device->SetTexture(0, nullptr);
+                        texture->Release();
                     }
-                    const bool bilinear = textured && state.linear;
-                    const int index = Vrim::TriangleRasterIndex(
-                        textured, textured && (state.textureAlpha || bilinear), vertexColors,
-                        modulated, bilinear, target.code);
-                    const Vrim::RasterTexture raster{texels.data(), int32_t(tw), int32_t(tw * th)};
-                    rasterref::ReferenceFill(index, corners, want.data(), surface->Pitch(), raster,
-                                             colour, state.blend);
-                    ASSERT_EQ(std::memcmp(surface->Pixels(), want.data(), bytes), 0)
-                        << "round " << round << " entry " << index;
-                    device->SetTexture(0, nullptr);
-                    texture->Release();
                 }
             }
+            device->EndScene();
+            device->Release();
+            surface->Release();
         }
-        device->EndScene();
-        device->Release();
-        surface->Release();
     }
+    Vrim::SetRasterSimdEnabled(simd);
 }
 
 // Primitives large enough to be filled in row bands on several threads give the picture the
