@@ -63,7 +63,7 @@ public:
     virtual void GetPosition(int& x, int& y) const = 0;
     virtual FrameExtents Frame() const { return {}; }
     // Desktop full screen (true) or windowed; false when the system refused.
-    virtual bool SetFullScreen(bool on) = 0;
+    [[nodiscard]] virtual bool SetFullScreen(bool on) = 0;
     virtual bool IsFullScreen() const = 0;
     virtual void Minimise() = 0;
     virtual void Restore() = 0;

@@ -23,7 +23,7 @@ public:
     void SetSize(int width, int height) override;
     void SetPosition(int x, int y) override { mX = x; mY = y; }
     void GetPosition(int& x, int& y) const override { x = mX; y = mY; }
-    bool SetFullScreen(bool on) override;
+    [[nodiscard]] bool SetFullScreen(bool on) override;
     bool IsFullScreen() const override { return mFullScreen; }
     void Minimise() override;
     void Restore() override;

@@ -31,33 +31,34 @@ std::unique_ptr<SdlPresenter> SdlPresenter::Create(Window& window)
         DebugOutputF("The window already has a renderer\n");
         return nullptr;
     }
-    SDL_Renderer* renderer = SDL_CreateRenderer(sdl, -1, 0);
+    SdlRendererHandle renderer(SDL_CreateRenderer(sdl, -1, 0));
     if (!renderer)
-        renderer = SDL_CreateRenderer(sdl, -1, SDL_RENDERER_SOFTWARE);
+        renderer.reset(SDL_CreateRenderer(sdl, -1, SDL_RENDERER_SOFTWARE));
     if (!renderer) {
         DebugOutputF("No renderer for the window: %s\n", SDL_GetError());
         return nullptr;
     }
     SDL_RendererInfo info{};
     int outW = 0, outH = 0;
-    if (SDL_GetRendererInfo(renderer, &info) == 0 && SDL_GetRendererOutputSize(renderer, &outW, &outH) == 0)
+    if (SDL_GetRendererInfo(renderer.get(), &info) == 0 &&
+        SDL_GetRendererOutputSize(renderer.get(), &outW, &outH) == 0)
         DebugOutputF("Presenter: sdl, renderer %s%s, output %d x %d, frames as %s\n", info.name,
                      (info.flags & SDL_RENDERER_ACCELERATED) ? " (accelerated)" : "", outW, outH,
                      SDL_GetPixelFormatName(SDL_PIXELFORMAT_RGB888));
-    return std::unique_ptr<SdlPresenter>(new SdlPresenter(window, renderer));
+    return std::unique_ptr<SdlPresenter>(new SdlPresenter(window, std::move(renderer)));
 }
 
-SdlPresenter::SdlPresenter(Window& window, SDL_Renderer* renderer)
-    : mWindow(window), mWindowId(SDL_GetWindowID(SdlWindowOf(window))), mRenderer(renderer)
+SdlPresenter::SdlPresenter(Window& window, SdlRendererHandle renderer)
+    : mWindow(window), mWindowId(SDL_GetWindowID(SdlWindowOf(window))), mRenderer(std::move(renderer))
 {
 }
 
 SdlPresenter::~SdlPresenter()
 {
-    if (WindowAlive()) {
-        if (mTexture)
-            SDL_DestroyTexture(mTexture);
-        SDL_DestroyRenderer(mRenderer);
+    if (!WindowAlive()) {
+        // The window went without WindowClosing: see SdlRendererHandle.
+        static_cast<void>(mTexture.release());
+        static_cast<void>(mRenderer.release());
     }
 }
 
@@ -65,11 +66,8 @@ void SdlPresenter::WindowClosing(const Window& window)
 {
     if (&window != &mWindow || !WindowAlive())
         return;
-    if (mTexture)
-        SDL_DestroyTexture(mTexture);
-    SDL_DestroyRenderer(mRenderer);
-    mTexture = nullptr;
-    mRenderer = nullptr;
+    mTexture.reset();
+    mRenderer.reset();
 }
 
 bool SdlPresenter::Shows(const Window& window) const
@@ -92,10 +90,9 @@ void SdlPresenter::Show(const uint32_t* pixels, int32_t width, int32_t height, i
     if (!WindowAlive())
         return;
     if (!mTexture || width != mTextureWidth || height != mTextureHeight) {
-        if (mTexture)
-            SDL_DestroyTexture(mTexture);
-        mTexture = SDL_CreateTexture(mRenderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                     width, height);
+        mTexture.reset();  // the old one goes before the new one is made
+        mTexture.reset(SDL_CreateTexture(mRenderer.get(), SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                         width, height));
         if (!mTexture) {
             DebugOutputF("Frame texture failed: %s\n", SDL_GetError());
             return;
@@ -104,13 +101,13 @@ void SdlPresenter::Show(const uint32_t* pixels, int32_t width, int32_t height, i
         mTextureHeight = height;
     }
     if (int(vsync) != mVSyncSet) {
-        SDL_RenderSetVSync(mRenderer, vsync ? 1 : 0);
+        SDL_RenderSetVSync(mRenderer.get(), vsync ? 1 : 0);
         mVSyncSet = int(vsync);
     }
-    SDL_UpdateTexture(mTexture, nullptr, pixels, stride * int(sizeof(uint32_t)));
+    SDL_UpdateTexture(mTexture.get(), nullptr, pixels, stride * int(sizeof(uint32_t)));
 
     int outW = 0, outH = 0;
-    if (SDL_GetRendererOutputSize(mRenderer, &outW, &outH) != 0 || outW <= 0 || outH <= 0)
+    if (SDL_GetRendererOutputSize(mRenderer.get(), &outW, &outH) != 0 || outW <= 0 || outH <= 0)
         return;
     // The same letterbox as the pointer mapping of the window, scaled to the output's pixels.
     const OutputRect box = mWindow.GetOutputRect();
@@ -125,13 +122,13 @@ void SdlPresenter::Show(const uint32_t* pixels, int32_t width, int32_t height, i
     }
     // The renderer learns of a new window size only from the event pump; the viewport is taken
     // from the output as it is now.
-    SDL_RenderSetViewport(mRenderer, nullptr);
-    SDL_SetRenderDrawColor(mRenderer, 0, 0, 0, 255);
-    SDL_RenderClear(mRenderer);
-    SDL_RenderCopy(mRenderer, mTexture, nullptr, &dst);
+    SDL_RenderSetViewport(mRenderer.get(), nullptr);
+    SDL_SetRenderDrawColor(mRenderer.get(), 0, 0, 0, 255);
+    SDL_RenderClear(mRenderer.get());
+    SDL_RenderCopy(mRenderer.get(), mTexture.get(), nullptr, &dst);
     if (mCapture) {
         mCaptured.assign(size_t(outW) * size_t(outH), 0);
-        if (SDL_RenderReadPixels(mRenderer, nullptr, SDL_PIXELFORMAT_ARGB8888, mCaptured.data(),
+        if (SDL_RenderReadPixels(mRenderer.get(), nullptr, SDL_PIXELFORMAT_ARGB8888, mCaptured.data(),
                                  outW * int(sizeof(uint32_t))) == 0) {
             for (uint32_t& p : mCaptured)
                 p |= 0xFF000000;
@@ -143,7 +140,7 @@ void SdlPresenter::Show(const uint32_t* pixels, int32_t width, int32_t height, i
         }
         mCapture = false;
     }
-    SDL_RenderPresent(mRenderer);
+    SDL_RenderPresent(mRenderer.get());
 }
 
 std::vector<uint32_t> SdlPresenter::Captured(int32_t& width, int32_t& height) const

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/present/Presenter.h"
+#include "platform/sdl/SdlHandles.h"
 
 namespace plat {
 
@@ -29,13 +30,13 @@ protected:
     void Wake() override;
 
 private:
-    SdlPresenter(Window& window, SDL_Renderer* renderer);
+    SdlPresenter(Window& window, SdlRendererHandle renderer);
     bool WindowAlive() const { return mRenderer && SDL_GetWindowFromID(mWindowId) != nullptr; }
 
     Window& mWindow;
     Uint32 mWindowId;
-    SDL_Renderer* mRenderer;
-    SDL_Texture* mTexture = nullptr;
+    SdlRendererHandle mRenderer;
+    SdlTextureHandle mTexture;  // declared after the renderer: it goes first
     int32_t mTextureWidth = 0, mTextureHeight = 0;
     int mVSyncSet = -1;
     bool mCapture = false;

@@ -26,7 +26,7 @@ public:
     void SetPosition(int x, int y) override;
     void GetPosition(int& x, int& y) const override;
     FrameExtents Frame() const override;
-    bool SetFullScreen(bool on) override;
+    [[nodiscard]] bool SetFullScreen(bool on) override;
     bool IsFullScreen() const override;
     void Minimise() override;
     void Restore() override;

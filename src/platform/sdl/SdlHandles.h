@@ -59,4 +59,15 @@ struct SdlCursorDeleter {
 // A cursor made by SDL_CreateCursor or SDL_CreateSystemCursor; freed before the video goes.
 using SdlCursorHandle = std::unique_ptr<SDL_Cursor, SdlCursorDeleter>;
 
+struct SdlRendererDeleter {
+    void operator()(SDL_Renderer* renderer) const { SDL_DestroyRenderer(renderer); }
+};
+struct SdlTextureDeleter {
+    void operator()(SDL_Texture* texture) const { SDL_DestroyTexture(texture); }
+};
+// A window's renderer and its textures: they go before the window does. A window destroyed first
+// leaves them unusable (freeing them would reach into the window): they are then let go unfreed.
+using SdlRendererHandle = std::unique_ptr<SDL_Renderer, SdlRendererDeleter>;
+using SdlTextureHandle = std::unique_ptr<SDL_Texture, SdlTextureDeleter>;
+
 }  // namespace plat
