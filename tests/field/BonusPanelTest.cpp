@@ -10,6 +10,7 @@
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include "FieldPlay.h"
+#include "support/Images.h"
 
 namespace {
 
@@ -83,15 +84,8 @@ protected:
     }
     Vrim::MemoryImage* AddImage(const std::string& id, int w, int h, uint32_t argb)
     {
-        auto image = std::make_unique<Vrim::MemoryImage>();
-        image->Create(w, h);
-        uint32_t* pixels = image->GetPixels();
-        for (int i = 0; i < w * h; ++i)
-            pixels[i] = argb;
-        image->MarkPixelsChanged();
-        Vrim::MemoryImage* raw = image.get();
-        images[id] = std::move(image);
-        return raw;
+        images[id] = SolidImage(w, h, argb);
+        return images[id].get();
     }
     BaseCursor* Cursor() { return CustomCursor::GetInstance()->mCursor; }
 

@@ -150,7 +150,7 @@ TEST(DistortionMesh, AnUnmovedMeshCopiesTheImageAndAMovedOneShiftsIt)
                 const bool inside = x >= ox && x < ox + 4 && y >= oy && y < oy + 4;
                 const uint32_t want = inside ? image->GetPixels()[(y - oy) * 4 + (x - ox)] : 0xFF000000u;
                 // Texels pass through the vertex colour's modulation, which may take one off a channel.
-                const uint32_t got = EffectsTest::Pixel(*target, x, y);
+                const uint32_t got = PixelAt(*target, x, y);
                 for (int shiftBits = 0; shiftBits < 32; shiftBits += 8)
                     EXPECT_NEAR(int((got >> shiftBits) & 0xFF), int((want >> shiftBits) & 0xFF), 1)
                         << shift << " " << x << "," << y;

@@ -20,6 +20,7 @@
 #include "graphics/ImageFont.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
+#include "support/Images.h"
 
 namespace effectstest {
 
@@ -215,27 +216,11 @@ public:
     // A solid image, optionally a sheet of cols x rows cells.
     Vrim::MemoryImage* AddImage(const std::string& id, int w, int h, uint32_t argb, int cols = 1, int rows = 1)
     {
-        auto image = MakeImage(w, h, argb);
-        image->mCols = cols;
-        image->mRows = rows;
-        image->mCellCount = cols * rows;
-        Vrim::MemoryImage* raw = image.get();
-        mImages[id] = std::move(image);
-        return raw;
+        mImages[id] = SolidImage(w, h, argb, cols, rows);
+        return mImages[id].get();
     }
 
-    static std::unique_ptr<Vrim::MemoryImage> MakeImage(int w, int h, uint32_t argb)
-    {
-        auto image = std::make_unique<Vrim::MemoryImage>();
-        image->Create(w, h);
-        uint32_t* pixels = image->GetPixels();
-        for (int i = 0; i < w * h; ++i)
-            pixels[i] = argb;
-        image->MarkPixelsChanged();
-        return image;
-    }
-
-    static uint32_t Pixel(Vrim::MemoryImage& image, int x, int y) { return image.GetPixels()[y * image.mWidth + x]; }
+    static std::unique_ptr<Vrim::MemoryImage> MakeImage(int w, int h, uint32_t argb) { return SolidImage(w, h, argb); }
 
     // One frame of the given ticks: the frame clock, then the manager's fractional update.
     void Frame(GfxManager& manager, float ticks)

@@ -67,7 +67,7 @@ void CheckDrawn(gfxBase& effect, float scale, int alpha, const char* what)
     const PixelBox b = PixelBounds(*target, [](uint32_t p) { return p != 0xFF000000u; });
     ASSERT_FALSE(b.Empty()) << what;
     // The white cell, not the red one.
-    const uint32_t centre = EffectsTest::Pixel(*target, 29, 29);
+    const uint32_t centre = PixelAt(*target, 29, 29);
     EXPECT_GT(centre & 0xFF, 0xC0u) << what;
     EXPECT_EQ((centre >> 16) & 0xFF, centre & 0xFF) << what;
     const float half = 5.0f * scale;

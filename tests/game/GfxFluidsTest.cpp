@@ -207,13 +207,13 @@ TEST_F(GfxFluidsTest, AdditiveStreamBrightensTheTargetAlongItsPath)
     Vrim::Graphics g(target.get());
     fluids.Draw(&g);
     // Along the middle of the path the blue fluid adds up; far off the path nothing changes.
-    const uint32_t on = Pixel(*target, 60, 32);
+    const uint32_t on = PixelAt(*target, 60, 32);
     EXPECT_GT(on & 0xFF, 0x80u);
     EXPECT_GT(on & 0xFF, (on >> 16) & 0xFF);
-    EXPECT_EQ(Pixel(*target, 60, 5), 0xFF101010u);
-    EXPECT_EQ(Pixel(*target, 60, 60), 0xFF101010u);
+    EXPECT_EQ(PixelAt(*target, 60, 5), 0xFF101010u);
+    EXPECT_EQ(PixelAt(*target, 60, 60), 0xFF101010u);
     // Past the fading end columns the ribbon is still faint.
-    EXPECT_LT(Pixel(*target, 11, 32) & 0xFF, on & 0xFF);
+    EXPECT_LT(PixelAt(*target, 11, 32) & 0xFF, on & 0xFF);
 }
 
 TEST_F(GfxFluidsTest, DroppedBeforeArrivalItDeletesTheCallbackUnrun)

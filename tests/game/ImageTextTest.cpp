@@ -69,7 +69,7 @@ TEST_F(ImageTextTest, DrawsTheRowCentredOnItsPoint)
     int left = 1000, right = -1, top = 1000, bottom = -1;
     for (int y = 0; y < 100; ++y) {
         for (int x = 0; x < 200; ++x) {
-            if (Pixel(*target, x, y) == 0xFF000000u)
+            if (PixelAt(*target, x, y) == 0xFF000000u)
                 continue;
             left = std::min(left, x);
             right = std::max(right, x);

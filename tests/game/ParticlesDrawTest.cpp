@@ -9,6 +9,7 @@
 #include "game/particles/ParticleEmitter.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
+#include "support/Images.h"
 
 namespace {
 
@@ -24,18 +25,10 @@ class ParticlesDrawTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        MakeImage(mSprite, 4, 4, 0xFFFFFFFF);
-        MakeImage(mTarget, 40, 40, kBackground);
+        MakeSolid(mSprite, 4, 4, 0xFFFFFFFF);
+        MakeSolid(mTarget, 40, 40, kBackground);
         mEmitter = std::make_unique<ParticleEmitter>(&mConfig, 0.0f);
         mEmitter->mConfig.mImage = &mSprite;
-    }
-    static void MakeImage(Vrim::MemoryImage& image, int w, int h, uint32_t argb)
-    {
-        image.Create(w, h);
-        uint32_t* pixels = image.GetPixels();
-        for (int i = 0; i < w * h; ++i)
-            pixels[i] = argb;
-        image.MarkPixelsChanged();
     }
     Particle& Add(float x, float y, float size = 1)
     {
@@ -115,7 +108,7 @@ TEST_F(ParticlesDrawTest, CentredTintedAndScaled)
 // The drawn angle is spin x age: a quarter turn stands a flat image on end.
 TEST_F(ParticlesDrawTest, SpinTimesAgeTurnsTheImage)
 {
-    MakeImage(mSprite, 12, 2, 0xFFFFFFFF);
+    MakeSolid(mSprite, 12, 2, 0xFFFFFFFF);
     Particle& p = Add(20, 20);
     p.mSpin = 3.1415927f;
     p.mAge = 0.5f;

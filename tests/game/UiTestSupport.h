@@ -11,6 +11,7 @@
 #include "game/ui/UiShell.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
+#include "support/Images.h"
 #include "widgets/WidgetTestSupport.h"
 
 namespace uitest {
@@ -32,18 +33,7 @@ inline Resources*& Current()
 // A solid image of the given colour.
 inline Vrim::MemoryImage* MakeImage(int width, int height, const Vrim::Color& color)
 {
-    auto* image = new Vrim::MemoryImage();
-    image->Create(width, height);
-    uint32_t* bits = image->GetPixels();
-    for (int i = 0; i < width * height; ++i)
-        bits[i] = color.ToARGB();
-    image->MarkPixelsChanged();
-    return image;
-}
-
-inline uint32_t PixelAt(Vrim::MemoryImage& image, int x, int y)
-{
-    return image.GetPixels()[y * image.GetWidth() + x];
+    return SolidImage(width, height, color.ToARGB()).release();
 }
 
 // Binds the lookups to its own resources while it lives.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "MemoryImageReference.h"
+#include "support/Images.h"
 #include "support/PixelCompare.h"
 #include "graphics/MemoryImage.h"
 #include "graphics/PixelRows.h"
@@ -11,11 +12,6 @@
 using namespace Vrim;
 
 namespace {
-
-uint32_t Pixel(MemoryImage& image, int x, int y)
-{
-    return image.GetPixels()[y * image.mWidth + x];
-}
 
 void Fill(MemoryImage& image, int w, int h, uint32_t value)
 {
@@ -121,18 +117,18 @@ TEST(MemoryImageBlitTest, NormalBlitCases)
     MemoryImage opaque(nullptr);
     Fill(opaque, 1, 1, 0xFF000000);
     opaque.Blt(&src, 0, 0, Rect(0, 0, 1, 1), Color::White, DrawMode::Normal);
-    EXPECT_EQ(Pixel(opaque, 0, 0), 0xFF7F0000u);
+    EXPECT_EQ(PixelAt(opaque, 0, 0), 0xFF7F0000u);
 
     MemoryImage clear(nullptr);
     clear.Create(1, 1);
     clear.Blt(&src, 0, 0, Rect(0, 0, 1, 1), Color::White, DrawMode::Normal);
-    EXPECT_EQ(Pixel(clear, 0, 0), 0x80FE0000u);
+    EXPECT_EQ(PixelAt(clear, 0, 0), 0x80FE0000u);
 
     // A tint of alpha 0 changes nothing but the change count.
     Fill(opaque, 1, 1, 0xFF123456);
     uint32_t count = opaque.mChangeCount;
     opaque.Blt(&src, 0, 0, Rect(0, 0, 1, 1), Color(255, 0, 0, 0), DrawMode::Normal);
-    EXPECT_EQ(Pixel(opaque, 0, 0), 0xFF123456u);
+    EXPECT_EQ(PixelAt(opaque, 0, 0), 0xFF123456u);
     EXPECT_EQ(opaque.mChangeCount, count + 1);
 
     // A plain image is no source.
@@ -148,10 +144,10 @@ TEST(MemoryImageBlitTest, AdditiveBlitSaturatesAndKeepsAlpha)
     MemoryImage dst(nullptr);
     Fill(dst, 1, 1, 0xFFC0C0C0);
     dst.Blt(&src, 0, 0, Rect(0, 0, 1, 1), Color::White, DrawMode::Additive);
-    EXPECT_EQ(Pixel(dst, 0, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(PixelAt(dst, 0, 0), 0xFFFFFFFFu);
     Fill(dst, 1, 1, 0x00101010);
     dst.Blt(&src, 0, 0, Rect(0, 0, 1, 1), Color::White, DrawMode::Additive);
-    EXPECT_EQ(Pixel(dst, 0, 0), 0x00909090u);
+    EXPECT_EQ(PixelAt(dst, 0, 0), 0x00909090u);
 }
 
 TEST(MemoryImageBlitTest, AdditiveBlitFollowsTheSourceAsItChanges)

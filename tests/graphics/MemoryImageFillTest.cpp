@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "MemoryImageReference.h"
+#include "support/Images.h"
 #include "support/PixelCompare.h"
 #include "graphics/MemoryImage.h"
 
@@ -21,11 +22,6 @@ struct Canvas {
         ASSERT_EQ(image.GetPixels()[got.px.size()], MemoryImage::kSentinel);
     }
 };
-
-uint32_t Pixel(MemoryImage& image, int x, int y)
-{
-    return image.GetPixels()[y * image.mWidth + x];
-}
 
 } // namespace
 
@@ -51,16 +47,16 @@ TEST(MemoryImageFillTest, FillRectCases)
     image.SetPixels(px, 2, 1, true);
     image.FillRect(Rect(0, 0, 2, 1), Color(0, 0, 0, 128), DrawMode::Normal);
     // outA 255, f 128 over white; over a transparent pixel outA 128, f 255.
-    EXPECT_EQ(Pixel(image, 0, 0), 0xFF7F7F7Fu);
-    EXPECT_EQ(Pixel(image, 1, 0), 0x80000000u);
+    EXPECT_EQ(PixelAt(image, 0, 0), 0xFF7F7F7Fu);
+    EXPECT_EQ(PixelAt(image, 1, 0), 0x80000000u);
 
     image.FillRect(Rect(0, 0, 2, 1), Color(10, 20, 30, 255), DrawMode::Additive);
-    EXPECT_EQ(Pixel(image, 1, 0), 0xFF0A141Eu);
+    EXPECT_EQ(PixelAt(image, 1, 0), 0xFF0A141Eu);
 
     image.ClearRect(Rect(0, 0, 1, 1));
-    EXPECT_EQ(Pixel(image, 0, 0), 0u);
+    EXPECT_EQ(PixelAt(image, 0, 0), 0u);
     image.FillRect(Rect(0, 0, 1, 1), Color(200, 200, 200, 0), DrawMode::Normal);
-    EXPECT_EQ(Pixel(image, 0, 0), 0u);
+    EXPECT_EQ(PixelAt(image, 0, 0), 0u);
 }
 
 TEST(MemoryImageFillTest, RectanglesReachingOutsideStayInside)
@@ -119,9 +115,9 @@ TEST(MemoryImageFillTest, CoverageZeroLeavesPixel)
     const uint8_t cov[3] = {255, 0, 255};
     const Span span{0, 0, 3};
     image.FillSpansCoverage(&span, 1, Color(255, 255, 255, 255), DrawMode::Normal, cov, 0, 0, 3, 0);
-    EXPECT_EQ(Pixel(image, 0, 0), 0xFFFEFEFEu);
-    EXPECT_EQ(Pixel(image, 1, 0), 0u);
-    EXPECT_EQ(Pixel(image, 2, 0), 0xFFFEFEFEu);
+    EXPECT_EQ(PixelAt(image, 0, 0), 0xFFFEFEFEu);
+    EXPECT_EQ(PixelAt(image, 1, 0), 0u);
+    EXPECT_EQ(PixelAt(image, 2, 0), 0xFFFEFEFEu);
 }
 
 TEST(MemoryImageFillTest, LinesMatchReference)
@@ -173,12 +169,12 @@ TEST(MemoryImageFillTest, LineCases)
             EXPECT_EQ(image.GetPixels()[i], 0xFFFEFEFEu);
         }
     EXPECT_EQ(lit, 11);
-    EXPECT_EQ(Pixel(image, 10, 3), 0xFFFEFEFEu);
+    EXPECT_EQ(PixelAt(image, 10, 3), 0xFFFEFEFEu);
 
     image.ClearPixels();
     image.DrawLine(2.5, 4, 7.9, 4, Color(1, 2, 3), DrawMode::Normal);
     for (int x = 0; x < 12; ++x)
-        EXPECT_EQ(Pixel(image, x, 4), x >= 2 && x <= 7 ? 0xFF010203u : 0u) << x;
+        EXPECT_EQ(PixelAt(image, x, 4), x >= 2 && x <= 7 ? 0xFF010203u : 0u) << x;
 
     // An additive sloped anti-aliased line draws nothing but still counts as a change.
     image.ClearPixels();
@@ -199,7 +195,7 @@ TEST(MemoryImageFillTest, AntiAliasedLineOnBottomRowStaysInside)
         image.DrawLineAntiAliased(w - 1.2, 0.1, w - 0.6, 2.9, Color::White, DrawMode::Normal);
         image.DrawLineAntiAliased(0.2, 0.1, 0.9, 2.9, Color::White, DrawMode::Normal);
         EXPECT_EQ(image.GetPixels()[w * 3], MemoryImage::kSentinel);
-        EXPECT_NE(Pixel(image, 1, 2), 0u);
+        EXPECT_NE(PixelAt(image, 1, 2), 0u);
     }
 }
 

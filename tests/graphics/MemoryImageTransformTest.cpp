@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "MemoryImageReference.h"
+#include "support/Images.h"
 #include "support/PixelCompare.h"
 #include "graphics/MemoryImage.h"
 #include "graphics/PixelRows.h"
@@ -11,11 +12,6 @@
 using namespace Vrim;
 
 namespace {
-
-uint32_t Pixel(MemoryImage& image, int x, int y)
-{
-    return image.GetPixels()[y * image.mWidth + x];
-}
 
 void Fill(MemoryImage& image, int w, int h, uint32_t value)
 {
@@ -126,17 +122,17 @@ TEST(MemoryImageTransformTest, StretchCases)
     Fill(dst, 4, 1, 0xFF000000);
     dst.StretchBlt(&src, Rect(0, 0, 4, 1), Rect(0, 0, 2, 1), Rect(0, 0, 4, 1), Color::White,
                    DrawMode::Normal, true);
-    EXPECT_EQ(Pixel(dst, 0, 0), 0xFFFE0000u);
-    EXPECT_EQ(Pixel(dst, 1, 0), 0xFFFE0000u);
-    EXPECT_EQ(Pixel(dst, 2, 0), 0xFF00FE00u);
-    EXPECT_EQ(Pixel(dst, 3, 0), 0xFF00FE00u);
+    EXPECT_EQ(PixelAt(dst, 0, 0), 0xFFFE0000u);
+    EXPECT_EQ(PixelAt(dst, 1, 0), 0xFFFE0000u);
+    EXPECT_EQ(PixelAt(dst, 2, 0), 0xFF00FE00u);
+    EXPECT_EQ(PixelAt(dst, 3, 0), 0xFF00FE00u);
 
     // A tinted fast stretch draws nothing.
     Fill(dst, 4, 1, 0xFF000000);
     dst.StretchBlt(&src, Rect(0, 0, 4, 1), Rect(0, 0, 2, 1), Rect(0, 0, 4, 1),
                    Color(255, 255, 255, 254), DrawMode::Normal, true);
     for (int x = 0; x < 4; ++x)
-        EXPECT_EQ(Pixel(dst, x, 0), 0xFF000000u);
+        EXPECT_EQ(PixelAt(dst, x, 0), 0xFF000000u);
 
     // A filtered stretch at the same size gives 254 for 255, and ignores a tint.
     MemoryImage white(nullptr);
@@ -145,7 +141,7 @@ TEST(MemoryImageTransformTest, StretchCases)
         Fill(dst, 3, 3, 0xFF000000);
         dst.StretchBlt(&white, Rect(0, 0, 3, 3), Rect(0, 0, 3, 3), Rect(0, 0, 3, 3), tint,
                        DrawMode::Normal, false);
-        EXPECT_EQ(Pixel(dst, 1, 1), 0xFFFEFEFEu);
+        EXPECT_EQ(PixelAt(dst, 1, 1), 0xFFFEFEFEu);
     }
 }
 
@@ -273,7 +269,7 @@ TEST(MemoryImageTransformTest, BltFloatDrawsEverySourceColumnAndRow)
                 const uint32_t expect = Covers(c.full, x, y) ? 0xFFFDFDFDu
                                         : Covers(c.box, x, y) ? 0xFF7E7E7Eu
                                                                : 0xFF000000u;
-                ASSERT_EQ(Pixel(dst, x, y), expect) << c.x << "," << c.y << ": " << x << "," << y;
+                ASSERT_EQ(PixelAt(dst, x, y), expect) << c.x << "," << c.y << ": " << x << "," << y;
             }
     }
 
@@ -298,7 +294,7 @@ TEST(MemoryImageTransformTest, FloatBlitsSideBySideLeaveNoSeam)
         dst.BltFloat(&src, x + 8, 0, Rect(0, 0, 8, 2), Rect(0, 0, 20, 2), Color::White,
                      DrawMode::Normal);
         for (int i = 1; i < 16; ++i)
-            EXPECT_GE(Pixel(dst, i, 0) & 0xFF, 0x80u) << x << ": " << i;
+            EXPECT_GE(PixelAt(dst, i, 0) & 0xFF, 0x80u) << x << ": " << i;
     }
 }
 
@@ -335,13 +331,13 @@ TEST(MemoryImageTransformTest, TransformedBltHandsTheTargetFormat)
         dst.BltTransformed(&src, 8, 8, identity, Rect(0, 0, 16, 16), Color::White,
                            DrawMode::Normal, Rect(0, 0, 8, 8), false);
         EXPECT_EQ(dst.mChangeCount, count + 1);
-        uint32_t centre = Pixel(dst, 8, 8);
+        uint32_t centre = PixelAt(dst, 8, 8);
         if (opaque)
             EXPECT_EQ(centre >> 24, 255u);
         else
             EXPECT_LT(centre >> 24, 255u);
         EXPECT_NE(centre & 0xFF0000, 0u);
-        EXPECT_EQ(Pixel(dst, 1, 1), 0u); // outside the quad
+        EXPECT_EQ(PixelAt(dst, 1, 1), 0u); // outside the quad
         EXPECT_EQ(dst.GetPixels()[256], MemoryImage::kSentinel);
     }
 }
@@ -355,7 +351,7 @@ TEST(MemoryImageTransformTest, TexturedTrianglesWithoutVertexColoursUseTheTextur
     TexVertex tri[1][3] = {{{0, 0, 0, 0, 0}, {16, 0, 1, 0, 0}, {0, 16, 0, 1, 0}}};
     dst.DrawTexturedTriangles(&src, tri, 1, Rect(0, 0, 16, 16), Color::White, DrawMode::Normal,
                               0, 0, false);
-    EXPECT_EQ(Pixel(dst, 3, 3) & 0xFFFF00, 0x00FF00u);
+    EXPECT_EQ(PixelAt(dst, 3, 3) & 0xFFFF00, 0x00FF00u);
 
     // Vertex colours on: a black vertex colour darkens the texture.
     Fill(dst, 16, 16, 0xFF000000);
@@ -363,7 +359,7 @@ TEST(MemoryImageTransformTest, TexturedTrianglesWithoutVertexColoursUseTheTextur
         v.color = 0xFF000000;
     dst.DrawTexturedTriangles(&src, tri, 1, Rect(0, 0, 16, 16), Color::White, DrawMode::Normal,
                               0, 0, false);
-    EXPECT_EQ(Pixel(dst, 3, 3) & 0xFFFF00, 0u);
+    EXPECT_EQ(PixelAt(dst, 3, 3) & 0xFFFF00, 0u);
 
     // The translation moves the triangle; a clip past the image is kept inside it.
     Fill(dst, 16, 16, 0xFF000000);
@@ -371,8 +367,8 @@ TEST(MemoryImageTransformTest, TexturedTrianglesWithoutVertexColoursUseTheTextur
         v.color = 0;
     dst.DrawTexturedTriangles(&src, tri, 1, Rect(-10, -10, 100, 100), Color::White,
                               DrawMode::Normal, 8, 8, false);
-    EXPECT_EQ(Pixel(dst, 3, 3), 0xFF000000u);
-    EXPECT_NE(Pixel(dst, 10, 10) & 0xFF00, 0u);
+    EXPECT_EQ(PixelAt(dst, 3, 3), 0xFF000000u);
+    EXPECT_NE(PixelAt(dst, 10, 10) & 0xFF00, 0u);
     EXPECT_EQ(dst.GetPixels()[256], MemoryImage::kSentinel);
 }
 

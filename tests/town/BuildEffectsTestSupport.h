@@ -8,6 +8,7 @@
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include "TownTestSupport.h"
+#include "support/Images.h"
 
 namespace buildfxtest {
 
@@ -51,7 +52,6 @@ inline int RunToEnd(gfxBase* effect, CallLog& log, int limit = 1000)
     return -1;
 }
 
-inline uint32_t Pixel(Vrim::MemoryImage& image, int x, int y) { return image.GetPixels()[y * image.mWidth + x]; }
 inline int Alpha(uint32_t argb) { return int(argb >> 24); }
 inline int Red(uint32_t argb) { return int((argb >> 16) & 0xFF); }
 inline int Blue(uint32_t argb) { return int(argb & 0xFF); }

@@ -44,13 +44,13 @@ TEST_F(GfxBuildigAppearTest, FadesTheBuildingImageInAndNeverDrawsTheGfxImage)
         Vrim::Graphics g(&mTarget);
         effect.Draw(&g);
         EXPECT_FALSE(g.mTintImages);  // the state is restored
-        const uint32_t inside = buildfxtest::Pixel(mTarget, 13, 23);
+        const uint32_t inside = PixelAt(mTarget, 13, 23);
         EXPECT_NEAR(buildfxtest::Alpha(inside), row.alpha, 3) << row.ticks;
         EXPECT_EQ(buildfxtest::Red(inside), 0) << row.ticks;
-        EXPECT_EQ(buildfxtest::Pixel(mTarget, 9, 20), 0u) << row.ticks;
-        EXPECT_EQ(buildfxtest::Pixel(mTarget, 18, 28), 0u) << row.ticks;
+        EXPECT_EQ(PixelAt(mTarget, 9, 20), 0u) << row.ticks;
+        EXPECT_EQ(PixelAt(mTarget, 18, 28), 0u) << row.ticks;
     }
-    EXPECT_TRUE(buildfxtest::Near(buildfxtest::Pixel(mTarget, 13, 23), 0xFF0000FFu));
+    EXPECT_TRUE(buildfxtest::Near(PixelAt(mTarget, 13, 23), 0xFF0000FFu));
 }
 
 TEST_F(GfxBuildigAppearTest, CallbacksOfADroppedEffectAreDeletedUnrun)
@@ -79,7 +79,7 @@ TEST_F(GfxBuildigAppearTest, ABuildingWithoutImageDrawsNothingAndStillRunsBothCa
     MakeTarget();
     Vrim::Graphics g(&mTarget);
     effect->Draw(&g);
-    EXPECT_EQ(buildfxtest::Pixel(mTarget, 0, 0), 0u);
+    EXPECT_EQ(PixelAt(mTarget, 0, 0), 0u);
     buildfxtest::RunToEnd(effect, log);
     EXPECT_EQ(log.placedTick, 0);
     EXPECT_GT(log.doneTick, 0);

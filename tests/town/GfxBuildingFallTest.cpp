@@ -69,9 +69,9 @@ TEST_F(GfxBuildingFallTest, TheGfxImageFallsAndStaysOverTheFadingBuilding)
         Vrim::Graphics g(&mTarget);
         effect.Draw(&g);
     }
-    EXPECT_TRUE(buildfxtest::Near(buildfxtest::Pixel(mTarget, 16, 0), 0xFFFF0000u));
-    EXPECT_EQ(buildfxtest::Pixel(mTarget, 14, 3), 0u);
-    EXPECT_EQ(buildfxtest::Pixel(mTarget, 11, 0), 0u);  // the building is not drawn yet
+    EXPECT_TRUE(buildfxtest::Near(PixelAt(mTarget, 16, 0), 0xFFFF0000u));
+    EXPECT_EQ(PixelAt(mTarget, 14, 3), 0u);
+    EXPECT_EQ(PixelAt(mTarget, 11, 0), 0u);  // the building is not drawn yet
 
     // Landed, then five ticks of fading in.
     while (effect.mFall.mCurrent != effect.mFall.mTarget) {
@@ -89,11 +89,11 @@ TEST_F(GfxBuildingFallTest, TheGfxImageFallsAndStaysOverTheFadingBuilding)
         effect.Draw(&g);
         EXPECT_FALSE(g.mTintImages);
     }
-    const uint32_t left = buildfxtest::Pixel(mTarget, 11, 23);
+    const uint32_t left = PixelAt(mTarget, 11, 23);
     EXPECT_NEAR(buildfxtest::Alpha(left), 127, 3);
     EXPECT_EQ(buildfxtest::Red(left), 0);
-    EXPECT_TRUE(buildfxtest::Near(buildfxtest::Pixel(mTarget, 16, 23), 0xFFFF0000u));
-    EXPECT_EQ(buildfxtest::Pixel(mTarget, 14, 28), 0u);
+    EXPECT_TRUE(buildfxtest::Near(PixelAt(mTarget, 16, 23), 0xFFFF0000u));
+    EXPECT_EQ(PixelAt(mTarget, 14, 28), 0u);
 }
 
 TEST_F(GfxBuildingFallTest, WithoutAGfxImageTheBuildingImageFalls)
@@ -105,8 +105,8 @@ TEST_F(GfxBuildingFallTest, WithoutAGfxImageTheBuildingImageFalls)
     MakeTarget();
     Vrim::Graphics g(&mTarget);
     effect.Draw(&g);
-    EXPECT_TRUE(buildfxtest::Near(buildfxtest::Pixel(mTarget, 12, 6), 0xFF0000FFu));
-    EXPECT_EQ(buildfxtest::Pixel(mTarget, 10, 3), 0u);
+    EXPECT_TRUE(buildfxtest::Near(PixelAt(mTarget, 12, 6), 0xFF0000FFu));
+    EXPECT_EQ(PixelAt(mTarget, 10, 3), 0u);
 }
 
 TEST_F(GfxBuildingFallTest, ClearedBeforeLandingDeletesBothCallbacksUnrun)

@@ -15,6 +15,7 @@
 
 #include "app/VrimAppBase.h"
 #include "graphics/MemoryImage.h"
+#include "support/Images.h"
 #include "town/Town.h"
 #include "town/TownFactories.h"
 #include "town/TownShell.h"
@@ -84,18 +85,8 @@ public:
     // A w x h image whose every pixel is the given ARGB word, registered under the id.
     Vrim::MemoryImage* AddImage(const std::string& id, int w, int h, uint32_t argb, int cols = 1, int rows = 1)
     {
-        auto image = std::make_unique<Vrim::MemoryImage>();
-        image->Create(w, h);
-        uint32_t* pixels = image->GetPixels();
-        for (int i = 0; i < w * h; ++i)
-            pixels[i] = argb;
-        image->MarkPixelsChanged();
-        image->mCols = cols;
-        image->mRows = rows;
-        image->mCellCount = cols * rows;
-        Vrim::MemoryImage* raw = image.get();
-        mImages[id] = std::move(image);
-        return raw;
+        mImages[id] = SolidImage(w, h, argb, cols, rows);
+        return mImages[id].get();
     }
 
     BaseTownBuilding* Building(int id) { return BuildingsFactory::GetInstance()->GetById(id); }
