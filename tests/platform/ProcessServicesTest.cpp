@@ -109,7 +109,6 @@ class PathsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        mFolder = MakeTempFolder("kelvarra-paths");
         ASSERT_FALSE(mFolder.empty());
         for (const char* v : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
             const char* value = std::getenv(v);
@@ -124,10 +123,10 @@ protected:
             else
                 unsetenv(name.c_str());
         }
-        fs::remove_all(mFolder);
     }
 
-    std::string mFolder;
+    TempFolder mTemp{"kelvarra-paths"};
+    const std::string mFolder = mTemp.Path();
     std::vector<std::pair<std::string, std::optional<std::string>>> mSaved;
 };
 

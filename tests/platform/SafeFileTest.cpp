@@ -17,6 +17,7 @@
 
 #include "support/FileFaults.h"
 #include "support/Files.h"
+#include "support/TempFolder.h"
 
 using namespace plat;
 namespace fs = std::filesystem;
@@ -29,16 +30,15 @@ class SafeFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "kelvarra-safefile-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        mFolder = pattern;
+        ASSERT_FALSE(mFolder.empty());
         mFile = mFolder + "/data.bin";
     }
-    void TearDown() override { fs::remove_all(mFolder); }
 
     static void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
-    std::string mFolder, mFile;
+    TempFolder mTemp{"kelvarra-safefile"};
+    const std::string mFolder = mTemp.Path();
+    std::string mFile;
 };
 
 const std::string kOld = "the old content\n";

@@ -26,11 +26,9 @@ class SettingsStoreTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        mFolder = MakeTempFolder("kelvarra-settings");
         ASSERT_FALSE(mFolder.empty());
         mFile = mFolder + "/sub/settings.cfg";
     }
-    void TearDown() override { fs::remove_all(mFolder); }
 
     static void Write(const std::string& path, const std::string& text)
     {
@@ -38,7 +36,9 @@ protected:
         std::ofstream(path, std::ios::binary) << text;
     }
 
-    std::string mFolder, mFile;
+    TempFolder mTemp{"kelvarra-settings"};
+    const std::string mFolder = mTemp.Path();
+    std::string mFile;
 };
 
 }  // namespace

@@ -22,10 +22,8 @@ class SingleInstanceTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        mFolder = MakeTempFolder("kelvarra-single");
         ASSERT_FALSE(mFolder.empty());
     }
-    void TearDown() override { fs::remove_all(mFolder); }
 
     // Waits a little for a notice that another process sends.
     static std::optional<SingleInstance::Notice> AwaitNotice(SingleInstance& first)
@@ -38,7 +36,8 @@ protected:
         return std::nullopt;
     }
 
-    std::string mFolder;
+    TempFolder mTemp{"kelvarra-single"};
+    const std::string mFolder = mTemp.Path();
 };
 
 }  // namespace
