@@ -246,39 +246,45 @@ TEST(MemoryImageBlitTest, SourceRectanglesOutsideAreCut)
 
 TEST(MemoryImageBlitTest, GoldenScene)
 {
-    std::mt19937 rng(23);
-    MemoryImage screen(nullptr);
-    Fill(screen, 80, 60, 0xFF204060);
-    MemoryImage layer(nullptr);
-    ref::Load(layer, ref::RandomImage(rng, 80, 60));
-    MemoryImage sprite(nullptr);
-    ref::Load(sprite, ref::RandomImage(rng, 24, 16));
-    const Color colors[] = {Color::White, Color(128, 128, 128, 200), Color(255, 64, 0, 180),
-                            Color(255, 255, 255, 90)};
-    // Each blit drawn by the image and by the reference, which takes the alpha flags as the
-    // blit finds them.
-    ref::Img screenWant = ref::Read(screen), layerWant = ref::Read(layer);
-    const ref::Img spritePx = ref::Read(sprite);
-    auto blit = [](MemoryImage& dst, ref::Img& want, MemoryImage& src, const ref::Img& srcPx, int x, int y,
-                   Rect sr, Color c, DrawMode mode) {
-        const bool destOpaque = !dst.mHasTransparency && !dst.mHasTranslucency;
-        const bool srcTranslucent = src.mHasTranslucency;
-        const std::vector<uint8_t> runs = ref::AlphaRuns(srcPx);
-        dst.Blt(&src, x, y, sr, c, mode);
-        if (mode == DrawMode::Additive)
-            ref::AdditiveBlt(want, srcPx, srcTranslucent, x, y, sr, c);
-        else
-            ref::NormalBlt(want, destOpaque, srcPx,
-                           [&](int px, int py) { return runs[size_t(py) * size_t(srcPx.w) + size_t(px)]; }, x, y,
-                           sr, c);
-    };
-    for (int i = 0; i < 16; ++i)
-        blit(i < 8 ? screen : layer, i < 8 ? screenWant : layerWant, sprite, spritePx, (i * 13) % 56, (i * 7) % 44,
-             Rect(i % 5, i % 3, 19, 13), colors[i % 4], DrawMode(i % 3 == 2));
-    blit(screen, screenWant, layer, layerWant, 10, 10, Rect(0, 0, 60, 40), Color(200, 100, 50, 128),
-         DrawMode::Normal);
-    // The checksum notices any change; the reference says whether the change is right.
-    EXPECT_EQ(ref::Checksum(ref::Read(screen)), 3888076284532737140ull);
-    EXPECT_TRUE(SamePixels(ref::Read(layer).px, layerWant.px, layerWant.w)) << "the layer";
-    EXPECT_TRUE(SamePixels(ref::Read(screen).px, screenWant.px, screenWant.w)) << "the screen";
+    // Each width of the row loops and the plain ones.
+    for (int level : {2, 1, 0}) {
+        SCOPED_TRACE(level == 2 ? "eight-pixel rows" : level == 1 ? "four-pixel rows" : "plain rows");
+        PixelRows::SetSimdLevel(level);
+        std::mt19937 rng(23);
+        MemoryImage screen(nullptr);
+        Fill(screen, 80, 60, 0xFF204060);
+        MemoryImage layer(nullptr);
+        ref::Load(layer, ref::RandomImage(rng, 80, 60));
+        MemoryImage sprite(nullptr);
+        ref::Load(sprite, ref::RandomImage(rng, 24, 16));
+        const Color colors[] = {Color::White, Color(128, 128, 128, 200), Color(255, 64, 0, 180),
+                                Color(255, 255, 255, 90)};
+        // Each blit drawn by the image and by the reference, which takes the alpha flags as the
+        // blit finds them.
+        ref::Img screenWant = ref::Read(screen), layerWant = ref::Read(layer);
+        const ref::Img spritePx = ref::Read(sprite);
+        auto blit = [](MemoryImage& dst, ref::Img& want, MemoryImage& src, const ref::Img& srcPx, int x, int y,
+                       Rect sr, Color c, DrawMode mode) {
+            const bool destOpaque = !dst.mHasTransparency && !dst.mHasTranslucency;
+            const bool srcTranslucent = src.mHasTranslucency;
+            const std::vector<uint8_t> runs = ref::AlphaRuns(srcPx);
+            dst.Blt(&src, x, y, sr, c, mode);
+            if (mode == DrawMode::Additive)
+                ref::AdditiveBlt(want, srcPx, srcTranslucent, x, y, sr, c);
+            else
+                ref::NormalBlt(want, destOpaque, srcPx,
+                               [&](int px, int py) { return runs[size_t(py) * size_t(srcPx.w) + size_t(px)]; }, x, y,
+                               sr, c);
+        };
+        for (int i = 0; i < 16; ++i)
+            blit(i < 8 ? screen : layer, i < 8 ? screenWant : layerWant, sprite, spritePx, (i * 13) % 56, (i * 7) % 44,
+                 Rect(i % 5, i % 3, 19, 13), colors[i % 4], DrawMode(i % 3 == 2));
+        blit(screen, screenWant, layer, layerWant, 10, 10, Rect(0, 0, 60, 40), Color(200, 100, 50, 128),
+             DrawMode::Normal);
+        // The checksum notices any change; the reference says whether the change is right.
+        EXPECT_EQ(ref::Checksum(ref::Read(screen)), 3888076284532737140ull);
+        EXPECT_TRUE(SamePixels(ref::Read(layer).px, layerWant.px, layerWant.w)) << "the layer";
+        EXPECT_TRUE(SamePixels(ref::Read(screen).px, screenWant.px, screenWant.w)) << "the screen";
+    }
+    PixelRows::SetSimdEnabled(true);
 }

@@ -6,6 +6,7 @@
 #include "support/Images.h"
 #include "support/PixelCompare.h"
 #include "graphics/MemoryImage.h"
+#include "graphics/PixelRows.h"
 
 using namespace Vrim;
 
@@ -216,30 +217,36 @@ TEST(MemoryImageFillTest, LinesReachingOutsideStayInside)
 
 TEST(MemoryImageFillTest, GoldenScene)
 {
-    // Each operation drawn by the image and by the reference.
-    MemoryImage image(nullptr);
-    image.Create(64, 48);
-    ref::Img want = ref::Read(image);
-    image.FillRect(Rect(0, 0, 64, 48), Color(20, 40, 60), DrawMode::Normal);
-    ref::FillRect(want, Rect(0, 0, 64, 48), Color(20, 40, 60));
-    image.FillRect(Rect(8, 6, 30, 20), Color(255, 128, 0, 100), DrawMode::Normal);
-    ref::FillRect(want, Rect(8, 6, 30, 20), Color(255, 128, 0, 100));
-    image.ClearRect(Rect(40, 30, 10, 10));
-    ref::ClearRect(want, Rect(40, 30, 10, 10));
-    image.FillRect(Rect(36, 26, 20, 20), Color(0, 200, 255, 77), DrawMode::Normal);
-    ref::FillRect(want, Rect(36, 26, 20, 20), Color(0, 200, 255, 77));
-    image.DrawRect(Rect(2, 2, 59, 43), Color::White, DrawMode::Normal);
-    ref::DrawRect(want, Rect(2, 2, 59, 43), Color::White);
-    for (int i = 0; i < 12; ++i) {
-        double a = i * 0.5236;
-        Color c(i * 20, 255 - i * 20, 128, 90 + i * 13);
-        image.DrawLine(32, 24, 32 + 20 * std::cos(a), 24 + 20 * std::sin(a), c,
-                       DrawMode(i % 2));
-        ref::DrawLine(want, 32, 24, 32 + 20 * std::cos(a), 24 + 20 * std::sin(a), c, i % 2);
-        image.DrawLineAntiAliased(10.5 + i, 40.25, 30.75 + i * 2, 5.5, c, DrawMode::Normal);
-        ref::DrawLineAA(want, 10.5 + i, 40.25, 30.75 + i * 2, 5.5, c);
+    // Each width of the row loops and the plain ones.
+    for (int level : {2, 1, 0}) {
+        SCOPED_TRACE(level == 2 ? "eight-pixel rows" : level == 1 ? "four-pixel rows" : "plain rows");
+        PixelRows::SetSimdLevel(level);
+        // Each operation drawn by the image and by the reference.
+        MemoryImage image(nullptr);
+        image.Create(64, 48);
+        ref::Img want = ref::Read(image);
+        image.FillRect(Rect(0, 0, 64, 48), Color(20, 40, 60), DrawMode::Normal);
+        ref::FillRect(want, Rect(0, 0, 64, 48), Color(20, 40, 60));
+        image.FillRect(Rect(8, 6, 30, 20), Color(255, 128, 0, 100), DrawMode::Normal);
+        ref::FillRect(want, Rect(8, 6, 30, 20), Color(255, 128, 0, 100));
+        image.ClearRect(Rect(40, 30, 10, 10));
+        ref::ClearRect(want, Rect(40, 30, 10, 10));
+        image.FillRect(Rect(36, 26, 20, 20), Color(0, 200, 255, 77), DrawMode::Normal);
+        ref::FillRect(want, Rect(36, 26, 20, 20), Color(0, 200, 255, 77));
+        image.DrawRect(Rect(2, 2, 59, 43), Color::White, DrawMode::Normal);
+        ref::DrawRect(want, Rect(2, 2, 59, 43), Color::White);
+        for (int i = 0; i < 12; ++i) {
+            double a = i * 0.5236;
+            Color c(i * 20, 255 - i * 20, 128, 90 + i * 13);
+            image.DrawLine(32, 24, 32 + 20 * std::cos(a), 24 + 20 * std::sin(a), c,
+                           DrawMode(i % 2));
+            ref::DrawLine(want, 32, 24, 32 + 20 * std::cos(a), 24 + 20 * std::sin(a), c, i % 2);
+            image.DrawLineAntiAliased(10.5 + i, 40.25, 30.75 + i * 2, 5.5, c, DrawMode::Normal);
+            ref::DrawLineAA(want, 10.5 + i, 40.25, 30.75 + i * 2, 5.5, c);
+        }
+        // The checksum notices any change; the reference says whether the change is right.
+        EXPECT_EQ(ref::Checksum(ref::Read(image)), 8686186472082130241ull);
+        EXPECT_TRUE(SamePixels(ref::Read(image).px, want.px, want.w));
     }
-    // The checksum notices any change; the reference says whether the change is right.
-    EXPECT_EQ(ref::Checksum(ref::Read(image)), 8686186472082130241ull);
-    EXPECT_TRUE(SamePixels(ref::Read(image).px, want.px, want.w));
+    PixelRows::SetSimdEnabled(true);
 }

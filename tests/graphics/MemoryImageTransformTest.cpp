@@ -374,35 +374,41 @@ TEST(MemoryImageTransformTest, TexturedTrianglesWithoutVertexColoursUseTheTextur
 
 TEST(MemoryImageTransformTest, GoldenScene)
 {
-    std::mt19937 rng(35);
-    MemoryImage screen(nullptr);
-    Fill(screen, 96, 72, 0xFF102030);
-    MemoryImage sprite(nullptr);
-    ref::Load(sprite, ref::RandomImage(rng, 20, 14));
-    // Each draw by the image and by the reference.
-    ref::Img want = ref::Read(screen);
-    const ref::Img spritePx = ref::Read(sprite);
-    const Rect clip(0, 0, 96, 72);
-    for (int i = 0; i < 10; ++i) {
-        const Color tint = i % 2 ? Color(255, 200, 100, 190) : Color::White;
-        screen.BltRotated(&sprite, 10.0f + i * 7.3f, 8.0f + i * 5.1f, Rect(0, 0, 20, 14), clip, tint,
-                          DrawMode(i % 3 == 1), i * 0.61, 10, 7);
-        ref::BltRotated(want, spritePx, 10.0f + i * 7.3f, 8.0f + i * 5.1f, Rect(0, 0, 20, 14), clip, tint,
-                        i % 3 == 1, i * 0.61, 10, 7);
-        const Rect dest(i * 9 - 5, 40 + i, 13 + i * 3, 9 + i * 2), source(i % 4, i % 3, 14, 10);
-        const bool fast = i % 2 == 0;
-        screen.StretchBlt(&sprite, dest, source, clip, Color::White, DrawMode::Normal, fast);
-        RectD area;
-        Rect dc;
-        if (MemoryImage::ComputeStretchBltRects(source, clip, dest, area, dc) && dc.mWidth > 0 && dc.mHeight > 0) {
-            if (fast)
-                ref::StretchNearest(want, spritePx, dc, area);
-            else
-                ref::StretchFiltered(want, spritePx, dc, area);
+    // Each width of the row loops and the plain ones.
+    for (int level : {2, 1, 0}) {
+        SCOPED_TRACE(level == 2 ? "eight-pixel rows" : level == 1 ? "four-pixel rows" : "plain rows");
+        PixelRows::SetSimdLevel(level);
+        std::mt19937 rng(35);
+        MemoryImage screen(nullptr);
+        Fill(screen, 96, 72, 0xFF102030);
+        MemoryImage sprite(nullptr);
+        ref::Load(sprite, ref::RandomImage(rng, 20, 14));
+        // Each draw by the image and by the reference.
+        ref::Img want = ref::Read(screen);
+        const ref::Img spritePx = ref::Read(sprite);
+        const Rect clip(0, 0, 96, 72);
+        for (int i = 0; i < 10; ++i) {
+            const Color tint = i % 2 ? Color(255, 200, 100, 190) : Color::White;
+            screen.BltRotated(&sprite, 10.0f + i * 7.3f, 8.0f + i * 5.1f, Rect(0, 0, 20, 14), clip, tint,
+                              DrawMode(i % 3 == 1), i * 0.61, 10, 7);
+            ref::BltRotated(want, spritePx, 10.0f + i * 7.3f, 8.0f + i * 5.1f, Rect(0, 0, 20, 14), clip, tint,
+                            i % 3 == 1, i * 0.61, 10, 7);
+            const Rect dest(i * 9 - 5, 40 + i, 13 + i * 3, 9 + i * 2), source(i % 4, i % 3, 14, 10);
+            const bool fast = i % 2 == 0;
+            screen.StretchBlt(&sprite, dest, source, clip, Color::White, DrawMode::Normal, fast);
+            RectD area;
+            Rect dc;
+            if (MemoryImage::ComputeStretchBltRects(source, clip, dest, area, dc) && dc.mWidth > 0 && dc.mHeight > 0) {
+                if (fast)
+                    ref::StretchNearest(want, spritePx, dc, area);
+                else
+                    ref::StretchFiltered(want, spritePx, dc, area);
+            }
         }
+        // The first sprite is unrotated and so reaches its source's edge columns and last row. The
+        // checksum notices any change; the reference says whether the change is right.
+        EXPECT_EQ(ref::Checksum(ref::Read(screen)), 17844506885295981688ull);
+        EXPECT_TRUE(SamePixels(ref::Read(screen).px, want.px, want.w));
     }
-    // The first sprite is unrotated and so reaches its source's edge columns and last row. The
-    // checksum notices any change; the reference says whether the change is right.
-    EXPECT_EQ(ref::Checksum(ref::Read(screen)), 17844506885295981688ull);
-    EXPECT_TRUE(SamePixels(ref::Read(screen).px, want.px, want.w));
+    PixelRows::SetSimdEnabled(true);
 }

@@ -203,20 +203,27 @@ TEST(TriangleRasterizer, GoldenScenes)
     const uint64_t golden[] = {4292889373424832045ull, 67452126160398543ull,
                                11764968357050363613ull, 5703532841658994938ull};
     const std::vector<Scene> scenes = AllScenes();
+    const bool simd = RasterSimdEnabled();
     for (size_t i = 0; i < scenes.size(); ++i) {
         const Scene& s = scenes[i];
         MemoryImage* texture = i == 0 ? opaque.get() : sprite.get();
         const int pitch = s.width * BytesPerPixel(s);
-        std::vector<uint8_t> target(size_t(pitch) * s.height);
-        FillBackground(s, target.data(), pitch);
-        std::vector<uint8_t> reference = target;
-        DrawScene(s, texture, target.data(), pitch);
-        // The checksum notices any change; the reference says whether the change is right.
-        EXPECT_EQ(Checksum(target.data(), target.size()), golden[i]) << s.name;
+        std::vector<uint8_t> background(size_t(pitch) * s.height);
+        FillBackground(s, background.data(), pitch);
+        std::vector<uint8_t> reference = background;
         DrawSceneThroughTheReference(s, *texture, reference.data(), pitch);
-        EXPECT_TRUE(SamePixels(target.data(), reference.data(), s.width, s.height, pitch, BytesPerPixel(s)))
-            << s.name;
+        // With and without the eight-pixel spans (where the processor has them): the checksum
+        // notices any change, the reference says whether the change is right.
+        for (bool on : {true, false}) {
+            SetRasterSimdEnabled(on);
+            std::vector<uint8_t> target = background;
+            DrawScene(s, texture, target.data(), pitch);
+            EXPECT_EQ(Checksum(target.data(), target.size()), golden[i]) << s.name << (on ? "" : ", plain spans");
+            EXPECT_TRUE(SamePixels(target.data(), reference.data(), s.width, s.height, pitch, BytesPerPixel(s)))
+                << s.name << (on ? "" : ", plain spans");
+        }
     }
+    SetRasterSimdEnabled(simd);
 }
 
 } // namespace
