@@ -1,8 +1,10 @@
 // The game itself over the built data: the time from launch to the menu, full frames (update and
-// draw of the whole 800 x 600 screen) of the play screen mid-level with chains, effects and
+// draw and presentation of the whole 800 x 600 screen) of the play screen mid-level with chains, effects and
 // particles, of the town view and of the upgrade screen, and the peak memory. Each figure is
 // printed against its goal as the peer. With no arguments the program runs itself once in 2D
-// and once in 3D, so that each mode has a process, a start-up and a peak of its own.
+// and once in 3D, so that each mode has a process, a start-up and a peak of its own;
+// --mode 2d|3d runs one, and --scene-threads N has the 3D device do its scenes on N threads
+// (0, the default: as many as each scene's work is worth).
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -25,6 +27,7 @@
 #include "game/screens/GameStateManager.h"
 #include "kelvarra/GameApp.h"
 #include "platform/Backend.h"
+#include "platform/d3d/Direct3D.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "widgets/Widget.h"
 #include "widgets/WidgetManager.h"
@@ -146,9 +149,16 @@ public:
         for (Vrim::Widget* child : mWidgetManager->mChildren)
             child->MarkDirty();
         mWidgetManager->DrawScreen();
-        const double t = std::chrono::duration<double>(Clock::now() - t0).count();
-        if (++mWait > kSettle)
+        // The frame reaches the screen too: a display may finish its drawing only there.
+        const auto t1 = Clock::now();
+        PresentFrame(nullptr);
+        const auto t2 = Clock::now();
+        const double t = std::chrono::duration<double>(t2 - t0).count();
+        if (++mWait > kSettle) {
             times.push_back(t);
+            if (play)
+                mPresent.push_back(std::chrono::duration<double>(t2 - t1).count());
+        }
         if (times.size() >= kFrames)
             mWait = 0;
     }
@@ -178,7 +188,7 @@ public:
     Clock::time_point mLaunch;
     double mMenuSeconds = -1;
     int mStep = 0, mUpdates = 0, mWait = 0, mSinceChain = 0, mChains = 0;
-    std::vector<double> mPlay, mTown, mUpgrade;
+    std::vector<double> mPlay, mTown, mUpgrade, mPresent;
 };
 
 int RunMode(bool threeD)
@@ -223,7 +233,9 @@ int RunMode(bool threeD)
                 if (!times->empty())
                     bench::PrintCase(std::string("frame-") + name + "/" + mode + "/800x600",
                                      bench::Median(*times), "goal", kFrameGoal);
-            std::printf("frame %s: %d chains drawn on the play screen\n", mode.c_str(), app->mChains);
+            std::printf("frame %s: %d chains drawn on the play screen; its presentation %.3f ms of the frame\n",
+                        mode.c_str(), app->mChains,
+                        app->mPresent.empty() ? 0.0 : bench::Median(app->mPresent) * 1e3);
             std::fflush(stdout);
             for (const auto& [name, times] : screens)
                 if (times->size() < FrameApp::kFrames) {
@@ -250,14 +262,26 @@ int RunMode(bool threeD)
 
 int main(int argc, char** argv)
 {
-    if (argc > 2 && std::strcmp(argv[1], "--mode") == 0)
-        return RunMode(std::strcmp(argv[2], "3d") == 0);
+    const char* only = nullptr;
+    std::string threads;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--mode") == 0) {
+            only = argv[i + 1];
+        } else if (std::strcmp(argv[i], "--scene-threads") == 0) {
+            plat::D3DAdapter::Config().sceneThreads = std::atoi(argv[i + 1]);
+            threads = std::to_string(plat::D3DAdapter::Config().sceneThreads);
+        }
+    }
+    if (only)
+        return RunMode(std::strcmp(only, "3d") == 0);
     std::printf("The game's frames at 800 x 600 over the built data, against the goals\n");
     std::fflush(stdout);
     int status = 0;
     for (const char* mode : {"2d", "3d"}) {
-        const std::string command = "\"" + std::filesystem::read_symlink("/proc/self/exe").string() +
-                                    "\" --mode " + mode;
+        std::string command = "\"" + std::filesystem::read_symlink("/proc/self/exe").string() +
+                              "\" --mode " + mode;
+        if (!threads.empty())
+            command += " --scene-threads " + threads;
         if (std::system(command.c_str()) != 0)
             status = 1;
     }

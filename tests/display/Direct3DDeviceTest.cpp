@@ -1,9 +1,12 @@
 // The Direct3D-like device over CPU surfaces: which pixels a primitive covers, how textures of
-// every format are sampled, the blends, 16-bit targets, and the calls it refuses.
+// every format are sampled, the blends, 16-bit targets, the calls it refuses, and scenes whose
+// recorded draws give the pictures of drawing each call at once.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -333,6 +336,310 @@ TEST_F(SoftDevice, FarOffCoordinatesAreHeldToTheTarget)
     EXPECT_EQ(Get(mTarget, 1, 11) & 0xFFFFFF, 0u) << "written without blending, as texel 0";
     mDevice->SetTexture(0, nullptr);
     texture->Release();
+}
+
+// A script run on a fresh 96 x 80 target with every call drawn at once, then recorded and done
+// on one thread and on several: it must see the same pixels on the way and leave the same.
+class RecordedScene : public SoftDevice {
+protected:
+    using Script = std::function<void(std::vector<uint32_t>& seen)>;
+
+    void ExpectSamePictures(const DDPixelFormat& format, const Script& script)
+    {
+        std::vector<uint32_t> want;
+        Run(format, false, 0, script, want);
+        for (int threads : {1, 3, 8}) {
+            SCOPED_TRACE(testing::Message() << threads << " threads");
+            std::vector<uint32_t> got;
+            const uint64_t before = D3DAdapter::RecordedDraws();
+            Run(format, true, threads, script, got);
+            EXPECT_GT(D3DAdapter::RecordedDraws(), before) << "no call was recorded";
+            ASSERT_EQ(got.size(), want.size());
+            for (size_t i = 0; i < got.size(); ++i)
+                if (got[i] != want[i]) {
+                    ADD_FAILURE() << "value " << i << " of " << got.size() << ": " << std::hex
+                                  << got[i] << " where drawing at once gives " << want[i];
+                    break;
+                }
+        }
+    }
+
+    void Run(const DDPixelFormat& format, bool record, int threads, const Script& script,
+             std::vector<uint32_t>& seen)
+    {
+        D3DAdapter::Config().recordScenes = record;
+        D3DAdapter::Config().sceneThreads = threads;
+        MakeTarget(format, 96, 80);
+        script(seen);
+        if (mDevice) {
+            EXPECT_TRUE(Succeeded(mDevice->EndScene()));
+            mDevice->SetTexture(0, nullptr);
+            mDevice->Release();
+            mDevice = nullptr;
+        }
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 96; ++x)
+                seen.push_back(Get(mTarget, x, y));
+        mTarget->Release();
+        mTarget = nullptr;
+    }
+
+    void Quad(float x, float y, float size, uint32_t colour)
+    {
+        const D3DTLVertex q[] = {V(x, y, colour, 0, 0), V(x, y + size, colour, 0, 1),
+                                 V(x + size, y, colour, 1, 0), V(x + size, y + size, colour, 1, 1)};
+        EXPECT_TRUE(Succeeded(mDevice->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, q, 4, 0)));
+    }
+
+    // A texture of translucent texels made stage 0's.
+    DirectDrawSurface* Textured(const DDPixelFormat& format, uint32_t w, uint32_t h)
+    {
+        DirectDrawSurface* texture = MakeTexture(format, w, h);
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x)
+                Put(texture, int(x), int(y), 0xC0000000u | (x * 40) << 16 | (y * 50) << 8 | 0x33);
+        mDevice->SetTexture(0, texture);
+        return texture;
+    }
+
+    static void Write(DirectDrawSurface* s, int x, int y, uint32_t v)
+    {
+        DDSurfaceDesc desc;
+        ASSERT_TRUE(Succeeded(s->Lock(nullptr, &desc, DDLOCK_WAIT)));
+        const uint32_t bytes = (s->Format().bitCount + 7) / 8;
+        std::memcpy(static_cast<uint8_t*>(desc.surface) + size_t(y) * size_t(desc.pitch) +
+                        size_t(x) * bytes,
+                    &v, bytes);
+        ASSERT_TRUE(Succeeded(s->Unlock()));
+    }
+};
+
+// Calls of every primitive type with random blends, culling, filters, stage operations, viewports
+// and textures of every layout, corners now and then far off or not numbers.
+TEST_F(RecordedScene, RandomCallsOnEveryTargetLayout)
+{
+    const Script calls = [this](std::vector<uint32_t>&) {
+        std::mt19937 rng(11);
+        auto pick = [&](uint32_t n) { return rng() % n; };
+        DirectDrawSurface* textures[3] = {MakeTexture(ddformat::A8R8G8B8, 16, 16),
+                                          MakeTexture(ddformat::R5G6B5, 8, 8),
+                                          MakeTexture(ddformat::RGBP8, 8, 4)};
+        for (DirectDrawSurface* t : textures)
+            for (uint32_t y = 0; y < t->Height(); ++y)
+                for (uint32_t x = 0; x < t->Width(); ++x)
+                    Put(t, int(x), int(y), rng());
+        uint32_t entries[256];
+        for (uint32_t& e : entries)
+            e = rng();
+        DirectDrawPalette* palette = nullptr;
+        ASSERT_TRUE(Succeeded(mDD->CreatePalette(DDPCAPS_8BIT | DDPCAPS_ALLOW256 | DDPCAPS_ALPHA,
+                                                 entries, &palette)));
+        textures[2]->SetPalette(palette);
+        palette->Release();
+        auto coord = [&](float span) {
+            switch (pick(60)) {
+            case 0: return std::numeric_limits<float>::quiet_NaN();
+            case 1: return 1e9f;
+            case 2: return -1e9f;
+            default: return float(int(pick(uint32_t(span * 14))) - 200) / 10.0f;
+            }
+        };
+        const uint32_t sources[] = {D3DBLEND_ONE, D3DBLEND_SRCALPHA};
+        const uint32_t dests[] = {D3DBLEND_ZERO, D3DBLEND_ONE, D3DBLEND_INVSRCALPHA};
+        const uint32_t culls[] = {D3DCULL_NONE, 2, D3DCULL_CCW};
+        const uint32_t ops[] = {D3DTOP_MODULATE, D3DTOP_SELECTARG1, D3DTOP_DISABLE};
+        for (int call = 0; call < 400; ++call) {
+            mDevice->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, pick(4) != 0);
+            mDevice->SetRenderState(D3DRENDERSTATE_SRCBLEND, sources[pick(2)]);
+            mDevice->SetRenderState(D3DRENDERSTATE_DESTBLEND, dests[pick(3)]);
+            mDevice->SetRenderState(D3DRENDERSTATE_CULLMODE, culls[pick(3)]);
+            mDevice->SetTexture(0, pick(4) == 0 ? nullptr : textures[pick(3)]);
+            mDevice->SetTextureStageState(0, D3DTSS_MAGFILTER, pick(2) ? D3DTFG_LINEAR : D3DTFG_POINT);
+            mDevice->SetTextureStageState(0, D3DTSS_COLOROP, ops[pick(3)]);
+            mDevice->SetTextureStageState(0, D3DTSS_ALPHAOP, ops[pick(3)]);
+            if (pick(12) == 0) {
+                const uint32_t x = pick(60), y = pick(50);
+                const D3DViewport7 view{x, y, uint32_t(1 + pick(96 - x)), uint32_t(1 + pick(80 - y)), 0, 1};
+                mDevice->SetViewport(&view);
+            }
+            const auto type = D3DPrimitiveType(1 + pick(6));
+            const uint32_t count = 1 + pick(type <= D3DPT_LINESTRIP ? 6 : 9);
+            const uint32_t shared = rng();
+            std::vector<D3DTLVertex> v;
+            for (uint32_t i = 0; i < count; ++i)
+                v.push_back(V(coord(96), coord(80), pick(3) ? shared : uint32_t(rng()),
+                              float(int(pick(140)) - 20) / 100.0f, float(int(pick(140)) - 20) / 100.0f));
+            ASSERT_TRUE(Succeeded(mDevice->DrawPrimitive(type, D3DFVF_TLVERTEX, v.data(), count, 0)))
+                << "call " << call;
+        }
+        mDevice->SetTexture(0, nullptr);
+        for (DirectDrawSurface* t : textures)
+            t->Release(); // the recorded draws still read them
+    };
+    for (const DDPixelFormat& format : {ddformat::X8R8G8B8, ddformat::X8B8G8R8, ddformat::R5G6B5}) {
+        SCOPED_TRACE(format.bitCount);
+        ExpectSamePictures(format, calls);
+    }
+}
+
+// Whatever reads, changes or frees a surface between two draws sees and changes the pixels as if
+// every earlier call had been drawn at once.
+TEST_F(RecordedScene, SurfacesTouchedBetweenDraws)
+{
+    struct Case {
+        const char* name;
+        Script script;
+    };
+    const std::vector<Case> cases = {
+        {"texels changed through a lock", [this](std::vector<uint32_t>&) {
+             DirectDrawSurface* texture = Textured(ddformat::A8R8G8B8, 4, 4);
+             Quad(-0.5f, -0.5f, 40, 0xFFFFFFFF);
+             Write(texture, 1, 1, 0xFF00FF00);
+             Quad(20, 10, 40, 0x80FFFFFF);
+             mDevice->SetTexture(0, nullptr);
+             texture->Release();
+         }},
+        {"texels written through the pixels", [this](std::vector<uint32_t>&) {
+             DirectDrawSurface* texture = Textured(ddformat::A8R8G8B8, 4, 4);
+             Quad(-0.5f, -0.5f, 40, 0xFFFFFFFF);
+             Put(texture, 2, 2, 0xFF0000FF);
+             Quad(20, 10, 40, 0xFFFFFFFF);
+             mDevice->SetTexture(0, nullptr);
+             texture->Release();
+         }},
+        {"converted texels changed", [this](std::vector<uint32_t>&) {
+             DirectDrawSurface* texture = Textured(ddformat::R5G6B5, 4, 4);
+             Quad(-0.5f, -0.5f, 40, 0xFFFFFFFF);
+             Write(texture, 1, 1, 0xF800);
+             Quad(20, 10, 40, 0xFFFFFFFF);
+             mDevice->SetTexture(0, nullptr);
+             texture->Release();
+         }},
+        {"palette entries changed", [this](std::vector<uint32_t>&) {
+             uint32_t entries[256];
+             for (uint32_t i = 0; i < 256; ++i)
+                 entries[i] = PaletteEntry(i, 255 - i, i / 2, 200);
+             DirectDrawPalette* palette = nullptr;
+             ASSERT_TRUE(Succeeded(mDD->CreatePalette(DDPCAPS_8BIT | DDPCAPS_ALLOW256 | DDPCAPS_ALPHA,
+                                                        entries, &palette)));
+             DirectDrawSurface* texture = MakeTexture(ddformat::RGBP8, 4, 4);
+             texture->SetPalette(palette);
+             for (int i = 0; i < 16; ++i)
+                 Put(texture, i % 4, i / 4, uint32_t(i * 16));
+             mDevice->SetTexture(0, texture);
+             Quad(-0.5f, -0.5f, 40, 0xFFFFFFFF);
+             const uint32_t red = PaletteEntry(255, 0, 0, 255);
+             palette->SetEntries(16, 1, &red);
+             Quad(20, 10, 40, 0xFFFFFFFF);
+             mDevice->SetTexture(0, nullptr);
+             texture->Release();
+             palette->Release();
+         }},
+        {"texture freed", [this](std::vector<uint32_t>&) {
+             DirectDrawSurface* texture = Textured(ddformat::A8R8G8B8, 4, 4);
+             Quad(-0.5f, -0.5f, 40, 0xFFFFFFFF);
+             mDevice->SetTexture(0, nullptr);
+             texture->Release();
+             DirectDrawSurface* other = Textured(ddformat::A8R8G8B8, 4, 4);
+             Put(other, 0, 0, 0xFFFF0000);
+             Quad(20, 10, 40, 0xFFFFFFFF);
+             mDevice->SetTexture(0, nullptr);
+             other->Release();
+         }},
+        {"target read and written through a lock", [this](std::vector<uint32_t>& seen) {
+             mDevice->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
+             mDevice->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
+             mDevice->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
+             Quad(-0.5f, -0.5f, 50, 0x80FF8000);
+             DDSurfaceDesc desc;
+             ASSERT_TRUE(Succeeded(mTarget->Lock(nullptr, &desc, DDLOCK_WAIT)));
+             auto* row = static_cast<uint8_t*>(desc.surface) + size_t(desc.pitch) * 5;
+             uint32_t v = 0;
+             std::memcpy(&v, row + 20, 2);
+             seen.push_back(v);
+             std::memset(row, 0x5A, size_t(desc.pitch));
+             ASSERT_TRUE(Succeeded(mTarget->Unlock()));
+             Quad(10, 2, 50, 0x8000FFFF);
+         }},
+        {"target copied and its context taken", [this](std::vector<uint32_t>& seen) {
+             Quad(-0.5f, -0.5f, 30, 0xFF2040C0);
+             DDSurfaceDesc desc;
+             desc.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+             desc.width = 96;
+             desc.height = 80;
+             desc.pixelFormat = mTarget->Format();
+             desc.caps = DDSCAPS_OFFSCREENPLAIN;
+             DirectDrawSurface* copy = nullptr;
+             ASSERT_TRUE(Succeeded(mDD->CreateSurface(&desc, &copy)));
+             ASSERT_TRUE(Succeeded(copy->Blt(nullptr, mTarget, nullptr, DDBLT_WAIT, nullptr)));
+             Quad(10, 10, 30, 0xFFC04020);
+             for (int i = 0; i < 40; ++i)
+                 seen.push_back(Get(copy, i, i));
+             copy->Release();
+             SurfaceDC dc;
+             ASSERT_TRUE(Succeeded(mTarget->GetDC(&dc)));
+             seen.push_back(dc.pixels[size_t(dc.pitch) * 20 + 20]);
+             dc.pixels[size_t(dc.pitch) * 21 + 21] = 0x00FFFFFF;
+             ASSERT_TRUE(Succeeded(mTarget->ReleaseDC(&dc)));
+             Quad(15, 15, 30, 0xFF808080);
+         }},
+        {"cull mode and viewport changed after a draw", [this](std::vector<uint32_t>&) {
+             const D3DTLVertex clockwise[] = {V(2, 2, 0xFFFF0000), V(2, 60, 0xFF00FF00), V(60, 2, 0xFF0000FF)};
+             ASSERT_TRUE(Succeeded(mDevice->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, clockwise, 3, 0)));
+             mDevice->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_CCW);
+             const D3DViewport7 view{30, 30, 20, 20, 0, 1};
+             mDevice->SetViewport(&view);
+             Quad(-0.5f, -0.5f, 90, 0xFF123456);
+         }},
+        {"device released mid-scene", [this](std::vector<uint32_t>&) {
+             Quad(-0.5f, -0.5f, 30, 0xFF2040C0);
+             Quad(10, 10, 30, 0xFFC04020);
+             mDevice->Release();
+             mDevice = nullptr;
+         }},
+        {"another device's target as the texture", [this](std::vector<uint32_t>& seen) {
+             DDSurfaceDesc desc;
+             desc.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+             desc.width = desc.height = 16;
+             desc.pixelFormat = ddformat::A8R8G8B8;
+             desc.caps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE | DDSCAPS_TEXTURE;
+             DirectDrawSurface* shared = nullptr;
+             ASSERT_TRUE(Succeeded(mDD->CreateSurface(&desc, &shared)));
+             Direct3DDevice* other = nullptr;
+             ASSERT_TRUE(Succeeded(mD3D->CreateDevice(shared, &other)));
+             other->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+             ASSERT_TRUE(Succeeded(other->BeginScene()));
+             const D3DTLVertex band[] = {V(-0.5f, -0.5f, 0xFFFF0000), V(-0.5f, 8, 0xFFFF0000),
+                                         V(16, -0.5f, 0xFFFF0000), V(16, 8, 0xFFFF0000)};
+             ASSERT_TRUE(Succeeded(other->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, band, 4, 0)));
+             mDevice->SetTexture(0, shared);
+             Quad(-0.5f, -0.5f, 40, 0xFFFFFFFF);
+             const D3DTLVertex lower[] = {V(-0.5f, 8, 0xFF0000FF), V(-0.5f, 16, 0xFF0000FF),
+                                          V(16, 8, 0xFF0000FF), V(16, 16, 0xFF0000FF)};
+             ASSERT_TRUE(Succeeded(other->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, lower, 4, 0)));
+             Quad(30, 20, 40, 0xFFFFFFFF);
+             // Drawn with itself as the texture: each draw reads what the one before left.
+             other->SetTexture(0, shared);
+             const D3DTLVertex shifted[] = {V(1.5f, -0.5f, 0xFFFFFFFF, 0, 0), V(1.5f, 15.5f, 0xFFFFFFFF, 0, 1),
+                                            V(17.5f, -0.5f, 0xFFFFFFFF, 1, 0), V(17.5f, 15.5f, 0xFFFFFFFF, 1, 1)};
+             for (int i = 0; i < 3; ++i)
+                 ASSERT_TRUE(Succeeded(other->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, shifted, 4, 0)));
+             Quad(50, 40, 40, 0xFFFFFFFF);
+             ASSERT_TRUE(Succeeded(other->EndScene()));
+             other->SetTexture(0, nullptr);
+             other->Release();
+             mDevice->SetTexture(0, nullptr);
+             for (int y = 0; y < 16; ++y)
+                 for (int x = 0; x < 16; ++x)
+                     seen.push_back(Get(shared, x, y));
+             shared->Release();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectSamePictures(ddformat::R5G6B5, c.script);
+        ExpectSamePictures(ddformat::X8R8G8B8, c.script);
+    }
 }
 
 TEST_F(SoftDevice, RefusedCalls)

@@ -9,6 +9,7 @@
 #include <functional>
 #include <limits>
 #include <mutex>
+#include <semaphore>
 #include <thread>
 
 #include "platform/Thread.h"
@@ -34,6 +35,7 @@ D3DState& State()
 
 std::atomic<size_t> gLiveDevices{0};
 std::atomic<uint64_t> gTextureConversions{0};
+std::atomic<uint64_t> gRecordedDraws{0};
 
 int LowestBit(uint32_t mask) { return mask ? std::countr_zero(mask) : 0; }
 
@@ -77,9 +79,8 @@ int FloorToInt(double value)
     return int(std::floor(value));
 }
 
-// Threads that fill row bands of one large primitive beside the calling thread. Each band walks
-// the same triangles and fills only its own rows, so the picture is the one a single thread
-// draws.
+// Threads that fill row bands beside the calling thread. Each band walks the same triangles and
+// fills only its own rows, so the picture is the one a single thread draws.
 class BandWorkers {
 public:
     static BandWorkers& Get()
@@ -87,73 +88,95 @@ public:
         static BandWorkers workers;
         return workers;
     }
-    int Bands() const { return int(mThreads.size()) + 1; }
+    // The most threads that Run uses, the caller's included.
+    int Threads() const { return int(mWorkers.size()) + 1; }
 
-    // job(k) for k = 0 .. n - 1 (n at most Bands()); job 0 runs on the caller.
-    void Run(int n, const std::function<void(int)>& job)
+    // job(k) for k = 0 .. jobs - 1 (at most 65535), taken in turn by the caller and up to
+    // threads - 1 workers. It returns once every job is done: a worker that wakes late finds
+    // none left and sleeps again, so the caller never waits for a thread that the system holds
+    // back before it took a job.
+    void Run(int jobs, int threads, const std::function<void(int)>& job)
     {
-        {
-            std::lock_guard lock(mMutex);
-            mJob = &job;
-            mCount = n;
-            mRemaining = n - 1;
-            ++mGeneration;
+        std::lock_guard running(mRunning);
+        jobs = std::clamp(jobs, 0, 0xFFFF);
+        const int helpers = std::clamp(std::min(threads, jobs) - 1, 0, int(mWorkers.size()));
+        if (helpers == 0) {
+            for (int k = 0; k < jobs; ++k)
+                job(k);
+            return;
         }
-        mWake.notify_all();
-        job(0);
-        std::unique_lock lock(mMutex);
-        mDone.wait(lock, [&] { return mRemaining == 0; });
-        mJob = nullptr;
+        mJob = &job;
+        mDone.store(0, std::memory_order_relaxed);
+        // The ticket: the job count and the next job, taken by adding one.
+        mTicket.store(uint64_t(jobs) << 32, std::memory_order_release);
+        for (int i = 0; i < helpers; ++i)
+            mWorkers[size_t(i)]->go.release();
+        Take();
+        for (int done = mDone.load(std::memory_order_acquire); done != jobs;
+             done = mDone.load(std::memory_order_acquire))
+            mDone.wait(done, std::memory_order_acquire);
     }
 
 private:
+    struct Worker {
+        std::counting_semaphore<> go{0};
+        Thread thread;
+    };
+
     BandWorkers()
     {
         const int extra = std::clamp(int(std::thread::hardware_concurrency()) - 1, 0, 7);
         // Threads of the platform, so that the crash reporter's start hooks run on them too.
-        for (int i = 0; i < extra; ++i)
-            mThreads.emplace_back("raster band " + std::to_string(i + 1), [this, i] { Loop(i + 1); });
+        for (int i = 0; i < extra; ++i) {
+            mWorkers.push_back(std::make_unique<Worker>());
+            Worker* w = mWorkers.back().get();
+            w->thread = Thread("raster band " + std::to_string(i + 1), [this, w] { Loop(*w); });
+        }
     }
     ~BandWorkers()
     {
-        {
-            std::lock_guard lock(mMutex);
-            mStop = true;
-        }
-        mWake.notify_all();
-        mThreads.clear(); // joins
+        mStop.store(true, std::memory_order_release);
+        for (auto& w : mWorkers)
+            w->go.release();
+        for (auto& w : mWorkers)
+            w->thread.Join();
     }
-    void Loop(int band)
+    void Take()
     {
-        uint64_t seen = 0;
-        std::unique_lock lock(mMutex);
         for (;;) {
-            mWake.wait(lock, [&] { return mStop || mGeneration != seen; });
-            if (mStop)
+            const uint64_t ticket = mTicket.fetch_add(1, std::memory_order_acq_rel);
+            const uint32_t k = uint32_t(ticket), jobs = uint32_t(ticket >> 32) & 0xFFFF;
+            if (k >= jobs)
                 return;
-            seen = mGeneration;
-            if (band >= mCount)
-                continue;
-            const std::function<void(int)>* job = mJob;
-            lock.unlock();
-            (*job)(band);
-            lock.lock();
-            if (--mRemaining == 0)
-                mDone.notify_all();
+            // A job of the current run: the run and its job stay until it is done.
+            (*mJob)(int(k));
+            if (mDone.fetch_add(1, std::memory_order_acq_rel) + 1 == int(jobs))
+                mDone.notify_one();
+        }
+    }
+    void Loop(Worker& w)
+    {
+        for (;;) {
+            w.go.acquire();
+            if (mStop.load(std::memory_order_acquire))
+                return;
+            Take();
         }
     }
 
-    std::vector<Thread> mThreads;
-    std::mutex mMutex;
-    std::condition_variable mWake, mDone;
+    std::vector<std::unique_ptr<Worker>> mWorkers;
+    std::mutex mRunning;
     const std::function<void(int)>* mJob = nullptr;
-    int mCount = 0, mRemaining = 0;
-    uint64_t mGeneration = 0;
-    bool mStop = false;
+    std::atomic<uint64_t> mTicket{0};
+    std::atomic<int> mDone{0};
+    std::atomic<bool> mStop{false};
 };
 
-// Below this many pixels a primitive is filled on the calling thread alone.
+// Below this many pixels a primitive drawn at once is filled on the calling thread alone.
 constexpr int64_t kBandedPixels = 96 * 1024;
+// The pixels of a recorded scene worth one more thread, and the rows of its smallest band.
+constexpr int64_t kScenePixelsPerThread = 64 * 1024;
+constexpr int32_t kSceneBandRows = 8;
 
 } // namespace
 
@@ -168,6 +191,7 @@ void D3DAdapter::Reset()
     s.logging = false;
     s.log.clear();
     gTextureConversions = 0;
+    gRecordedDraws = 0;
 }
 
 D3DConfig& D3DAdapter::Config() { return State().config; }
@@ -185,6 +209,8 @@ std::vector<D3DCallRecord>& D3DAdapter::Log() { return State().log; }
 size_t D3DAdapter::LiveDevices() { return gLiveDevices; }
 
 uint64_t D3DAdapter::TextureConversions() { return gTextureConversions; }
+
+uint64_t D3DAdapter::RecordedDraws() { return gRecordedDraws; }
 
 void D3DAdapter::Record(D3DCallRecord record)
 {
@@ -235,7 +261,47 @@ HRESULT Direct3D::CreateDevice(DirectDrawSurface* target, Direct3DDevice** out)
 
 // ---- Device ----
 
-Direct3DDevice::Direct3DDevice(DirectDrawSurface* target) : mTarget(target)
+// The render and stage states settled once per primitive call into the rasteriser's terms.
+struct Direct3DDevice::Setup {
+    Vrim::RasterPixelFormat format = Vrim::RasterPixelFormat::RGB888;
+    bool swapRedBlue = false;
+    Vrim::RasterBlend blend = Vrim::RasterBlend::Normal;
+    bool textured = false;
+    bool bilinear = false;
+    Vrim::RasterSource source;
+    // The texels are the texture surface's own pixels (not a converted copy).
+    bool texelsInPlace = false;
+    // Diffuse channels kept (the others are replaced by forceColor's: the texture's own value
+    // is taken for them).
+    uint32_t keepColor = 0xFFFFFFFFu;
+    uint32_t forceColor = 0;
+    uint32_t cull = D3DCULL_NONE;
+    Vrim::RasterClip clip;
+};
+
+// The draws of the open scene not done yet, in call order.
+struct Direct3DDevice::Scene {
+    struct Draw {
+        Setup setup;
+        D3DPrimitiveType type = D3DPT_POINTLIST;
+        size_t first = 0; // into vertices
+        uint32_t count = 0;
+        uint8_t* bits = nullptr;
+        int32_t pitch = 0;
+        // The target rows that the call can touch, and their pixels at most.
+        int32_t firstRow = 0, endRow = 0;
+        int64_t pixels = 0;
+    };
+    std::mutex mutex;
+    std::vector<Draw> draws;
+    std::vector<D3DTLVertex> vertices;
+    std::vector<DirectDrawSurface*> claimed;
+    int64_t pixels = 0;
+    int threads = 0; // D3DConfig::sceneThreads when the draws were recorded
+};
+
+Direct3DDevice::Direct3DDevice(DirectDrawSurface* target)
+    : mTarget(target), mScene(std::make_unique<Scene>())
 {
     mTarget->AddRef();
     ++gLiveDevices;
@@ -259,6 +325,7 @@ Direct3DDevice::Direct3DDevice(DirectDrawSurface* target) : mTarget(target)
 
 Direct3DDevice::~Direct3DDevice()
 {
+    Complete();
     if (mTexture)
         mTexture->Release();
     if (mTarget)
@@ -306,6 +373,7 @@ HRESULT Direct3DDevice::SetRenderTarget(DirectDrawSurface* target, uint32_t)
     D3DAdapter::Record({"SetRenderTarget", 0, 0, 0, target, {}});
     if (!target || !(target->Caps() & DDSCAPS_3DDEVICE))
         return DDERR_INVALIDCAPS;
+    Complete();
     target->AddRef();
     mTarget->Release();
     mTarget = target;
@@ -333,6 +401,7 @@ HRESULT Direct3DDevice::EndScene()
     D3DAdapter::Record({"EndScene", 0, 0, 0, nullptr, {}});
     if (!mInScene)
         return D3DERR_SCENE_NOT_IN_SCENE;
+    Complete();
     mInScene = false;
     return D3D_OK;
 }
@@ -461,11 +530,15 @@ HRESULT Direct3DDevice::Clear(uint32_t count, const DDRect* rects, uint32_t flag
 HRESULT Direct3DDevice::DrawPrimitive(D3DPrimitiveType type, uint32_t fvf, const void* vertices,
                                       uint32_t count, uint32_t)
 {
+    bool record;
+    int threads;
     {
         D3DState& s = State();
         std::lock_guard lock(s.mutex);
         if (Failed(s.faults.drawPrimitive))
             return s.faults.drawPrimitive;
+        record = s.config.recordScenes;
+        threads = s.config.sceneThreads;
     }
     if (!vertices && count)
         return DDERR_INVALIDPARAMS;
@@ -495,7 +568,21 @@ HRESULT Direct3DDevice::DrawPrimitive(D3DPrimitiveType type, uint32_t fvf, const
     if (type < D3DPT_POINTLIST || type > D3DPT_TRIANGLEFAN)
         return D3DERR_INVALIDPRIMITIVETYPE;
 
+    std::lock_guard lock(mScene->mutex);
     DDSurfaceDesc desc;
+    // A target drawn with itself as the texture reads what each draw leaves: drawn at once.
+    if (record && !mTarget->IsPrimary() && mTexture != mTarget) {
+        // The target is locked as a draw at once would lock it, so that the same calls fail.
+        const HRESULT hr = mTarget->LockRecording(&desc);
+        if (Failed(hr))
+            return hr;
+        mScene->threads = threads;
+        Record(type, v, count, static_cast<uint8_t*>(desc.surface), desc.pitch, desc.width,
+               desc.height);
+        mTarget->UnlockRecording();
+        return D3D_OK;
+    }
+    CompleteLocked();
     HRESULT hr = mTarget->Lock(nullptr, &desc, DDLOCK_WAIT);
     if (Failed(hr))
         return hr;
@@ -505,23 +592,13 @@ HRESULT Direct3DDevice::DrawPrimitive(D3DPrimitiveType type, uint32_t fvf, const
     return D3D_OK;
 }
 
-// The render and stage states settled once per primitive call into the rasteriser's terms.
-struct Direct3DDevice::Setup {
-    Vrim::RasterPixelFormat format = Vrim::RasterPixelFormat::RGB888;
-    bool swapRedBlue = false;
-    Vrim::RasterBlend blend = Vrim::RasterBlend::Normal;
-    bool textured = false;
-    bool bilinear = false;
-    Vrim::RasterSource source;
-    // Diffuse channels kept (the others are replaced by forceColor's: the texture's own value
-    // is taken for them).
-    uint32_t keepColor = 0xFFFFFFFFu;
-    uint32_t forceColor = 0;
-    Vrim::RasterClip clip;
-};
-
-bool Direct3DDevice::PrepareTexture(bool swapRedBlue, Vrim::RasterSource& out)
+bool Direct3DDevice::PrepareTexture(bool swapRedBlue, Vrim::RasterSource& out, bool& inPlace)
 {
+    inPlace = false;
+    // Another device's recorded draws into the texture come first.
+    if (DeferredPixelWork* holder = mTexture->mDeferred.load(std::memory_order_acquire);
+        holder && holder != this)
+        holder->Complete();
     const DDPixelFormat& f = mTexture->Format();
     const int32_t width = int32_t(mTexture->Width()), height = int32_t(mTexture->Height());
     out.width = width;
@@ -530,7 +607,8 @@ bool Direct3DDevice::PrepareTexture(bool swapRedBlue, Vrim::RasterSource& out)
                       f.blueMask == 0xFF && (f.flags & DDPF_ALPHAPIXELS) &&
                       f.alphaMask == 0xFF000000u;
     if (argb && !swapRedBlue && mTexture->Pitch() == width * 4) {
-        out.bits = reinterpret_cast<const uint32_t*>(mTexture->Pixels());
+        out.bits = reinterpret_cast<const uint32_t*>(mTexture->mPixels.data());
+        inPlace = true;
         return true;
     }
     const bool palettised = (f.flags & DDPF_PALETTEINDEXED8) != 0;
@@ -555,6 +633,9 @@ bool Direct3DDevice::PrepareTexture(bool swapRedBlue, Vrim::RasterSource& out)
         for (uint32_t& e : palette)
             e = (e >> 24) << 24 | (e & 0xFF) << 16 | ((e >> 8) & 0xFF) << 8 | ((e >> 16) & 0xFF);
     }
+    // Recorded draws may read the texels about to be replaced.
+    if (!entry.texels.empty())
+        CompleteLocked();
     ++gTextureConversions;
     mConvertedTexels -= entry.texels.size();
     entry.texels.assign(size_t(width) * size_t(height), 0);
@@ -562,7 +643,7 @@ bool Direct3DDevice::PrepareTexture(bool swapRedBlue, Vrim::RasterSource& out)
     const uint32_t bytes = (f.bitCount + 7) / 8;
     const bool alphaPixels = (f.flags & DDPF_ALPHAPIXELS) != 0;
     for (int32_t y = 0; y < height; ++y) {
-        const uint8_t* row = mTexture->Pixels() + size_t(y) * size_t(mTexture->Pitch());
+        const uint8_t* row = mTexture->mPixels.data() + size_t(y) * size_t(mTexture->Pitch());
         uint32_t* outRow = entry.texels.data() + size_t(y) * size_t(width);
         if (palettised) {
             for (int32_t x = 0; x < width; ++x)
@@ -634,7 +715,7 @@ bool Direct3DDevice::Settle(int32_t width, int32_t height, Setup& setup)
     setup.textured = mTexture && colorOp != D3DTOP_DISABLE;
     setup.bilinear = setup.textured && mStageStates[D3DTSS_MAGFILTER] == D3DTFG_LINEAR;
     if (setup.textured) {
-        if (!PrepareTexture(setup.swapRedBlue, setup.source))
+        if (!PrepareTexture(setup.swapRedBlue, setup.source, setup.texelsInPlace))
             return false;
         // The texture's alpha counts when the blend weighs by it and the stage passes it on.
         const bool weighs =
@@ -656,6 +737,7 @@ bool Direct3DDevice::Settle(int32_t width, int32_t height, Setup& setup)
     if (right <= left || bottom <= top)
         return false;
     setup.clip = {left, top, right - left, bottom - top};
+    setup.cull = mRenderStates[D3DRENDERSTATE_CULLMODE];
     return true;
 }
 
@@ -692,7 +774,7 @@ void Direct3DDevice::EmitTriangle(const Setup& setup, const D3DTLVertex& a, cons
 {
     const double area = (double(b.sx) - a.sx) * (double(c.sy) - a.sy) -
                         (double(b.sy) - a.sy) * (double(c.sx) - a.sx);
-    const uint32_t cull = mRenderStates[D3DRENDERSTATE_CULLMODE];
+    const uint32_t cull = setup.cull;
     if ((cull == D3DCULL_CCW && area < 0) || (cull == 2 && area > 0))
         return;
     const Vrim::TexVertex corners[3] = {Corner(setup, a), Corner(setup, b), Corner(setup, c)};
@@ -770,7 +852,7 @@ void Direct3DDevice::Draw(D3DPrimitiveType type, const D3DTLVertex* v, uint32_t 
     const int32_t columns = std::min(setup.clip.x + setup.clip.width, FloorToInt(right) + 2) -
                             std::max(setup.clip.x, FloorToInt(left));
     BandWorkers& workers = BandWorkers::Get();
-    const int bands = workers.Bands();
+    const int bands = workers.Threads();
     if (bands < 2 || type < D3DPT_TRIANGLELIST || endRow - firstRow < 2 * bands ||
         int64_t(endRow - firstRow) * int64_t(std::max(columns, 0)) < kBandedPixels) {
         DrawAll(setup, type, v, count, bits, pitch);
@@ -783,7 +865,7 @@ void Direct3DDevice::Draw(D3DPrimitiveType type, const D3DTLVertex* v, uint32_t 
         DrawAll(setup, type, v, count, bits, pitch);
         Vrim::SetRasterRowBand(INT32_MIN, INT32_MAX);
     };
-    workers.Run(bands, job);
+    workers.Run(bands, bands, job);
 }
 
 void Direct3DDevice::DrawAll(const Setup& setup, D3DPrimitiveType type, const D3DTLVertex* v,
@@ -819,6 +901,126 @@ void Direct3DDevice::DrawAll(const Setup& setup, D3DPrimitiveType type, const D3
             EmitTriangle(setup, v[0], v[i], v[i + 1], bits, pitch);
         break;
     }
+}
+
+namespace {
+
+// The rows a call's vertices reach inside the clip rectangle, with a row to spare above (the
+// nearest pixel of a point or a line's step may round up or down), and its columns.
+struct RowSpan {
+    int32_t first, end, columns;
+};
+
+RowSpan RowsOf(const Vrim::RasterClip& clip, const D3DTLVertex* v, uint32_t count)
+{
+    double top = std::numeric_limits<double>::infinity(), bottom = -top;
+    double left = top, right = -top;
+    bool finite = true;
+    for (uint32_t i = 0; i < count; ++i) {
+        finite &= std::isfinite(v[i].sx) && std::isfinite(v[i].sy);
+        top = std::min(top, double(v[i].sy));
+        bottom = std::max(bottom, double(v[i].sy));
+        left = std::min(left, double(v[i].sx));
+        right = std::max(right, double(v[i].sx));
+    }
+    const int32_t clipEnd = clip.y + clip.height;
+    if (!finite) // no bound is known: the whole clip rectangle
+        return {clip.y, clipEnd, clip.width};
+    return {std::max(clip.y, FloorToInt(top) - 1), std::min(clipEnd, FloorToInt(bottom) + 2),
+            std::min(clip.x + clip.width, FloorToInt(right) + 2) -
+                std::max(clip.x, FloorToInt(left) - 1)};
+}
+
+} // namespace
+
+void Direct3DDevice::Record(D3DPrimitiveType type, const D3DTLVertex* v, uint32_t count,
+                            uint8_t* bits, int32_t pitch, uint32_t width, uint32_t height)
+{
+    Scene& scene = *mScene;
+    Scene::Draw draw;
+    if (!Settle(int32_t(width), int32_t(height), draw.setup))
+        return;
+    const RowSpan rows = RowsOf(draw.setup.clip, v, count);
+    if (rows.end <= rows.first || rows.columns <= 0)
+        return;
+    Claim(mTarget);
+    if (draw.setup.texelsInPlace)
+        Claim(mTexture);
+    draw.type = type;
+    draw.first = scene.vertices.size();
+    draw.count = count;
+    draw.bits = bits;
+    draw.pitch = pitch;
+    draw.firstRow = rows.first;
+    draw.endRow = rows.end;
+    draw.pixels = int64_t(rows.end - rows.first) * rows.columns;
+    scene.vertices.insert(scene.vertices.end(), v, v + count);
+    scene.draws.push_back(draw);
+    scene.pixels += draw.pixels;
+}
+
+void Direct3DDevice::Claim(DirectDrawSurface* surface)
+{
+    DeferredPixelWork* holder = surface->mDeferred.load(std::memory_order_acquire);
+    if (holder == this)
+        return;
+    // Another device's draws on these pixels come first.
+    if (holder)
+        holder->Complete();
+    surface->mDeferred.store(this, std::memory_order_release);
+    mScene->claimed.push_back(surface);
+}
+
+void Direct3DDevice::Complete()
+{
+    std::lock_guard lock(mScene->mutex);
+    CompleteLocked();
+}
+
+void Direct3DDevice::CompleteLocked()
+{
+    Scene& scene = *mScene;
+    if (!scene.draws.empty()) {
+        BandWorkers& workers = BandWorkers::Get();
+        const int64_t worth = std::max<int64_t>(scene.pixels / kScenePixelsPerThread, 1);
+        const int threads =
+            std::min(scene.threads > 0 ? scene.threads : int(std::min<int64_t>(worth, 64)),
+                     workers.Threads());
+        if (threads <= 1) {
+            for (const Scene::Draw& d : scene.draws)
+                DrawAll(d.setup, d.type, &scene.vertices[d.first], d.count, d.bits, d.pitch);
+        } else {
+            int32_t low = INT32_MAX, high = INT32_MIN;
+            for (const Scene::Draw& d : scene.draws) {
+                low = std::min(low, d.firstRow);
+                high = std::max(high, d.endRow);
+            }
+            const int32_t rows = high - low;
+            // More bands than threads, taken in turn, so that a band of much drawing or a thread
+            // that the system holds back delays the others less.
+            const int bands = std::clamp(threads * 4, 1, std::max(1, rows / kSceneBandRows));
+            const std::function<void(int)> job = [&](int k) {
+                const int32_t first = low + int32_t(int64_t(rows) * k / bands);
+                const int32_t end = low + int32_t(int64_t(rows) * (k + 1) / bands);
+                Vrim::SetRasterRowBand(first, end);
+                for (const Scene::Draw& d : scene.draws)
+                    if (d.firstRow < end && d.endRow > first)
+                        DrawAll(d.setup, d.type, &scene.vertices[d.first], d.count, d.bits,
+                                d.pitch);
+                Vrim::SetRasterRowBand(INT32_MIN, INT32_MAX);
+            };
+            workers.Run(bands, threads, job);
+        }
+    }
+    gRecordedDraws += scene.draws.size();
+    for (DirectDrawSurface* surface : scene.claimed) {
+        DeferredPixelWork* mine = this;
+        surface->mDeferred.compare_exchange_strong(mine, nullptr, std::memory_order_acq_rel);
+    }
+    scene.draws.clear();
+    scene.vertices.clear();
+    scene.claimed.clear();
+    scene.pixels = 0;
 }
 
 } // namespace plat

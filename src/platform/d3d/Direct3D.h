@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -15,6 +16,9 @@
 // texture coordinates outside 0 .. 1 follow its rule (texels past a row run into the next, past
 // the texture read nothing), whatever the addressing states say. The
 // capabilities, call faults and a call log for tests live in D3DAdapter.
+// The draws of a scene are recorded and done together, in row bands on several threads, when the
+// scene ends or anything reads, changes or frees a surface they use: the pixels are those of
+// drawing each call at once (a primary surface is drawn at once).
 namespace plat {
 
 // Results (published values).
@@ -152,7 +156,7 @@ private:
 // The Direct3D 7 interface of a DirectDraw object.
 HRESULT QueryDirect3D(DirectDraw* directDraw, Direct3D** out);
 
-class Direct3DDevice : public DDObject {
+class Direct3DDevice : public DDObject, private DeferredPixelWork {
 public:
     HRESULT GetCaps(D3DDeviceDesc7* desc) const;
     HRESULT EnumTextureFormats(EnumTextureFormatsCallback callback, void* context) const;
@@ -182,8 +186,10 @@ private:
     explicit Direct3DDevice(DirectDrawSurface* target);
     ~Direct3DDevice() override;
     struct Setup;
+    struct Scene;
     // Stage 0's texture as ARGB texels for the rasteriser, converted when its layout differs.
-    bool PrepareTexture(bool swapRedBlue, Vrim::RasterSource& out);
+    // inPlace: the texels are the surface's own.
+    bool PrepareTexture(bool swapRedBlue, Vrim::RasterSource& out, bool& inPlace);
     bool Settle(int32_t width, int32_t height, Setup& setup);
     Vrim::TexVertex Corner(const Setup& setup, const D3DTLVertex& p) const;
     void Emit(const Setup& setup, const Vrim::TexVertex* corners, int count, uint8_t* bits,
@@ -197,6 +203,14 @@ private:
               int32_t pitch, uint32_t width, uint32_t height);
     void DrawAll(const Setup& setup, D3DPrimitiveType type, const D3DTLVertex* v, uint32_t count,
                  uint8_t* bits, int32_t pitch);
+    // Records the call into the scene (the target's pixels at bits).
+    void Record(D3DPrimitiveType type, const D3DTLVertex* v, uint32_t count, uint8_t* bits,
+                int32_t pitch, uint32_t width, uint32_t height);
+    // Does the recorded draws; the scene's lock is held.
+    void CompleteLocked();
+    void Complete() override;
+    // The surface's pixels are read or written by the recorded draws.
+    void Claim(DirectDrawSurface* surface);
 
     DirectDrawSurface* mTarget = nullptr; // one reference
     DirectDrawSurface* mTexture = nullptr; // one reference
@@ -216,6 +230,7 @@ private:
     uint64_t mScenes = 0;
     std::unordered_map<const DirectDrawSurface*, ConvertedTexture> mConverted;
     size_t mConvertedTexels = 0;
+    std::unique_ptr<Scene> mScene;
 };
 
 // One device call as the log keeps it.
@@ -233,6 +248,10 @@ struct D3DConfig {
     // The texture formats offered, in this order.
     std::vector<DDPixelFormat> textureFormats{
         ddformat::A8R8G8B8, ddformat::A4R4G4B4, ddformat::R5G6B5, ddformat::RGBP8};
+    // Whether a scene's draws are recorded and done together (the pictures are the same).
+    bool recordScenes = true;
+    // The threads that do a recorded scene; 0: as many as its work is worth.
+    int sceneThreads = 0;
 };
 
 struct D3DFaults {
@@ -259,6 +278,8 @@ public:
     // Textures whose texels a device converted for drawing (each surface again only once its
     // pixels, its palette or the target's layout changed); Reset sets it to 0.
     static uint64_t TextureConversions();
+    // Primitive calls drawn from a scene's recording rather than at once; Reset sets it to 0.
+    static uint64_t RecordedDraws();
 
 private:
     friend class Direct3DDevice;

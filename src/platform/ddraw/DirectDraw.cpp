@@ -173,6 +173,7 @@ DirectDrawSurface::DirectDrawSurface(uint32_t width, uint32_t height, const DDPi
 
 DirectDrawSurface::~DirectDrawSurface()
 {
+    CompleteDeferred();
     AdapterState& s = State();
     std::lock_guard lock(s.mutex);
     s.surfaces.erase(this);
@@ -201,6 +202,7 @@ bool DirectDrawSurface::ChainBusy() const
 
 HRESULT DirectDrawSurface::Lock(const DDRect* rect, DDSurfaceDesc* desc, uint32_t)
 {
+    CompleteDeferred();
     std::lock_guard lock(State().mutex);
     if (!desc)
         return DDERR_INVALIDPARAMS;
@@ -222,8 +224,33 @@ HRESULT DirectDrawSurface::Lock(const DDRect* rect, DDSurfaceDesc* desc, uint32_
     return DD_OK;
 }
 
+HRESULT DirectDrawSurface::LockRecording(DDSurfaceDesc* desc)
+{
+    std::lock_guard lock(State().mutex);
+    if (mLost)
+        return DDERR_SURFACELOST;
+    if (mLocked || mDCOut)
+        return DDERR_SURFACEBUSY;
+    GetSurfaceDesc(desc);
+    desc->flags |= DDSD_PITCH | DDSD_LPSURFACE;
+    desc->surface = mPixels.data();
+    mLocked = true;
+    return DD_OK;
+}
+
+HRESULT DirectDrawSurface::UnlockRecording()
+{
+    std::lock_guard lock(State().mutex);
+    if (!mLocked)
+        return DDERR_NOTLOCKED;
+    mLocked = false;
+    mStamp = NextContentStamp();
+    return DD_OK;
+}
+
 HRESULT DirectDrawSurface::Unlock()
 {
+    CompleteDeferred();
     {
         std::lock_guard lock(State().mutex);
         if (!mLocked)
@@ -285,6 +312,7 @@ uint32_t ChannelFrom8(uint32_t value, uint32_t mask)
 
 HRESULT DirectDrawSurface::GetDC(SurfaceDC* dc)
 {
+    CompleteDeferred();
     std::lock_guard lock(State().mutex);
     if (!dc)
         return DDERR_INVALIDPARAMS;
@@ -315,6 +343,7 @@ HRESULT DirectDrawSurface::GetDC(SurfaceDC* dc)
 
 HRESULT DirectDrawSurface::ReleaseDC(SurfaceDC* dc)
 {
+    CompleteDeferred();
     {
         std::lock_guard lock(State().mutex);
         if (!mDCOut || !dc || dc->pixels != mDCPixels.data())
@@ -348,6 +377,9 @@ HRESULT DirectDrawSurface::ReleaseDC(SurfaceDC* dc)
 HRESULT DirectDrawSurface::Blt(const DDRect* destRect, DirectDrawSurface* source,
                                const DDRect* sourceRect, uint32_t flags, const DDBltFx* fx)
 {
+    CompleteDeferred();
+    if (source)
+        source->CompleteDeferred();
     DDRect changed;
     {
         std::lock_guard lock(State().mutex);
@@ -432,6 +464,10 @@ HRESULT DirectDrawSurface::Blt(const DDRect* destRect, DirectDrawSurface* source
 
 HRESULT DirectDrawSurface::Flip(DirectDrawSurface* target, uint32_t)
 {
+    // The chain's pixels change hands.
+    CompleteDeferred();
+    for (DirectDrawSurface* back : mBackBuffers)
+        back->CompleteDeferred();
     {
         AdapterState& s = State();
         std::lock_guard lock(s.mutex);
@@ -539,6 +575,7 @@ HRESULT DirectDrawSurface::SetClipper(DirectDrawClipper* clipper)
 
 HRESULT DirectDrawSurface::SetPalette(DirectDrawPalette* palette)
 {
+    CompleteDeferred();
     std::lock_guard lock(State().mutex);
     if (!(mFormat.flags & DDPF_PALETTEINDEXED8))
         return DDERR_INVALIDPIXELFORMAT;

@@ -63,6 +63,19 @@ struct SurfaceDC {
     int pitch = 0;
 };
 
+// Drawing recorded against surfaces and not yet done (the 3D device's scene): every call that
+// reads, changes, moves or frees a surface's pixels has it done first, so that what the caller
+// sees is what immediate drawing gives.
+class DeferredPixelWork {
+public:
+    virtual void Complete() = 0;
+
+protected:
+    ~DeferredPixelWork() = default;
+};
+
+class Direct3DDevice;
+
 class DirectDrawSurface : public DDObject {
 public:
     // The whole surface when rect is null.
@@ -94,7 +107,11 @@ public:
     [[nodiscard]] HRESULT QueryInterface(DirectDrawSurface** out);
 
     // Direct reading for presenters and tests, outside the lock protocol.
-    const uint8_t* Pixels() const { return mPixels.data(); }
+    const uint8_t* Pixels() const
+    {
+        CompleteDeferred();
+        return mPixels.data();
+    }
     int32_t Pitch() const { return mPitch; }
     uint32_t Width() const { return mWidth; }
     uint32_t Height() const { return mHeight; }
@@ -109,7 +126,16 @@ public:
 private:
     friend class DirectDraw;
     friend class DDrawAdapter;
+    friend class Direct3DDevice;
     DirectDrawSurface(uint32_t width, uint32_t height, const DDPixelFormat& format, uint32_t caps);
+    void CompleteDeferred() const
+    {
+        if (DeferredPixelWork* work = mDeferred.load(std::memory_order_acquire))
+            work->Complete();
+    }
+    // The device's own access while it records: no deferred work is done.
+    HRESULT LockRecording(DDSurfaceDesc* desc);
+    HRESULT UnlockRecording();
     ~DirectDrawSurface() override;
     uint32_t BytesPerPixel() const { return (mFormat.bitCount + 7) / 8; }
     bool ChainBusy() const;
@@ -132,6 +158,8 @@ private:
     // The front buffer holds the chain of its back buffers; each back buffer knows its front.
     std::vector<DirectDrawSurface*> mBackBuffers;
     DirectDrawSurface* mFront = nullptr;
+    // Set by the device whose recorded drawing reads or writes these pixels, until it is done.
+    std::atomic<DeferredPixelWork*> mDeferred{nullptr};
 };
 
 class DirectDraw : public DDObject {
