@@ -134,16 +134,20 @@ inline void Walk(const RasterVertex* corners, uint8_t* destBits, int32_t destPit
         int32_t lc[N > 0 ? N : 1];
         for (int k = 0; k < N; ++k)
             lc[k] = longC[k];
-        uint8_t* row = destBits + intptr_t(firstRow) * rowStep;
-        for (int32_t y = firstRow; y < endRow; ++y) {
-            if (y < band.first || y >= band.end) {
-                x = Add(x, slopeX);
-                for (int k = 0; k < N; ++k)
-                    lc[k] = Add(lc[k], slopeC[k]);
-                shortX = Add(shortX, shortSlope);
-                row += rowStep;
-                continue;
-            }
+        // Rows outside the band step the edges and interpolants n rows at once: n products
+        // wrap as n additions do.
+        auto skip = [&](int32_t n) {
+            const uint32_t times = uint32_t(n);
+            x = Add(x, int32_t(uint32_t(slopeX) * times));
+            for (int k = 0; k < N; ++k)
+                lc[k] = Add(lc[k], int32_t(uint32_t(slopeC[k]) * times));
+            shortX = Add(shortX, int32_t(uint32_t(shortSlope) * times));
+        };
+        const int32_t from = std::clamp(band.first, firstRow, endRow);
+        const int32_t to = std::clamp(band.end, from, endRow);
+        skip(from - firstRow);
+        uint8_t* row = destBits + intptr_t(from) * rowStep;
+        for (int32_t y = from; y < to; ++y) {
             int32_t left = longIsLeft ? x : shortX;
             int32_t right = longIsLeft ? shortX : x;
             int32_t start = std::max(Ceiling(left), minX);
@@ -171,6 +175,7 @@ inline void Walk(const RasterVertex* corners, uint8_t* destBits, int32_t destPit
             shortX = Add(shortX, shortSlope);
             row += rowStep;
         }
+        skip(endRow - to);
         longX = x;
         for (int k = 0; k < N; ++k)
             longC[k] = lc[k];
