@@ -3,6 +3,8 @@
 #include "graphics/ImageFont.h"
 #include "graphics/MemoryImage.h"
 #include "graphics/PixelRows.h"
+#include "support/Images.h"
+#include "support/PixelCompare.h"
 
 #include <gtest/gtest.h>
 
@@ -96,28 +98,12 @@ const FontLayer& Layer(ImageFont& font, const std::string& name)
     return *font.mFontData->mLayerMap.at(name);
 }
 
-// Drawn into through MemoryImage's own blits glyph rectangle by glyph rectangle, as every image
-// other than a plain memory image is: the reference for text drawn straight into one.
-class BlittedImage : public MemoryImage {};
-
-// A background of every kind of pixel: opaque, or with alpha changing pixel by pixel.
-std::vector<uint32_t> Background(int w, int h, bool opaque)
-{
-    std::vector<uint32_t> px(size_t(w) * size_t(h));
-    uint32_t v = 12345;
-    for (uint32_t& p : px) {
-        v = v * 1103515245u + 12345u;
-        p = opaque ? (v | 0xFF000000u) : v;
-    }
-    return px;
-}
-
 // Draws the text onto both kinds of target from one background and compares every pixel.
 void ExpectStraightMatchesBlits(ImageFont& font, const std::string& text, int x, int y, const Color& color,
                                 const Rect& clip, int tx, int ty, bool opaque)
 {
     const int w = 90, h = 40;
-    const std::vector<uint32_t> bg = Background(w, h, opaque);
+    const std::vector<uint32_t> bg = NoisyPixels(w, h, opaque, 12345);
     MemoryImage straight;
     BlittedImage blitted;
     straight.SetPixels(bg.data(), w, h, true);
@@ -128,15 +114,9 @@ void ExpectStraightMatchesBlits(ImageFont& font, const std::string& text, int x,
         g.IntersectClip(clip.mX, clip.mY, clip.mWidth, clip.mHeight);
         font.DrawString(&g, x, y, text, color, g.mClipRect);
     }
-    const uint32_t* a = straight.GetPixels();
-    const uint32_t* b = blitted.GetPixels();
-    int wrong = 0, firstWrong = -1;
-    for (int i = 0; i < w * h; ++i)
-        if (a[i] != b[i] && wrong++ == 0)
-            firstWrong = i;
-    EXPECT_EQ(wrong, 0) << "first at (" << firstWrong % w << ", " << firstWrong / w << "): " << std::hex
-                        << a[std::max(firstWrong, 0)] << " against " << b[std::max(firstWrong, 0)];
-    EXPECT_EQ(a[w * h], MemoryImage::kSentinel);
+    EXPECT_TRUE(SamePixels(reinterpret_cast<const uint8_t*>(straight.GetPixels()),
+                           reinterpret_cast<const uint8_t*>(blitted.GetPixels()), w, h, w * 4, 4));
+    EXPECT_EQ(straight.GetPixels()[w * h], MemoryImage::kSentinel);
 }
 
 } // namespace

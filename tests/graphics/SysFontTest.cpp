@@ -3,6 +3,8 @@
 #include "graphics/PixelRows.h"
 #include "graphics/SysFont.h"
 #include "platform/fonts/SystemFont.h"
+#include "support/Images.h"
+#include "support/PixelCompare.h"
 
 #include <gtest/gtest.h>
 
@@ -40,10 +42,6 @@ public:
     std::vector<Blit> blits;
 };
 
-// Drawn into through the blit of the text's image, as every image other than a plain memory
-// image is: the reference for text drawn straight into one.
-class BlittedImage : public MemoryImage {};
-
 struct StraightCase {
     Rect clip;
     int tx, ty;
@@ -57,12 +55,7 @@ void ExpectStraightMatchesTheImage(SysFont& font, const std::string& text, const
                                    const StraightCase& c, bool opaque)
 {
     const int w = 160, h = 40;
-    std::vector<uint32_t> bg(size_t(w) * h);
-    uint32_t v = 777;
-    for (uint32_t& p : bg) {
-        v = v * 1103515245u + 12345u;
-        p = opaque ? (v | 0xFF000000u) : v;
-    }
+    const std::vector<uint32_t> bg = NoisyPixels(w, h, opaque, 777);
     MemoryImage straight;
     BlittedImage blitted;
     straight.SetPixels(bg.data(), w, h, true);
@@ -76,15 +69,9 @@ void ExpectStraightMatchesTheImage(SysFont& font, const std::string& text, const
         g.SetDrawMode(c.mode);
         font.DrawString(&g, 4, 16, text, color, g.mClipRect);
     }
-    const uint32_t* a = straight.GetPixels();
-    const uint32_t* b = blitted.GetPixels();
-    int wrong = 0, first = 0;
-    for (int i = 0; i < w * h; ++i)
-        if (a[i] != b[i] && wrong++ == 0)
-            first = i;
-    EXPECT_EQ(wrong, 0) << "first at (" << first % w << ", " << first / w << "): " << std::hex << a[first]
-                        << " against " << b[first];
-    EXPECT_EQ(a[w * h], MemoryImage::kSentinel);
+    EXPECT_TRUE(SamePixels(reinterpret_cast<const uint8_t*>(straight.GetPixels()),
+                           reinterpret_cast<const uint8_t*>(blitted.GetPixels()), w, h, w * 4, 4));
+    EXPECT_EQ(straight.GetPixels()[w * h], MemoryImage::kSentinel);
 }
 
 std::vector<uint32_t> Render(SysFont& font, const std::string& text)
