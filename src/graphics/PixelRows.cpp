@@ -114,6 +114,10 @@ inline Vec Alpha16(Vec p)
 {
     return _mm_shufflehi_epi16(_mm_shufflelo_epi16(p, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
 }
+// The alphas of the pixels UnpackLo8 and UnpackHi8 widen, in each of their 16-bit lanes.
+inline Vec AlphaLo(Vec s) { return Alpha16(_mm_unpacklo_epi8(s, _mm_setzero_si128())); }
+inline Vec AlphaHi(Vec s) { return Alpha16(_mm_unpackhi_epi8(s, _mm_setzero_si128())); }
+inline Vec Select(Vec mask, Vec a, Vec b) { return Or(And(mask, a), AndNot(mask, b)); }
 #include "graphics/PixelRowsWide.inc"
 } // namespace sse2
 
@@ -179,6 +183,21 @@ inline Vec Alpha16(Vec p)
 {
     return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(p, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
 }
+// The alphas of the pixels UnpackLo8 and UnpackHi8 widen, in each of their 16-bit lanes, in one
+// byte shuffle.
+inline Vec AlphaLo(Vec s)
+{
+    const char z = char(0x80);
+    return _mm256_shuffle_epi8(s, _mm256_setr_epi8(3, z, 3, z, 3, z, 3, z, 7, z, 7, z, 7, z, 7, z, 3, z, 3, z, 3, z,
+                                                   3, z, 7, z, 7, z, 7, z, 7, z));
+}
+inline Vec AlphaHi(Vec s)
+{
+    const char z = char(0x80);
+    return _mm256_shuffle_epi8(s, _mm256_setr_epi8(11, z, 11, z, 11, z, 11, z, 15, z, 15, z, 15, z, 15, z, 11, z, 11,
+                                                   z, 11, z, 11, z, 15, z, 15, z, 15, z, 15, z));
+}
+inline Vec Select(Vec mask, Vec a, Vec b) { return _mm256_blendv_epi8(b, a, mask); }
 #include "graphics/PixelRowsWide.inc"
 
 // The tinted blend onto eight opaque pixels at a time, each channel in a 32-bit lane (every
