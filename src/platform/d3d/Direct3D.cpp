@@ -34,6 +34,14 @@ D3DState& State()
 }
 
 std::atomic<size_t> gLiveDevices{0};
+
+// Held while any device records or does its scene: one lock for all of them, taken again by the
+// thread that holds it, since a device's draws can have another device's done first.
+std::recursive_mutex& SceneLock()
+{
+    static std::recursive_mutex* lock = new std::recursive_mutex; // outlives every device
+    return *lock;
+}
 std::atomic<uint64_t> gTextureConversions{0};
 std::atomic<uint64_t> gRecordedDraws{0};
 
@@ -292,7 +300,6 @@ struct Direct3DDevice::Scene {
         int32_t firstRow = 0, endRow = 0;
         int64_t pixels = 0;
     };
-    std::mutex mutex;
     std::vector<Draw> draws;
     std::vector<D3DTLVertex> vertices;
     std::vector<DirectDrawSurface*> claimed;
@@ -568,7 +575,7 @@ HRESULT Direct3DDevice::DrawPrimitive(D3DPrimitiveType type, uint32_t fvf, const
     if (type < D3DPT_POINTLIST || type > D3DPT_TRIANGLEFAN)
         return D3DERR_INVALIDPRIMITIVETYPE;
 
-    std::lock_guard lock(mScene->mutex);
+    std::lock_guard lock(SceneLock());
     DDSurfaceDesc desc;
     // A target drawn with itself as the texture reads what each draw leaves: drawn at once.
     if (record && !mTarget->IsPrimary() && mTexture != mTarget) {
@@ -973,7 +980,7 @@ void Direct3DDevice::Claim(DirectDrawSurface* surface)
 
 void Direct3DDevice::Complete()
 {
-    std::lock_guard lock(mScene->mutex);
+    std::lock_guard lock(SceneLock());
     CompleteLocked();
 }
 

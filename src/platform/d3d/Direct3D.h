@@ -206,7 +206,7 @@ private:
     // Records the call into the scene (the target's pixels at bits).
     void Record(D3DPrimitiveType type, const D3DTLVertex* v, uint32_t count, uint8_t* bits,
                 int32_t pitch, uint32_t width, uint32_t height);
-    // Does the recorded draws; the scene's lock is held.
+    // Does the recorded draws; the scenes' lock is held.
     void CompleteLocked();
     void Complete() override;
     // The surface's pixels are read or written by the recorded draws.
