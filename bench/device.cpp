@@ -204,6 +204,9 @@ struct Ours {
         const D3DTLVertex q[4] = {v(-0.5f, -0.5f, 0, 0), v(-0.5f, kHeight - 0.5f, 0, 1),
                                   v(kWidth - 0.5f, -0.5f, 1, 0), v(kWidth - 0.5f, kHeight - 0.5f, 1, 1)};
         device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, q, 4, 0);
+        // A frame's scene ends with it: the device draws a scene's calls by then.
+        device->EndScene();
+        device->BeginScene();
     }
 };
 
