@@ -78,13 +78,13 @@ struct Scene {
         app->mWidth = 800;
         app->mHeight = 600;
         app->mColorDepth = 32;
-        app->mDDInterface = new DDInterface(app.get());
+        app->mDDInterface = std::make_unique<DDInterface>(app.get());
         app->mDDInterface->Init(nullptr, true);
         for (int size : {800, 1920}) {
             Target& t = targets[size];
             t.w = size == 800 ? 800 : 1920;
             t.h = size == 800 ? 600 : 1080;
-            t.image = std::make_unique<DDImage>(app->mDDInterface);
+            t.image = std::make_unique<DDImage>(app->mDDInterface.get());
             std::vector<uint32_t> black(size_t(t.w) * t.h, 0xFF000000u);
             t.image->SetPixels(black.data(), t.w, t.h, true);
             t.image->CreateSurfaceFromPixels();

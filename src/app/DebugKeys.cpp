@@ -110,7 +110,7 @@ void VrimAppBase::SaveScreenshot()
         plat::DirectDrawSurface* surface = screen && screen->mSurface ? screen->mSurface : drawSurface;
         // Detached while it is read, so that even the 3D draw surface can be locked.
         mDDInterface->mDrawSurface = nullptr;
-        DDImage copy(mDDInterface);
+        DDImage copy(mDDInterface.get());
         copy.SetSurface(surface);
         const uint32_t* pixels = copy.GetPixels();
         mDDInterface->mDrawSurface = drawSurface;

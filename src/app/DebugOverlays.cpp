@@ -18,7 +18,7 @@ void PrepareOverlay(VrimAppBase* app, DDImage*& image, SysFont*& font)
     if (!font)
         font = new SysFont(app, "Tahoma", 8, 0);
     if (!image) {
-        image = new DDImage(app->mDDInterface);
+        image = new DDImage(app->mDDInterface.get());
         image->Create(50, font->GetHeight() + 4);
         image->SetChangesOften(true);
     }

@@ -407,7 +407,7 @@ void VrimAppBase::ReplayDemoRecords()
 {
     if (!mPlayingDemo)
         return;
-    WidgetManager* wm = mWidgetManager;
+    WidgetManager* wm = mWidgetManager.get();
     while (mUpdateCount == mLastDemoUpdate && mDemoStreamError.empty() &&
            (!mDemoHeaderPending || !StreamExhausted(mDemoBuffer))) {
         if (!IsDemoRecordDue())

@@ -34,7 +34,7 @@ void VrimAppBase::DropImageTexture(MemoryImage* image)
 
 NativeDisplay* VrimAppBase::GetNativeDisplay()
 {
-    return mDDInterface;
+    return mDDInterface.get();
 }
 
 bool VrimAppBase::IsDisplay3D()
@@ -77,7 +77,7 @@ DDImage* VrimAppBase::LoadDeviceImage(const std::string& path, bool updateAlpha,
     ImageLib::Image* picture = ImageLib::LoadImageFile(path, true, alphaOnlyColor);
     if (!picture)
         return nullptr;
-    DDImage* image = new DDImage(mDDInterface);
+    DDImage* image = new DDImage(mDDInterface.get());
     image->mPath = path;
     image->SetPixels(picture->mPixels, picture->mWidth, picture->mHeight, updateAlpha);
     delete picture;
@@ -95,7 +95,7 @@ SharedImageHandle VrimAppBase::AcquireSharedImage(const std::string& path,
     SharedImageHandle handle(&it->second);
     if (inserted) {
         if (!path.empty() && path[0] == '!')
-            it->second.mImage = new DDImage(mDDInterface);
+            it->second.mImage = new DDImage(mDDInterface.get());
         else
             it->second.mImage = LoadDeviceImage(path, false, alphaOnlyColor);
     }
@@ -106,7 +106,7 @@ SharedImageHandle VrimAppBase::AcquireSharedImage(const std::string& path,
 
 DDImage* VrimAppBase::CopyImageRegion(Image* image, const Rect& rect)
 {
-    DDImage* copy = new DDImage(mDDInterface);
+    DDImage* copy = new DDImage(mDDInterface.get());
     copy->Create(rect.mWidth, rect.mHeight);
     Graphics g(copy);
     g.DrawImage(image, -rect.mX, -rect.mY);

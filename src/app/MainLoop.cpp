@@ -470,7 +470,7 @@ void VrimAppBase::CursorThreadProc()
         // The display's lock is held for the whole step: the main thread makes and deletes the
         // display under it.
         std::lock_guard<std::recursive_mutex> displayLock(mImageLock);
-        DDInterface* display = mDDInterface;
+        DDInterface* display = mDDInterface.get();
         int x = 0;
         int y = 0;
         {

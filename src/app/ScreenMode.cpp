@@ -111,7 +111,7 @@ void VrimAppBase::CreateMainWindow()
     if (!mDDInterface) {
         {
             std::lock_guard<std::recursive_mutex> lock(mImageLock);
-            mDDInterface = new DDInterface(this);
+            mDDInterface = std::make_unique<DDInterface>(this);
         }
         bool is3D = false;
         if (GetRegistryBool("Is3D", is3D)) {

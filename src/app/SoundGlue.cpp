@@ -11,22 +11,21 @@ namespace Vrim {
 
 void VrimAppBase::CreateSoundManager()
 {
-    mSoundManager = new DSoundManager(mNoSoundNeeded ? nullptr : mMainWindow.get(), mUseFMod);
+    mSoundManager = std::make_unique<DSoundManager>(mNoSoundNeeded ? nullptr : mMainWindow.get(), mUseFMod);
 }
 
 void VrimAppBase::DeleteSoundManager()
 {
-    delete mSoundManager;
-    mSoundManager = nullptr;
+    mSoundManager.reset();
 }
 
-MusicInterface* VrimAppBase::ChooseMusicInterface(WindowHandle window)
+std::unique_ptr<MusicInterface> VrimAppBase::ChooseMusicInterface(WindowHandle window)
 {
     if (mNoSoundNeeded)
-        return new MusicInterface();
+        return std::make_unique<MusicInterface>();
     if (mUseFMod)
-        return new FModMusicInterface(window);
-    return new BassMusicInterface(window);
+        return std::make_unique<FModMusicInterface>(window);
+    return std::make_unique<BassMusicInterface>(window);
 }
 
 void VrimAppBase::PlaySoundEffect(int id)

@@ -22,6 +22,7 @@
 #include "platform/Window.h"
 #include "widgets/Dialog.h"
 #include "sound/MusicInterface.h"
+#include "sound/SoundManager.h"
 
 namespace Vrim {
 
@@ -71,8 +72,8 @@ VrimAppBase::VrimAppBase()
     for (const auto& text : kDefaultTexts)
         SetStringProperty(text[0], text[1]);
 
-    mWidgetManager = new WidgetManager(this);
-    mResourceManager = new ResourceManager(this);
+    mWidgetManager = std::make_unique<WidgetManager>(this);
+    mResourceManager = std::make_unique<ResourceManager>(this);
 }
 
 VrimAppBase::~VrimAppBase()
@@ -119,11 +120,10 @@ VrimAppBase::~VrimAppBase()
     // Closed dialogs and other widgets still waiting for the end of an update pass.
     FlushDeferredDeletes();
 
+    // Freed here, not as members: each after what uses it, and the display after every image.
     mInvisWindow = nullptr;
-    delete mWidgetManager;
-    mWidgetManager = nullptr;
-    delete mResourceManager;
-    mResourceManager = nullptr;
+    mWidgetManager.reset();
+    mResourceManager.reset();
     FreeDebugOverlays();
     {
         std::lock_guard<std::recursive_mutex> lock(mImageLock);
@@ -136,11 +136,9 @@ VrimAppBase::~VrimAppBase()
 
     {
         std::lock_guard<std::recursive_mutex> lock(mImageLock);
-        delete mDDInterface;
-        mDDInterface = nullptr;
+        mDDInterface.reset();
     }
-    delete mMusicInterface;
-    mMusicInterface = nullptr;
+    mMusicInterface.reset();
     DeleteSoundManager();
     {
         std::lock_guard<std::mutex> lock(mMainWindowLock);

@@ -153,8 +153,10 @@ public:
     bool mHaveSoundLibrary = true;
     bool mInitialized = false;
     bool mLastRunClean = true;
-    WidgetManager* mWidgetManager = nullptr;
-    ResourceManager* mResourceManager = nullptr;
+    // Owned; the destructor frees them in its own order (the loading thread first, the display
+    // after every image).
+    std::unique_ptr<WidgetManager> mWidgetManager;
+    std::unique_ptr<ResourceManager> mResourceManager;
 
     // The loop: the update scheduler, drawing and presenting a frame, deferred deletes, widgets
     // made on other threads, and the loading thread.
@@ -334,7 +336,8 @@ public:
     bool IsPlayingDemo() override { return mPlayingDemo; }
     void KeepOutOfDemo(bool on) override { mDemoUnrecorded += on ? 1 : -1; }
 
-    DDInterface* mDDInterface = nullptr;
+    // Owned; replaced and freed under the image lock.
+    std::unique_ptr<DDInterface> mDDInterface;
     int32_t mWidth = 640;
     int32_t mHeight = 480;
     int32_t mColorDepth = 16;
@@ -386,7 +389,8 @@ public:
 
     // Sound and music: effects, volumes, muting, the music interface and the sound manager (which
     // the resource manager loads into, ResourceHost).
-    virtual MusicInterface* ChooseMusicInterface(WindowHandle window);
+    // A new music interface for the settings: the plain one while sound is off.
+    [[nodiscard]] virtual std::unique_ptr<MusicInterface> ChooseMusicInterface(WindowHandle window);
     virtual void PlaySoundEffectPanned(int id, int pan);
     virtual void PlaySoundEffect(int id);
     virtual double GetMusicVolume() { return mMusicVolume; }
@@ -399,10 +403,10 @@ public:
     virtual void Mute(bool automatic);
     virtual void Unmute(bool automatic);
     void ToggleSoundOnOff();
-    SoundManager* GetResourceSoundManager() override { return mSoundManager; }
+    SoundManager* GetResourceSoundManager() override { return mSoundManager.get(); }
 
-    SoundManager* mSoundManager = nullptr;
-    MusicInterface* mMusicInterface = nullptr;
+    std::unique_ptr<SoundManager> mSoundManager;
+    std::unique_ptr<MusicInterface> mMusicInterface;
     double mMusicVolume = 0.85;
     double mSfxVolume = 0.85;
     double mDemoMusicVolume = 0.0;

@@ -292,7 +292,7 @@ bool VrimAppBase::DispatchQueuedMessage(bool onlyOne)
 
 void VrimAppBase::HandleQueuedMessage(const QueuedMessage& msg)
 {
-    WidgetManager* wm = mWidgetManager;
+    WidgetManager* wm = mWidgetManager.get();
     const bool onMain = msg.mWindow == mMainWindow.get();
 
     switch (msg.mMessage) {

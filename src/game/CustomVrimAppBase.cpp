@@ -43,20 +43,19 @@ void CustomVrimAppBase::PerformFractionalUpdate(float fraction)
     VrimAppBase::PerformFractionalUpdate(fraction);
 }
 
-MusicInterface* CustomVrimAppBase::ChooseMusicInterface(WindowHandle window)
+std::unique_ptr<MusicInterface> CustomVrimAppBase::ChooseMusicInterface(WindowHandle window)
 {
     if (mNoSoundNeeded)
-        return new MusicInterface();
+        return std::make_unique<MusicInterface>();
     return VrimAppBase::ChooseMusicInterface(window);
 }
 
 void CustomVrimAppBase::RecreateSound()
 {
-    delete mSoundManager;
-    mSoundManager = nullptr;
-    mSoundManager = new DSoundManager(mNoSoundNeeded ? nullptr : mMainWindow.get(), mUseFMod);
+    mSoundManager.reset();
+    mSoundManager = std::make_unique<DSoundManager>(mNoSoundNeeded ? nullptr : mMainWindow.get(), mUseFMod);
     SetSfxVolume(mSfxVolume);
-    delete mMusicInterface;
+    mMusicInterface.reset();
     mMusicInterface = ChooseMusicInterface(mNoSoundNeeded ? nullptr : mInvisWindow);
     SetMusicVolume(mMusicVolume);
 }

@@ -17,7 +17,7 @@ public:
     void Init() override;
     void PerformFractionalUpdate(float fraction) override;
     // A silent music interface when sound is off, otherwise the framework's choice.
-    Vrim::MusicInterface* ChooseMusicInterface(WindowHandle window) override;
+    [[nodiscard]] std::unique_ptr<Vrim::MusicInterface> ChooseMusicInterface(WindowHandle window) override;
     void OnActivated() override;
     void OnDeactivated() override;
     // F3 frame rate (Shift: overlay mode), F8 video stats (Shift: 3D switch), F11 screenshot.

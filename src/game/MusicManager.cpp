@@ -28,7 +28,7 @@ constexpr double kFadeOutStep = double(0.05f);
 
 Vrim::MusicInterface* AppMusic()
 {
-    return Vrim::gVrimApp ? Vrim::gVrimApp->mMusicInterface : nullptr;
+    return Vrim::gVrimApp ? Vrim::gVrimApp->mMusicInterface.get() : nullptr;
 }
 
 int CurrentTrack()

@@ -157,7 +157,7 @@ void BindGameShell()
     BindMenuTown();
 
     GetScreenShell().makeHintLogic = []() -> MenuHintLogic* {
-        return gGameApp ? new HintWindowLogic(gGameApp->mWidgetManager) : nullptr;
+        return gGameApp ? new HintWindowLogic(gGameApp->mWidgetManager.get()) : nullptr;
     };
 
     BindFieldPanels();

@@ -69,7 +69,7 @@ TEST_F(DialogsAndPopupsTest, DialogsByIdReplacedClosedAndCounted)
     EXPECT_EQ(app.CountDialogs(), 2);
     EXPECT_EQ(app.FindDialog(5), first);
     EXPECT_EQ(app.FindDialog(3), three);
-    EXPECT_EQ(three->mParent, app.mWidgetManager);
+    EXPECT_EQ(three->mParent, app.mWidgetManager.get());
 
     // A zero-width dialog in an 800 x 600 game.
     EXPECT_EQ(three->mWidth, 400);

@@ -23,7 +23,7 @@ public:
     {
         ++mLoads;
         std::this_thread::sleep_for(std::chrono::milliseconds(mLoadMs));
-        auto* image = new Vrim::DDImage(mDDInterface);
+        auto* image = new Vrim::DDImage(mDDInterface.get());
         image->mPath = path;
         image->Create(2, 2);
         return image;
@@ -179,8 +179,7 @@ TEST_F(ImageRegistryTest, ImagesOutlivingTheDisplayStillUnregisterSafely)
     auto* image = new Vrim::MemoryImage();
     // The display goes (as at a re-creation or in the application's destructor) while an image
     // lives on; the registry's lock is the application's, not the display's.
-    delete app.mDDInterface;
-    app.mDDInterface = nullptr;
+    app.mDDInterface.reset();
     app.mDisplay = nullptr;
     delete image;
     EXPECT_EQ(app.mMemoryImages.count(image), 0u);
@@ -197,7 +196,7 @@ TEST_F(ImageRegistryTest, CopiesOfARegionAreNewDisplayImages)
     source.MarkPixelsChanged();
     // What drawing the whole source into a display image gives (its Create keeps the alpha
     // flags), by which the copied region is checked.
-    Vrim::DDImage reference(app.mDDInterface);
+    Vrim::DDImage reference(app.mDDInterface.get());
     reference.Create(4, 3);
     Vrim::Graphics(&reference).DrawImage(&source, 0, 0);
     const uint32_t* expected = reference.GetPixels();

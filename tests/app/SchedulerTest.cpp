@@ -301,7 +301,7 @@ TEST_F(SchedulerTest, WidgetsMadeWhileLoadingJoinTheManagerAtTheHandOver)
     app.AwaitLoadingThread();
     app.mOnUpdate = [&] {
         if (app.mLoadingHandedOver) {
-            EXPECT_EQ(made.mManager, app.mWidgetManager) << "joined by the hand-over's update";
+            EXPECT_EQ(made.mManager, app.mWidgetManager.get()) << "joined by the hand-over's update";
         }
     };
     RunFor(50);

@@ -60,10 +60,10 @@ class ScreenModeTest : public AppTest {
 protected:
     ScriptedDisplay& UseScriptedDisplay(TestApp& app, std::deque<int> results)
     {
-        delete app.mDDInterface;
+        app.mDDInterface.reset();
         auto* display = new ScriptedDisplay(&app);
         display->mResults = std::move(results);
-        app.mDDInterface = display;
+        app.mDDInterface.reset(display);
         app.mDisplay = nullptr;
         return *display;
     }

@@ -154,11 +154,10 @@ public:
         mSettingsFile = folder + "/settings.cfg";
         mSingleInstanceFolder = folder;
         mCmdLineParsed = true;
-        delete mWidgetManager;
         mManager = new RecordingWidgetManager(this, mLog);
-        mWidgetManager = mManager;
+        mWidgetManager.reset(mManager);
         mDisplay = new CountingDisplay(this, clock, refreshRate);
-        mDDInterface = mDisplay;
+        mDDInterface.reset(mDisplay);
     }
 
     // The recorders below write into this object's log: shut down while it still exists.
@@ -190,11 +189,12 @@ public:
         mLog.push_back("CreateMainWindow");
         VrimAppBase::CreateMainWindow();
     }
-    Vrim::MusicInterface* ChooseMusicInterface(Vrim::WindowHandle) override
+    std::unique_ptr<Vrim::MusicInterface> ChooseMusicInterface(Vrim::WindowHandle) override
     {
         mLog.push_back("ChooseMusicInterface");
-        mMusic = new RecordingMusic(mLog);
-        return mMusic;
+        auto music = std::make_unique<RecordingMusic>(mLog);
+        mMusic = music.get();
+        return music;
     }
     void OnInitFinished() override { mLog.push_back("OnInitFinished"); }
     void OnShutdown() override { mLog.push_back("OnShutdown"); }

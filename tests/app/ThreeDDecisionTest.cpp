@@ -40,8 +40,7 @@ protected:
             plat::D3DAdapter::Faults().drawPrimitive = plat::D3DERR_TOOMANYPRIMITIVES;
         }
         TestApp& app = MakeApp();
-        delete app.mDDInterface;
-        app.mDDInterface = nullptr;
+        app.mDDInterface.reset();
         app.mDisplay = nullptr;
         app.mRegKey = "Quorel Studio\\ThreeDDecision";
         app.mTry3DOnce = wish;
@@ -82,7 +81,7 @@ TEST_F(ThreeDDecision, WishStoredChoiceTestAndCache)
             ASSERT_EQ(earlier.mFailureText, "");
         }
         app.Init();
-        auto* display = app.mDDInterface;
+        auto* display = app.mDDInterface.get();
         ASSERT_NE(display, nullptr);
         EXPECT_EQ(display->mTester != nullptr, c.tested);
         EXPECT_EQ(app.Is3DModeOn(), c.is3D);

@@ -75,7 +75,7 @@ TEST_F(VideoStatsTest, F8ShowsImagesSoundsAndMemoryByTextureFormat)
     ASSERT_TRUE(plat::Succeeded(app.mDisplay->mDD7->CreateSurface(&desc, &mSurface)));
 
     auto* sounds = new Vrim::DSoundManager(reinterpret_cast<void*>(1), false);
-    app.mSoundManager = sounds;
+    app.mSoundManager.reset(sounds);
     ASSERT_TRUE(sounds->LoadSoundAt(3, KELVARRA_FIXTURES "/sound/tone_mono"));
     ASSERT_TRUE(sounds->LoadSoundAt(7, KELVARRA_FIXTURES "/sound/tone_stereo"));
 

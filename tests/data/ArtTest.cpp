@@ -128,7 +128,7 @@ protected:
         static const bool mounted = gPakInterface->MountPakFile(std::string(KELVARRA_RUN_DIR) + "/main.pak");
         ASSERT_TRUE(mounted) << "build the data first: " << KELVARRA_RUN_DIR << "/main.pak";
         MakeApp();
-        mManager = mApp->mResourceManager;
+        mManager = mApp->mResourceManager.get();
         for (const char* manifest : kManifests)
             ASSERT_TRUE(mManager->LoadManifest(manifest)) << manifest << ": " << mManager->GetFailureText();
         for (const char* group : kGroups)

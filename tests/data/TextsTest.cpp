@@ -122,7 +122,7 @@ private:
             }
         }
 
-        Vrim::ResourceManager* resources = mApp->mResourceManager;
+        Vrim::ResourceManager* resources = mApp->mResourceManager.get();
         if (!resources->LoadManifest("properties\\fonts.xml") || !resources->LoadGroup("Fonts"))
             mFontFailure = resources->GetFailureText();
         // The images that size the boxes: whatever the other manifests name so far.

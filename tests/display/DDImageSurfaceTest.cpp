@@ -267,8 +267,7 @@ TEST_F(DisplayGone, AnImageThatOutlivesItsDisplayKeepsItsPixels)
     const uint32_t pixels[4] = {0xFF112233, 0xFF445566, 0xFF778899, 0xFFAABBCC};
     image->SetPixels(pixels, 2, 2, true);
     ASSERT_TRUE(image->CreateSurfaceFromPixels());
-    mApp->mDDInterface = nullptr;
-    delete mDisplay;
+    mApp->mDDInterface.reset();
     mDisplay = nullptr;
     EXPECT_EQ(image->mDDInterface, nullptr);
     EXPECT_EQ(image->mSurface, nullptr);

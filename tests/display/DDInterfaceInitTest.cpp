@@ -107,9 +107,9 @@ TEST_F(DisplayInit, DecisionTableUnderInjectedFaults)
         SetUp();
         c.arrange(*mApp);
         // The entry points are looked up when the display is made.
-        delete mApp->mDDInterface;
+        mApp->mDDInterface.reset();
         mDisplay = new Vrim::DDInterface(mApp.get());
-        mApp->mDDInterface = mDisplay;
+        mApp->mDDInterface.reset(mDisplay);
         EXPECT_EQ(mDisplay->Init(nullptr, c.windowed), c.result);
         EXPECT_EQ(mDisplay->mErrorString, c.error);
         EXPECT_EQ(mDisplay->mInitialized, c.result == Vrim::RESULT_OK);
@@ -262,10 +262,10 @@ TEST_F(DisplayInit, RepeatedInitLeavesOneSetOfSurfacesAndOldEntryPointWorks)
 
 TEST_F(DisplayInit, OnlyTheOldEntryPointStillMakesAWorkingDisplay)
 {
-    delete mApp->mDDInterface;
+    mApp->mDDInterface.reset();
     DDrawAdapter::Config().haveCreateEx = false;
     mDisplay = new Vrim::DDInterface(mApp.get());
-    mApp->mDDInterface = mDisplay;
+    mApp->mDDInterface.reset(mDisplay);
     ASSERT_EQ(mDisplay->Init(nullptr, true), Vrim::RESULT_OK);
     EXPECT_EQ(mDisplay->mDD7, nullptr);
     ASSERT_NE(mDisplay->mDD, nullptr);

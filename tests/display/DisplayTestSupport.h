@@ -29,7 +29,7 @@ protected:
         mApp->mHeight = 600;
         mApp->mColorDepth = 32;
         mDisplay = new Vrim::DDInterface(mApp.get());
-        mApp->mDDInterface = mDisplay;
+        mApp->mDDInterface.reset(mDisplay);
     }
     void TearDown() override
     {

@@ -270,7 +270,7 @@ public:
                 peak = std::max(peak, std::abs(int(sample)));
             return peak;
         };
-        auto* sounds = dynamic_cast<Vrim::DSoundManager*>(mSoundManager);
+        auto* sounds = dynamic_cast<Vrim::DSoundManager*>(mSoundManager.get());
         mEffectsPeaks.push_back(peakOf(sounds ? sounds->GetDevice() : nullptr));
         plat::AudioDevice* music = plat::BassOutputDevice();
         mMusicPeaks.push_back(std::max(peakOf(music), peakOf(plat::FmodOutputDevice())));

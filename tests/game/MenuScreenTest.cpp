@@ -54,7 +54,7 @@ protected:
         mApp.mRegKey = "Test\\Kelvarra";
         mApp.mSettingsFile = mFolder / "settings.cfg";
         SetDataFolder(mFolder.Path() + "/");
-        mApp.mMusicInterface = new FadeInLog(mLog);
+        mApp.mMusicInterface = std::make_unique<FadeInLog>(mLog);
 
         AddImage("UI_MENU_BACK", 500, 160);
         AddImage("UI_MENU_TITLE", 400, 100);

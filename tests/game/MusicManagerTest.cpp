@@ -50,7 +50,7 @@ protected:
     void SetUp() override
     {
         ScreenTest::SetUp();
-        mApp.mMusicInterface = new RecordingMusic(mLog);
+        mApp.mMusicInterface = std::make_unique<RecordingMusic>(mLog);
         char* cwd = ::getcwd(nullptr, 0);
         mOldFolder = cwd;
         std::free(cwd);

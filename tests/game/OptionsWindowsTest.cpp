@@ -49,7 +49,7 @@ protected:
     void SlideOn(Vrim::Widget* slider, int x, int x2)
     {
         const Vrim::Point at = slider->GetAbsolutePosition();
-        Vrim::WidgetManager* m = App().mWidgetManager;
+        Vrim::WidgetManager* m = App().mWidgetManager.get();
         m->MouseMove(at.mX + x, at.mY + 10);
         m->MouseDown(at.mX + x, at.mY + 10, 1);
         m->MouseMove(at.mX + x2, at.mY + 10);

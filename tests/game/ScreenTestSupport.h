@@ -86,7 +86,7 @@ protected:
         ShutdownClock();
     }
 
-    Vrim::WidgetManager* Manager() { return mApp.mWidgetManager; }
+    Vrim::WidgetManager* Manager() { return mApp.mWidgetManager.get(); }
 
     // One update tick of 10 ms: the per-tick pass, then the fractional one, then the deletions.
     void Tick(int count = 1)

@@ -75,7 +75,7 @@ protected:
         mWindowApp->mTickTotal = 0.0;
         vrimTimer::GetInstance()->Tick(0, 0.0);
         vrimTimer::GetInstance()->Tick(0, 0.0);
-        mShell->mRes.manager = mApp->mWidgetManager;
+        mShell->mRes.manager = mApp->mWidgetManager.get();
     }
     void TearDown() override
     {

@@ -57,7 +57,7 @@ public:
 // display image that the display copies from its own surface.
 class Pictures : public Vrim::Widget {
 public:
-    Pictures(Vrim::VrimAppBase* app) : mAlpha(app), mOpaque(app->mDDInterface)
+    Pictures(Vrim::VrimAppBase* app) : mAlpha(app), mOpaque(app->mDDInterface.get())
     {
         mAlpha.Create(48, 40);
         uint32_t* bits = mAlpha.GetPixels();

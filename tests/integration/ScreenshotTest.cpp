@@ -48,7 +48,7 @@ TEST_P(ScreenshotTest, HoldsWhatWasDrawnInEveryModeAndTarget)
         // An opaque display image with a surface: copied by DirectDraw, the one route that
         // also draws into the screen image in video memory.
         {
-            Vrim::DDImage red(app->mDDInterface);
+            Vrim::DDImage red(app->mDDInterface.get());
             red.Create(30, 40);
             std::fill(red.GetPixels(), red.GetPixels() + 30 * 40, 0xFFFF0000u);
             red.MarkPixelsChanged();

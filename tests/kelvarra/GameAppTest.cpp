@@ -198,9 +198,9 @@ TEST_F(GameAppTest, InitReadsTheSettingsAndPropertyFilesAndPreparesTheLoading)
     EXPECT_EQ(app.mLoadingStepsTotal, 3);  // Common two, Field one
     EXPECT_EQ(app.mLoadingStepsDone, 0);
     ASSERT_NE(app.mTitleScreen, nullptr);
-    EXPECT_EQ(app.mTitleScreen->mParent, app.mWidgetManager);
+    EXPECT_EQ(app.mTitleScreen->mParent, app.mWidgetManager.get());
     ASSERT_NE(app.mStateManager, nullptr);
-    EXPECT_EQ(CustomCursor::PeekInstance()->mParent, app.mWidgetManager);
+    EXPECT_EQ(CustomCursor::PeekInstance()->mParent, app.mWidgetManager.get());
     // Full screen: no system cursor.
     EXPECT_FALSE(app.mCustomCursors);
     EXPECT_EQ(app.mCursorKind, app.mIsWindowedNow ? 0 : 11);
@@ -326,7 +326,7 @@ TEST_F(GameAppTest, WidgetsMadeOnTheLoadingThreadJoinTheManagerOnTheMainThread)
     ASSERT_NE(menu->mProfileListener, nullptr);
     EXPECT_EQ(menu->mProfileListener->mManager, nullptr);
     app.AddPendingWidgets();
-    EXPECT_EQ(menu->mProfileListener->mManager, app.mWidgetManager);
+    EXPECT_EQ(menu->mProfileListener->mManager, app.mWidgetManager.get());
 }
 
 // The generator: Init seeds it from the application's seed (a demo's recorded one), whatever an

@@ -120,8 +120,8 @@ protected:
 
         mApp = std::make_unique<NotingApp>(mClock, mProduct, mFolder);
         mSounds = new FakeSoundManager();
-        mApp->mSoundManager = mSounds; // the application deletes it
-        mManager = mApp->mResourceManager;
+        mApp->mSoundManager.reset(mSounds); // the application deletes it
+        mManager = mApp->mResourceManager.get();
     }
     void TearDown() override
     {
@@ -626,8 +626,7 @@ TEST_F(ResourceManagerTest, RefusedFilesSayWhy)
     fs::copy_file(std::string(KELVARRA_FIXTURES) + "/images/palette.tga", "images/palette.tga");
     fs::create_directories("sounds");
     fs::copy_file(std::string(KELVARRA_FIXTURES) + "/sound/float32.wav", "sounds/float.wav");
-    delete mApp->mSoundManager;
-    mApp->mSoundManager = new Vrim::DSoundManager(reinterpret_cast<void*>(1), false, plat::AudioBackend::Silent);
+    mApp->mSoundManager = std::make_unique<Vrim::DSoundManager>(reinterpret_cast<void*>(1), false, plat::AudioBackend::Silent);
 
     const std::string refusedTga = "images/palette.tga: colour-mapped TGA (image type 1) is not supported";
     struct Case {

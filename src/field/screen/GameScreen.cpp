@@ -56,7 +56,7 @@ GameFieldButton* MakeFieldButton(const FieldButtonLayout& layout, Vrim::ButtonLi
 
 Vrim::WidgetManager* AppWidgets()
 {
-    return Vrim::gVrimApp ? Vrim::gVrimApp->mWidgetManager : nullptr;
+    return Vrim::gVrimApp ? Vrim::gVrimApp->mWidgetManager.get() : nullptr;
 }
 
 template <class... A>

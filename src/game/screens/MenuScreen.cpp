@@ -31,7 +31,7 @@ int AppHeight()
 
 Vrim::WidgetManager* AppWidgets()
 {
-    return Vrim::gVrimApp ? Vrim::gVrimApp->mWidgetManager : nullptr;
+    return Vrim::gVrimApp ? Vrim::gVrimApp->mWidgetManager.get() : nullptr;
 }
 
 int ImageWidth(Vrim::Image* image)

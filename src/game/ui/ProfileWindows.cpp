@@ -335,7 +335,7 @@ ProfileListener::ProfileListener(baseCallback* callback) : mCallback(callback)
     Resize(-1, -1, 0, 0);
     // The menu makes it on the loading thread: the application's manager takes it on the main one.
     Vrim::WidgetManager* manager = UiWidgetManager();
-    if (Vrim::gVrimApp != nullptr && manager == Vrim::gVrimApp->mWidgetManager)
+    if (Vrim::gVrimApp != nullptr && manager == Vrim::gVrimApp->mWidgetManager.get())
         Vrim::gVrimApp->AddWidgetFromAnyThread(this);
     else if (manager != nullptr)
         manager->AddWidget(this);

@@ -60,7 +60,7 @@ Vrim::WidgetManager* UiWidgetManager()
 {
     if (gUiShell.widgetManager)
         return gUiShell.widgetManager();
-    return Vrim::gVrimApp ? Vrim::gVrimApp->mWidgetManager : nullptr;
+    return Vrim::gVrimApp ? Vrim::gVrimApp->mWidgetManager.get() : nullptr;
 }
 
 void UiDeleteWidgetLater(Vrim::Widget* widget)

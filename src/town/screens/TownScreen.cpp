@@ -11,7 +11,7 @@ namespace {
 
 Vrim::WidgetManager* AppWidgets()
 {
-    return Vrim::gVrimApp ? Vrim::gVrimApp->mWidgetManager : nullptr;
+    return Vrim::gVrimApp ? Vrim::gVrimApp->mWidgetManager.get() : nullptr;
 }
 
 }  // namespace

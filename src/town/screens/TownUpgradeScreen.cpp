@@ -25,7 +25,7 @@ constexpr int kCheatAmount = 200;
 
 Vrim::WidgetManager* AppWidgets()
 {
-    return Vrim::gVrimApp ? Vrim::gVrimApp->mWidgetManager : nullptr;
+    return Vrim::gVrimApp ? Vrim::gVrimApp->mWidgetManager.get() : nullptr;
 }
 
 UpgradeScreenShell& Shell()
