@@ -6,15 +6,9 @@
 #include <limits>
 
 PathGraph::PathGraph(int32_t nodeCount)
-    : mNodeCount(nodeCount > 0 ? nodeCount : 0), mNodes(new PathNode[mNodeCount > 0 ? mNodeCount : 1])
+    : mNodeCount(nodeCount > 0 ? nodeCount : 0), mNodes(static_cast<size_t>(mNodeCount))
 {
     Reset();
-}
-
-PathGraph::~PathGraph()
-{
-    FreeEdges();
-    delete[] mNodes;
 }
 
 void PathGraph::Reset()
@@ -27,7 +21,7 @@ PathEdge* PathGraph::AddEdge(int32_t from, int32_t to, int32_t weight)
 {
     if (from < 0 || from >= mNodeCount || to < 0 || to >= mNodeCount)
         return nullptr;
-    PathEdge* edge = new PathEdge{from, to, weight, nullptr, nullptr};
+    PathEdge* edge = &mEdges.emplace_back(PathEdge{from, to, weight, nullptr, nullptr});
     PathNode& source = mNodes[from];
     if (source.lastOut)
         source.lastOut->nextOut = edge;
@@ -47,15 +41,8 @@ PathEdge* PathGraph::AddEdge(int32_t from, int32_t to, int32_t weight)
 
 void PathGraph::FreeEdges()
 {
-    for (int32_t i = 0; i < mNodeCount; ++i) {
-        PathEdge* edge = mNodes[i].firstOut;
-        while (edge) {
-            PathEdge* next = edge->nextOut;
-            delete edge;
-            edge = next;
-        }
-    }
     Reset();
+    mEdges.clear();
 }
 
 // --- RadixHeap ---
@@ -70,11 +57,12 @@ int32_t ComputeBucketCount()
 }  // namespace
 
 RadixHeap::RadixHeap(int32_t nodeCount)
-    : mNodeCount(nodeCount > 0 ? nodeCount : 0), mB(ComputeBucketCount())
+    : mNodeCount(nodeCount > 0 ? nodeCount : 0),
+      mItems(static_cast<size_t>(mNodeCount)),
+      mB(ComputeBucketCount())
 {
-    mItems = new Item*[mNodeCount > 0 ? mNodeCount : 1]();
-    mBuckets = new Item[mB + 1];
-    mBounds = new int32_t[mB + 1];
+    mBuckets.resize(static_cast<size_t>(mB) + 1);
+    mBounds.resize(static_cast<size_t>(mB) + 1);
     for (int32_t i = 0; i <= mB; ++i) {
         mBuckets[i].next = &mBuckets[i];
         mBuckets[i].prev = &mBuckets[i];
@@ -89,15 +77,6 @@ RadixHeap::RadixHeap(int32_t nodeCount)
     int64_t top = static_cast<int64_t>(mNodeCount) * kMaxEdgeCost + 1;
     mBounds[mB] = top > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
                                                           : static_cast<int32_t>(top);
-}
-
-RadixHeap::~RadixHeap()
-{
-    for (int32_t i = 0; i < mNodeCount; ++i)
-        delete mItems[i];
-    delete[] mItems;
-    delete[] mBuckets;
-    delete[] mBounds;
 }
 
 int32_t RadixHeap::FindBucket(int32_t key, int32_t from) const
@@ -137,9 +116,8 @@ int32_t RadixHeap::Insert(int32_t node, int32_t key)
 {
     if (node < 0 || node >= mNodeCount || mItems[node])
         return mCount;
-    Item* item = new Item{node, key, 0, nullptr, nullptr};
-    mItems[node] = item;
-    Append(item, FindBucket(key, mB));
+    mItems[node] = std::make_unique<Item>(Item{node, key, 0, nullptr, nullptr});
+    Append(mItems[node].get(), FindBucket(key, mB));
     return ++mCount;
 }
 
@@ -147,7 +125,7 @@ void RadixHeap::DecreaseKey(int32_t node, int32_t key)
 {
     if (node < 0 || node >= mNodeCount || !mItems[node])
         return;
-    Item* item = mItems[node];
+    Item* item = mItems[node].get();
     Unlink(item);
     item->key = key;
     Append(item, FindBucket(key, item->bucket));
@@ -193,8 +171,7 @@ int32_t RadixHeap::DeleteMin()
         }
     }
     const int32_t node = min->node;
-    mItems[node] = nullptr;
-    delete min;
+    mItems[node].reset();
     --mCount;
     return node;
 }
@@ -223,17 +200,10 @@ void RadixHeap::Dump()
 
 DijkstraSearch::DijkstraSearch(int32_t nodeCount, HeapDesc& desc)
     : mHeap(desc.CreateHeap(nodeCount)),
-      mVisited(new uint8_t[nodeCount > 0 ? nodeCount : 1]()),
-      mInHeap(new uint8_t[nodeCount > 0 ? nodeCount : 1]()),
+      mVisited(static_cast<size_t>(nodeCount > 0 ? nodeCount : 0)),
+      mInHeap(static_cast<size_t>(nodeCount > 0 ? nodeCount : 0)),
       mNodeCount(nodeCount > 0 ? nodeCount : 0)
 {
-}
-
-DijkstraSearch::~DijkstraSearch()
-{
-    delete[] mVisited;
-    delete[] mInHeap;
-    delete mHeap;
 }
 
 void DijkstraSearch::Run(int32_t* dist, int32_t* pred, int32_t source)

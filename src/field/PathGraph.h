@@ -1,6 +1,9 @@
 #pragma once
 // A directed graph with integer weights over numbered nodes, Dijkstra's search and a radix heap.
 #include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
 
 struct PathEdge {
     int32_t from;
@@ -22,13 +25,13 @@ struct PathNode {
 class PathGraph {
 public:
     explicit PathGraph(int32_t nodeCount);
-    ~PathGraph();
+    ~PathGraph() = default;
     PathGraph(const PathGraph&) = delete;
     PathGraph& operator=(const PathGraph&) = delete;
 
-    // Forgets every edge without freeing it; FreeEdges frees them first.
+    // Unlinks every edge from the nodes; the graph still holds them until FreeEdges or its end.
     void Reset();
-    // Null when either node lies outside the graph.
+    // Null when either node lies outside the graph; the graph owns the edge.
     PathEdge* AddEdge(int32_t from, int32_t to, int32_t weight);
     void FreeEdges();
 
@@ -37,7 +40,8 @@ public:
 
 private:
     int32_t mNodeCount;
-    PathNode* mNodes;
+    std::vector<PathNode> mNodes;
+    std::deque<PathEdge> mEdges;  // a deque: edges keep their addresses as more are added
 };
 
 class Heap {
@@ -56,13 +60,16 @@ public:
 class HeapDesc {
 public:
     virtual ~HeapDesc() = default;
-    virtual Heap* CreateHeap(int32_t nodeCount) = 0;
+    [[nodiscard]] virtual std::unique_ptr<Heap> CreateHeap(int32_t nodeCount) = 0;
 };
 
 template <class H>
 class HeapD : public HeapDesc {
 public:
-    Heap* CreateHeap(int32_t nodeCount) override { return new H(nodeCount); }
+    [[nodiscard]] std::unique_ptr<Heap> CreateHeap(int32_t nodeCount) override
+    {
+        return std::make_unique<H>(nodeCount);
+    }
 };
 
 class RadixHeap : public Heap {
@@ -70,7 +77,7 @@ public:
     static constexpr int32_t kMaxEdgeCost = 500000;
 
     explicit RadixHeap(int32_t nodeCount);
-    ~RadixHeap() override;
+    ~RadixHeap() override = default;
     RadixHeap(const RadixHeap&) = delete;
     RadixHeap& operator=(const RadixHeap&) = delete;
 
@@ -101,9 +108,9 @@ private:
     bool IsEmptyBucket(int32_t bucket) const { return mBuckets[bucket].next == &mBuckets[bucket]; }
 
     int32_t mNodeCount;
-    Item** mItems;
-    Item* mBuckets;  // sentinel heads 0 .. B
-    int32_t* mBounds;
+    std::vector<std::unique_ptr<Item>> mItems;  // by node, null when the node is not in the heap
+    std::vector<Item> mBuckets;                 // sentinel heads 0 .. B, never resized
+    std::vector<int32_t> mBounds;
     int32_t mB;
     int32_t mStatistic = 0;
     int32_t mCount = 0;
@@ -112,7 +119,7 @@ private:
 class DijkstraSearch {
 public:
     DijkstraSearch(int32_t nodeCount, HeapDesc& desc);
-    ~DijkstraSearch();
+    ~DijkstraSearch() = default;
     DijkstraSearch(const DijkstraSearch&) = delete;
     DijkstraSearch& operator=(const DijkstraSearch&) = delete;
 
@@ -121,9 +128,9 @@ public:
     void Run(int32_t* dist, int32_t* pred, int32_t source);
 
 private:
-    Heap* mHeap;
-    uint8_t* mVisited;
-    uint8_t* mInHeap;
+    std::unique_ptr<Heap> mHeap;
+    std::vector<uint8_t> mVisited;
+    std::vector<uint8_t> mInHeap;
     int32_t mNodeCount;
     PathGraph* mGraph = nullptr;
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
 #include <utility>
@@ -13,8 +14,8 @@ namespace {
 TEST(RadixHeap, BucketsAndBoundsOfAFreshHeap)
 {
     HeapD<RadixHeap> desc;
-    Heap* heap = desc.CreateHeap(10);
-    auto* radix = static_cast<RadixHeap*>(heap);
+    std::unique_ptr<Heap> heap = desc.CreateHeap(10);
+    auto* radix = static_cast<RadixHeap*>(heap.get());
     EXPECT_EQ(radix->GetBucketCount(), 21);
     EXPECT_EQ(radix->GetBound(0), -1);
     EXPECT_EQ(radix->GetBound(1), 0);
@@ -34,7 +35,6 @@ TEST(RadixHeap, BucketsAndBoundsOfAFreshHeap)
     EXPECT_EQ(heap->GetCount(), 0);
     EXPECT_EQ(heap->GetStatistic(), 0);
     EXPECT_EQ(heap->DeleteMin(), -1);  // empty: no read past the buckets
-    delete heap;
 }
 
 // A plain reference: the same operations on an ordered set of (key, node).
@@ -164,6 +164,23 @@ TEST(PathGraph, EdgesKeepTheirOrderAndDegrees)
     graph.FreeEdges();
     EXPECT_EQ(graph.GetNode(0).firstOut, nullptr);
     EXPECT_EQ(graph.GetNode(2).inDegree, 0);
+}
+
+// Reset unlinks the edges but the graph still owns them: edges added afterwards link afresh, and
+// the leak checker of the sanitizer build sees the forgotten ones freed with the graph.
+TEST(PathGraph, ResetUnlinksEdgesThatTheGraphStillFrees)
+{
+    PathGraph graph(3);
+    ASSERT_NE(graph.AddEdge(0, 1, 1), nullptr);
+    ASSERT_NE(graph.AddEdge(1, 2, 1), nullptr);
+    graph.Reset();
+    EXPECT_EQ(graph.GetNode(0).firstOut, nullptr);
+    EXPECT_EQ(graph.GetNode(1).inDegree, 0);
+    PathEdge* again = graph.AddEdge(0, 2, 4);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(graph.GetNode(0).firstOut, again);
+    EXPECT_EQ(again->nextOut, nullptr);
+    EXPECT_EQ(graph.GetNode(2).inDegree, 1);
 }
 
 struct SearchResult {
