@@ -95,9 +95,9 @@ SharedImageHandle VrimAppBase::AcquireSharedImage(const std::string& path,
     SharedImageHandle handle(&it->second);
     if (inserted) {
         if (!path.empty() && path[0] == '!')
-            it->second.mImage = new DDImage(mDDInterface.get());
+            it->second.mImage = std::make_unique<DDImage>(mDDInterface.get());
         else
-            it->second.mImage = LoadDeviceImage(path, false, alphaOnlyColor);
+            it->second.mImage.reset(LoadDeviceImage(path, false, alphaOnlyColor));
     }
     if (isNew)
         *isNew = inserted;

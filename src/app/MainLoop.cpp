@@ -242,7 +242,6 @@ void VrimAppBase::PerformUpdate()
     if (mCleanSharedImages.exchange(false)) {
         for (auto it = mSharedImages.begin(); it != mSharedImages.end();) {
             if (it->second.mRefCount == 0) {
-                delete it->second.mImage;
                 it = mSharedImages.erase(it);
             } else {
                 ++it;

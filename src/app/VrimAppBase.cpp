@@ -127,10 +127,6 @@ VrimAppBase::~VrimAppBase()
     FreeDebugOverlays();
     {
         std::lock_guard<std::recursive_mutex> lock(mImageLock);
-        for (auto& [key, entry] : mSharedImages) {
-            delete entry.mImage;
-            entry.mImage = nullptr;
-        }
         mSharedImages.clear();
     }
 

@@ -23,11 +23,10 @@ bool FontData::AcquireLayerImage(FontLayer& layer, const std::string& path, bool
     std::unique_ptr<ImageLib::Image> picture(ImageLib::LoadImageFile(path, true));
     if (!picture || !picture->mPixels)
         return false;
-    auto* image = new MemoryImage();
+    auto image = std::make_unique<MemoryImage>();
     image->mPath = path;
     image->SetPixels(picture->mPixels, picture->mWidth, picture->mHeight, true);
-    layer.mImage.AssignImage(image);
-    layer.mImage.mOwnsUnshared = true;
+    layer.mImage.AssignOwnedImage(std::move(image));
     *isNew = true;
     return true;
 }

@@ -172,24 +172,19 @@ bool DrawGlyphInk(Graphics* g, MemoryImage* target, const GlyphDrawCommand& cmd,
 } // namespace
 
 ActiveFontLayer::ActiveFontLayer(const ActiveFontLayer& other)
-    : mBaseLayer(other.mBaseLayer), mImage(other.mImage), mOwnsImage(other.mOwnsImage)
+    : mBaseLayer(other.mBaseLayer), mImage(other.mImage)
 {
     std::copy(std::begin(other.mCharRects), std::end(other.mCharRects), std::begin(mCharRects));
-    if (mOwnsImage && other.mImage) {
-        auto* source = AsMemoryImage(other.mImage);
-        auto* copy = new MemoryImage();
+    if (other.mOwnedImage) {
+        auto* source = AsMemoryImage(other.mOwnedImage.get());
+        auto copy = std::make_unique<MemoryImage>();
         if (source && source->GetPixels())
             copy->SetPixels(source->GetPixels(), source->GetWidth(), source->GetHeight(), true);
-        copy->CopyGridFrom(*other.mImage);
+        copy->CopyGridFrom(*other.mOwnedImage);
         copy->ConvertToPalette();
-        mImage = copy;
+        mImage = copy.get();
+        mOwnedImage = std::move(copy);
     }
-}
-
-ActiveFontLayer::~ActiveFontLayer()
-{
-    if (mOwnsImage)
-        delete mImage;
 }
 
 ImageFont::ImageFont(ImageRegistry* app, const std::string& descriptorPath)
@@ -272,9 +267,10 @@ void ImageFont::PrepareActiveLayers()
                 active.mCharRects[c] = layer.mChars[c].mImageRect;
         } else {
             f = layer.mPointSize != 0 ? mPointSize * mScale / layer.mPointSize : mScale;
-            auto* image = new MemoryImage();
+            auto owned = std::make_unique<MemoryImage>();
+            MemoryImage* image = owned.get();
             active.mImage = image;
-            active.mOwnsImage = true;
+            active.mOwnedImage = std::move(owned);
             // Negative sizes (a negative point size or rectangle) become empty glyphs.
             long long x = 0;
             int tallest = 0;

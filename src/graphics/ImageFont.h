@@ -2,6 +2,7 @@
 
 #include "files/Utilities.h"
 #include "graphics/Font.h"
+#include "graphics/Image.h"
 #include "graphics/Rect.h"
 
 #include <list>
@@ -28,12 +29,15 @@ public:
     ActiveFontLayer() = default;
     // A rescaled image is duplicated, so that each copy owns its own.
     ActiveFontLayer(const ActiveFontLayer& other);
+    ActiveFontLayer(ActiveFontLayer&& other) noexcept = default;
     ActiveFontLayer& operator=(const ActiveFontLayer&) = delete;
-    virtual ~ActiveFontLayer();
+    virtual ~ActiveFontLayer() = default;
+
+    bool OwnsImage() const { return mOwnedImage != nullptr; }
 
     FontLayer* mBaseLayer = nullptr;
-    Image* mImage = nullptr;
-    bool mOwnsImage = false;
+    Image* mImage = nullptr;  // the layer's image, or the owned rescaled copy
+    std::unique_ptr<Image> mOwnedImage;
     Rect mCharRects[256];
 
     // The glyphs cut to their inked pixels, as words, for drawing straight into memory images:

@@ -32,8 +32,7 @@ SharedImageHandle::~SharedImageHandle()
 
 void SharedImageHandle::Release()
 {
-    if (mOwnsUnshared && mUnshared)
-        delete mUnshared;
+    mOwnedUnshared.reset();
     mUnshared = nullptr;
     if (mShared) {
         if (--mShared->mRefCount == 0 && gImageRegistry)
@@ -66,9 +65,16 @@ void SharedImageHandle::AssignImage(Image* image)
     mShared = nullptr;
 }
 
+void SharedImageHandle::AssignOwnedImage(std::unique_ptr<Image> image)
+{
+    Release();
+    mUnshared = image.get();
+    mOwnedUnshared = std::move(image);
+}
+
 Image* SharedImageHandle::GetSharedImage() const
 {
-    return mShared ? mShared->mImage : nullptr;
+    return mShared ? mShared->mImage.get() : nullptr;
 }
 
 Image* SharedImageHandle::GetImage() const

@@ -1,14 +1,15 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <memory>
+
+#include "graphics/Image.h"
 
 namespace Vrim {
 
-class Image;
-
-// A value of the application's shared-image table.
+// A value of the application's shared-image table, which owns the image.
 struct SharedImageEntry {
-    Image* mImage = nullptr;
+    std::unique_ptr<Image> mImage;
     // Handles are released on the loading thread too, outside the table's lock.
     std::atomic<int32_t> mRefCount{0};
 };
@@ -25,19 +26,23 @@ public:
     SharedImageHandle& operator=(const SharedImageHandle& other);
     ~SharedImageHandle();
 
-    // Deletes an owned unshared image; the last release of an entry asks for a table clean-up.
+    // Frees an owned unshared image; the last release of an entry asks for a table clean-up.
     void Release();
     // Takes the other's entry only.
     void AssignHandle(const SharedImageHandle& other);
     void AssignEntry(SharedImageEntry* entry);
+    // An unshared image that the caller keeps.
     void AssignImage(Image* image);
+    // An unshared image that the handle owns (its copies do not).
+    void AssignOwnedImage(std::unique_ptr<Image> image);
+    bool OwnsUnshared() const { return mOwnedUnshared != nullptr; }
     Image* GetSharedImage() const;
     // The unshared image when set, else the entry's.
     Image* GetImage() const;
 
     SharedImageEntry* mShared = nullptr;
     Image* mUnshared = nullptr;
-    bool mOwnsUnshared = false;
+    std::unique_ptr<Image> mOwnedUnshared;  // mUnshared when the handle owns it, else null
 };
 
 } // namespace Vrim

@@ -88,12 +88,21 @@ void ResourceManager::SoundRes::ReleaseData()
     mSoundId = -1;
 }
 
+ResourceManager::FontRes::FontRes()
+{
+    mKind = ResKind_Font;
+}
+
+ResourceManager::FontRes::~FontRes()
+{
+    ReleaseData();
+}
+
 void ResourceManager::FontRes::ReleaseData()
 {
-    delete mFont;
-    mFont = nullptr;
-    delete mImage;
-    mImage = nullptr;
+    // The font before the picture it draws from.
+    mFont.reset();
+    mImage.reset();
 }
 
 ResourceManager::ResourceManager(ResourceHost* app) : mApp(app) {}
@@ -600,39 +609,38 @@ bool ResourceManager::LoadSoundEntry(SoundRes* res)
 
 bool ResourceManager::LoadFontEntry(FontRes* res)
 {
-    Font* font = nullptr;
+    std::unique_ptr<Font> font;
+    std::unique_ptr<DDImage> image;
     ImageFont* imageFont = nullptr;
     if (res->mSysFont) {
         const bool simulateBold = res->mBold && IsWindows9x();
-        auto* sysFont = new SysFont(res->mPath, res->mPointSize, res->mBold && !simulateBold,
-                                    res->mItalic, res->mUnderline);
+        auto sysFont = std::make_unique<SysFont>(res->mPath, res->mPointSize, res->mBold && !simulateBold,
+                                                 res->mItalic, res->mUnderline);
         sysFont->mSimulateBold = simulateBold;
         sysFont->mDrawShadow = res->mShadow;
-        font = sysFont;
+        font = std::move(sysFont);
     } else if (!res->mImagePath.empty()) {
-        DDImage* image = mApp->LoadDeviceImage(res->mImagePath, true);
+        image.reset(mApp->LoadDeviceImage(res->mImagePath, true));
         if (!image)
             return RecordFailure(LoadFailureText("image", res->mImagePath, ImageLib::GetLoadFailure()));
-        delete res->mImage;
-        res->mImage = image;
-        font = imageFont = new ImageFont(image, res->mPath);
+        font = std::make_unique<ImageFont>(image.get(), res->mPath);
+        imageFont = static_cast<ImageFont*>(font.get());
     } else if (res->mPath.compare(0, 5, "!ref:") == 0) {
         const std::string id = res->mPath.substr(5);
         Font* other = FindFont(id);
         if (!other)
             return RecordFailure("Ref font not found: " + id);
-        font = other->Clone();
-        imageFont = dynamic_cast<ImageFont*>(font);
+        font.reset(other->Clone());
+        imageFont = dynamic_cast<ImageFont*>(font.get());
     } else {
         // The application is also the fonts' image registry.
-        font = imageFont = new ImageFont(dynamic_cast<ImageRegistry*>(mApp), res->mPath);
+        font = std::make_unique<ImageFont>(dynamic_cast<ImageRegistry*>(mApp), res->mPath);
+        imageFont = static_cast<ImageFont*>(font.get());
     }
 
     if (imageFont) {
-        if (!imageFont->mFontData || !imageFont->mFontData->mLoaded) {
-            delete font;
+        if (!imageFont->mFontData || !imageFont->mFontData->mLoaded)
             return RecordFailure("Failed to load font: " + res->mPath);
-        }
         const std::string& tags = res->mTags;
         size_t start = 0;
         while (start < tags.size()) {
@@ -645,8 +653,10 @@ bool ResourceManager::LoadFontEntry(FontRes* res)
         }
         imageFont->PrepareIfNeeded();
     }
-    delete res->mFont;
-    res->mFont = font;
+    // The earlier font goes before the picture it drew from.
+    res->mFont = std::move(font);
+    if (image)
+        res->mImage = std::move(image);
     OnEntryLoaded(res);
     return true;
 }
@@ -666,7 +676,7 @@ int32_t ResourceManager::FindSoundId(const std::string& id)
 Font* ResourceManager::FindFont(const std::string& id)
 {
     FontRes* res = FindLoaded<FontRes>(mFonts, id);
-    return res ? res->mFont : nullptr;
+    return res ? res->mFont.get() : nullptr;
 }
 
 namespace {
@@ -704,7 +714,7 @@ int32_t ResourceManager::RequireSoundId(const std::string& id)
 Font* ResourceManager::RequireFont(const std::string& id)
 {
     if (FontRes* res = FindLoaded<FontRes>(mFonts, id))
-        return res->mFont;
+        return res->mFont.get();
     if (IsProgramGap(mFonts, id, mAllowProgramGaps))
         return nullptr;
     RecordFailure("Font resource not found: " + id);

@@ -97,12 +97,12 @@ public:
     };
 
     struct FontRes : BaseRes {
-        FontRes() { mKind = ResKind_Font; }
-        ~FontRes() override { ReleaseData(); }
+        FontRes();
+        ~FontRes() override;
         void ReleaseData() override;
 
-        Font* mFont = nullptr;
-        DDImage* mImage = nullptr;
+        std::unique_ptr<Font> mFont;
+        std::unique_ptr<DDImage> mImage;  // an image font's picture, which the font draws from
         std::string mImagePath;
         std::string mTags;
         bool mSysFont = false;

@@ -47,7 +47,7 @@ TEST_F(SharedImageThreadsTest, CountsSurviveReleasesOnTwoThreads)
     EXPECT_EQ(entry->mRefCount.load(), 1);
     app.PerformUpdate();
     ASSERT_EQ(app.mSharedImages.size(), 1u);
-    EXPECT_EQ(held.GetImage(), app.mSharedImages.begin()->second.mImage);
+    EXPECT_EQ(held.GetImage(), app.mSharedImages.begin()->second.mImage.get());
 
     held.Release();
     app.PerformUpdate();

@@ -55,9 +55,9 @@ protected:
     {
         auto* res = new Vrim::ResourceManager::FontRes();
         res->mId = id;
-        auto* font = new RecordingFont();
+        auto font = std::make_unique<RecordingFont>();
         font->mDrawn = mTexts;
-        res->mFont = font;
+        res->mFont = std::move(font);
         ReplaceResource(mApp.mResourceManager->mFonts, id, res);
     }
     // The texts drawn by one draw of the widget into an image of its size.

@@ -162,9 +162,9 @@ protected:
     {
         auto* res = new Vrim::ResourceManager::FontRes();
         res->mId = id;
-        res->mFont = new Vrim::ImageFont(&mApp, KELVARRA_FIXTURES "/fonts/sans12.txt");
+        res->mFont = std::make_unique<Vrim::ImageFont>(&mApp, KELVARRA_FIXTURES "/fonts/sans12.txt");
         ReplaceResource(mApp.mResourceManager->mFonts, id, res);
-        return res->mFont;
+        return res->mFont.get();
     }
     void AddSound(const std::string& id, int soundId)
     {

@@ -200,7 +200,7 @@ TEST_F(FontCommands, LayerSettingsAndCopies)
         EXPECT_EQ(l.mImage.GetImage(), &image);
         EXPECT_EQ(l.mOwner, &data);
     }
-    EXPECT_FALSE(data.Layer("COPY").mImage.mOwnsUnshared);
+    EXPECT_FALSE(data.Layer("COPY").mImage.OwnsUnshared());
 }
 
 TEST_F(FontCommands, HorizontalSpansBecomeARectangleDefine)
@@ -248,7 +248,7 @@ TEST_F(WidthsFile, GlyphsLieSideBySideAndMissingCapitalsUseLowerCase)
     EXPECT_EQ(data.mCharMap[uint8_t('B')], 'B');
     EXPECT_EQ(data.mCharMap[uint8_t('b')], 'b') << "lower case with its own width keeps it";
     EXPECT_EQ(data.mCharMap[uint8_t('C')], 'C');
-    EXPECT_FALSE(data.mLayerMap.at("")->mImage.mOwnsUnshared);
+    EXPECT_FALSE(data.mLayerMap.at("")->mImage.OwnsUnshared());
 
     EXPECT_FALSE(data.LoadFromImageAndWidths(&strip, path_.string())) << "already loaded";
     FontData missing;

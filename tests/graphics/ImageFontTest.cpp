@@ -191,7 +191,7 @@ TEST_F(FontFolder, PointSizesRescaleGlyphsAndAdvances)
     const FontLayer& body = Layer(*font, "MAIN");
     ASSERT_EQ(font->mActiveLayers.size(), 1u);
     EXPECT_EQ(font->mActiveLayers.front().mImage, body.mImage.GetImage()) << "drawn at its own size: no copy";
-    EXPECT_FALSE(font->mActiveLayers.front().mOwnsImage);
+    EXPECT_FALSE(font->mActiveLayers.front().OwnsImage());
 
     font->SetPointSize(16);
     EXPECT_EQ(font->GetAscent(), 12) << "metrics wait for the next preparation";
@@ -204,7 +204,7 @@ TEST_F(FontFolder, PointSizesRescaleGlyphsAndAdvances)
     EXPECT_EQ(font->GetAscent(), 16);
     EXPECT_EQ(font->GetHeight(), 20);
     const ActiveFontLayer& scaled = font->mActiveLayers.front();
-    ASSERT_TRUE(scaled.mOwnsImage);
+    ASSERT_TRUE(scaled.OwnsImage());
     EXPECT_EQ(scaled.mCharRects[uint8_t('H')].mWidth, body.mChars[uint8_t('H')].mImageRect.mWidth * 16 / 12);
     EXPECT_EQ(scaled.mImage->GetHeight(), 20);
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "FakeImageRegistry.h"
 #include "graphics/MemoryImage.h"
 #include "graphics/SharedImage.h"
@@ -32,13 +34,12 @@ protected:
 
 TEST_F(SharedImageTest, LastReleaseAsksForCleanUp)
 {
-    Image image;
     SharedImageEntry entry;
-    entry.mImage = &image;
+    entry.mImage = std::make_unique<Image>();
     SharedImageHandle first(&entry);
     SharedImageHandle second(first);
     EXPECT_EQ(entry.mRefCount, 2);
-    EXPECT_EQ(second.GetSharedImage(), &image);
+    EXPECT_EQ(second.GetSharedImage(), entry.mImage.get());
     first.Release();
     EXPECT_EQ(entry.mRefCount, 1);
     EXPECT_FALSE(mApp.cleanRequested);
@@ -53,11 +54,11 @@ TEST_F(SharedImageTest, CopiesDoNotOwnUnsharedImages)
     int deleted = 0;
     {
         SharedImageHandle owner;
-        owner.AssignImage(new CountedImage(&deleted));
-        owner.mOwnsUnshared = true;
+        owner.AssignOwnedImage(std::make_unique<CountedImage>(&deleted));
+        EXPECT_TRUE(owner.OwnsUnshared());
         {
             SharedImageHandle copy(owner);
-            EXPECT_FALSE(copy.mOwnsUnshared);
+            EXPECT_FALSE(copy.OwnsUnshared());
             EXPECT_EQ(copy.GetImage(), owner.GetImage());
         }
         EXPECT_EQ(deleted, 0);
@@ -67,18 +68,20 @@ TEST_F(SharedImageTest, CopiesDoNotOwnUnsharedImages)
 
 TEST_F(SharedImageTest, UnsharedImageWinsAndAssignments)
 {
-    Image sharedImage, ownImage;
-    SharedImageEntry entry{&sharedImage, 0};
-    SharedImageEntry other{&sharedImage, 0};
+    Image ownImage;
+    SharedImageEntry entry{std::make_unique<Image>(), 0};
+    SharedImageEntry other{std::make_unique<Image>(), 0};
+    Image* const sharedImage = entry.mImage.get();
+    Image* const otherImage = other.mImage.get();
     SharedImageHandle h(&entry);
     h.mUnshared = &ownImage;
     EXPECT_EQ(h.GetImage(), &ownImage);
-    EXPECT_EQ(h.GetSharedImage(), &sharedImage);
+    EXPECT_EQ(h.GetSharedImage(), sharedImage);
 
     SharedImageHandle g;
     g.AssignHandle(h); // the entry only
     EXPECT_EQ(entry.mRefCount, 2);
-    EXPECT_EQ(g.GetImage(), &sharedImage);
+    EXPECT_EQ(g.GetImage(), sharedImage);
 
     g.AssignEntry(&other);
     EXPECT_EQ(entry.mRefCount, 1);
@@ -87,7 +90,7 @@ TEST_F(SharedImageTest, UnsharedImageWinsAndAssignments)
     // Assigning a handle its own entry keeps the reference and asks for no clean-up.
     g.AssignHandle(g);
     EXPECT_EQ(other.mRefCount, 1);
-    EXPECT_EQ(g.GetSharedImage(), &sharedImage);
+    EXPECT_EQ(g.GetSharedImage(), otherImage);
     EXPECT_FALSE(mApp.cleanRequested);
 
     g.AssignImage(&ownImage);
