@@ -13,6 +13,7 @@
 #include "graphics/ImageLib.h"
 #include "platform/Backend.h"
 #include "platform/Clock.h"
+#include "platform/Debug.h"
 #include "platform/Messages.h"
 
 namespace Vrim {
@@ -119,8 +120,9 @@ void VrimAppBase::SaveScreenshot()
             if (picture.mPixels) {
                 std::copy(pixels, pixels + size_t(copy.mWidth) * size_t(copy.mHeight),
                           picture.mPixels);
-                ImageLib::SavePng(folder + "/image" + std::to_string(highest + 1) + ".png",
-                                  &picture);
+                const std::string file = folder + "/image" + std::to_string(highest + 1) + ".png";
+                if (!ImageLib::SavePng(file, &picture))
+                    plat::DebugOutputF("Screenshot not written: %s\r\n", file.c_str());
             }
         }
     }

@@ -190,7 +190,8 @@ void VrimAppBase::LoadRegistrySettings()
         mCustomCursors = value != 0;
         ApplyCursor();
     }
-    GetRegistryBool("WaitForVSync", mWaitForVSyncInWindow);
+    if (bool wait = false; GetRegistryBool("WaitForVSync", wait))
+        mWaitForVSyncInWindow = wait;
     if (GetRegistryInt("InProgress", value))
         mLastRunClean = value == 0;
     if (!mIsScreenSaver)

@@ -219,7 +219,7 @@ void VrimAppBase::Init()
         plat::SetWorkingFolder(mProgramFolder);
 
     if (gPakInterface)
-        gPakInterface->MountPakFile("main.pak");
+        (void)gPakInterface->MountPakFile("main.pak");  // without it the files are read from disk
 
     mNotifyMessage = plat::RegisterWindowMessage(("Notify" + mProductName).c_str());
     mSingleInstance =

@@ -371,14 +371,16 @@ public:
     bool IsDisplay3D() override;
     bool CopyTexturesToPixels(MemoryImage* image) override;
     void SetSharedImagesToClean() override { mCleanSharedImages = true; }
-    // alphaOnlyColor: the colour of a picture found only as its alpha companion.
-    DDImage* LoadDeviceImage(const std::string& path, bool updateAlpha,
+    // A new image that the caller owns, null on failure; alphaOnlyColor: the colour of a picture
+    // found only as its alpha companion.
+    [[nodiscard]] DDImage* LoadDeviceImage(const std::string& path, bool updateAlpha,
                                      uint32_t alphaOnlyColor = 0xFFFFFF) override;
-    SharedImageHandle AcquireSharedImage(const std::string& path,
+    [[nodiscard]] SharedImageHandle AcquireSharedImage(const std::string& path,
                                                  const std::string& variant, bool* isNew,
                                                  uint32_t alphaOnlyColor = 0xFFFFFF) override;
-    DDImage* CopyImageRegion(Image* image, const Rect& rect);
-    DDImage* CopyWholeImage(Image* image);
+    // New images that the caller owns.
+    [[nodiscard]] DDImage* CopyImageRegion(Image* image, const Rect& rect);
+    [[nodiscard]] DDImage* CopyWholeImage(Image* image);
     virtual void RebuildAllImages();
     virtual void FreeNativeImageData();
     virtual void FreeExtraImageBuffers();
@@ -461,24 +463,24 @@ public:
         mProperties.SetDoubleProperty(name, value);
     }
     // False when the file cannot be opened or read whole.
-    bool ReadFileToBuffer(const std::string& fileName, Buffer& buffer);
+    [[nodiscard]] bool ReadFileToBuffer(const std::string& fileName, Buffer& buffer);
     bool FileExistsReplayable(const std::string& fileName);
     // Whether the file's bytes carry a valid signature; the base refuses every file.
     virtual bool CheckFileSignature(const Buffer& /*buffer*/, const std::string& /*fileName*/) { return false; }
     // Reads a properties file into the property tables. A file that cannot be read is true for
     // an optional one; otherwise it, a refused signature or a parse error shows a popup and gives
     // false (values stored before a parse error stay).
-    bool LoadPropertiesFile(const std::string& fileName, bool required, bool checkSignature);
+    [[nodiscard]] bool LoadPropertiesFile(const std::string& fileName, bool required, bool checkSignature);
     // Settings store access under the registry key; a value name may hold a subkey path.
-    bool GetRegistryInt(const std::string& name, int32_t& value);
+    [[nodiscard]] bool GetRegistryInt(const std::string& name, int32_t& value);
     bool PutRegistryInt(const std::string& name, int32_t value) override;
     bool DeleteRegistryValue(const std::string& name);
     // Settings store values of any type; false when the store cannot be read or written.
     bool PutRegistryValue(const std::string& name, uint32_t type, const void* data, size_t size) override;
     bool PutRegistryString(const std::string& name, const std::string& text) override;
     // size: the buffer's size in, the value's size out; false when the value does not fit.
-    bool GetRegistryValue(const std::string& name, uint32_t& type, void* data, size_t& size) override;
-    bool GetRegistryBool(const std::string& name, bool& value);
+    [[nodiscard]] bool GetRegistryValue(const std::string& name, uint32_t& type, void* data, size_t& size) override;
+    [[nodiscard]] bool GetRegistryBool(const std::string& name, bool& value);
     virtual void SaveRegistrySettings();
     virtual void LoadRegistrySettings();
     // A failed save of the player's data (what: "settings", a profile slot), told to the player
@@ -546,7 +548,7 @@ public:
     // Demo recording and playback.
     // False, and reported to the debug output, when recording and the file cannot be written whole.
     bool WriteDemoFile();
-    bool ReadDemoFile(std::string& error);
+    [[nodiscard]] bool ReadDemoFile(std::string& error);
     void PassBufferThroughDemo(Buffer& buffer);
     void PassBoolThroughDemo(bool& value) override;
     void PassStringThroughDemo(std::string& text) override;

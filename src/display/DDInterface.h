@@ -51,7 +51,7 @@ public:
     ~DDInterface() override;
 
     // window is the plat::Window the display shows in.
-    virtual int Init(void* window, bool windowed);
+    [[nodiscard]] virtual int Init(void* window, bool windowed);
     void ReleaseAll();
     plat::HRESULT CreateSurface(plat::DDSurfaceDesc* desc, plat::DirectDrawSurface** out);
     void ClearSurface(plat::DirectDrawSurface* surface);

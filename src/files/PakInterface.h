@@ -47,19 +47,21 @@ struct PakFindState;
 
 class PakInterfaceBase {
 public:
-    virtual PakFile* OpenWide(const wchar_t* name, const wchar_t* mode) = 0;
-    virtual PakFile* Open(const std::string& name, const std::string& mode) = 0;
+    // Null on failure; Close frees the file.
+    [[nodiscard]] virtual PakFile* OpenWide(const wchar_t* name, const wchar_t* mode) = 0;
+    [[nodiscard]] virtual PakFile* Open(const std::string& name, const std::string& mode) = 0;
     virtual int Close(PakFile* file) = 0;
     virtual int Seek(PakFile* file, long offset, int origin) = 0;
     virtual long Tell(PakFile* file) = 0;
     virtual size_t Read(void* destination, size_t elementSize, size_t count, PakFile* file) = 0;
     virtual int GetChar(PakFile* file) = 0;
     virtual int UngetChar(int character, PakFile* file) = 0;
-    virtual wchar_t* ReadLineWide(wchar_t* buffer, int size, PakFile* file) = 0;
-    virtual char* ReadLine(char* buffer, int size, PakFile* file) = 0;
+    // The buffer, or null at the end of the file.
+    [[nodiscard]] virtual wchar_t* ReadLineWide(wchar_t* buffer, int size, PakFile* file) = 0;
+    [[nodiscard]] virtual char* ReadLine(char* buffer, int size, PakFile* file) = 0;
     virtual int AtEnd(PakFile* file) = 0;
     // FindFirst gives null when nothing fits.
-    virtual PakFindState* FindFirst(const std::string& pattern, PakFindData* data) = 0;
+    [[nodiscard]] virtual PakFindState* FindFirst(const std::string& pattern, PakFindData* data) = 0;
     virtual bool FindNext(PakFindState* search, PakFindData* data) = 0;
     virtual bool FindClose(PakFindState* search) = 0;
 
@@ -73,20 +75,21 @@ public:
     PakInterface(const PakInterface&) = delete;
     PakInterface& operator=(const PakInterface&) = delete;
 
-    bool MountPakFile(const std::string& name);
+    // False when the archive cannot be opened or read.
+    [[nodiscard]] bool MountPakFile(const std::string& name);
 
-    PakFile* OpenWide(const wchar_t* name, const wchar_t* mode) override;
-    PakFile* Open(const std::string& name, const std::string& mode) override;
+    [[nodiscard]] PakFile* OpenWide(const wchar_t* name, const wchar_t* mode) override;
+    [[nodiscard]] PakFile* Open(const std::string& name, const std::string& mode) override;
     int Close(PakFile* file) override;
     int Seek(PakFile* file, long offset, int origin) override;
     long Tell(PakFile* file) override;
     size_t Read(void* destination, size_t elementSize, size_t count, PakFile* file) override;
     int GetChar(PakFile* file) override;
     int UngetChar(int character, PakFile* file) override;
-    wchar_t* ReadLineWide(wchar_t* buffer, int size, PakFile* file) override;
-    char* ReadLine(char* buffer, int size, PakFile* file) override;
+    [[nodiscard]] wchar_t* ReadLineWide(wchar_t* buffer, int size, PakFile* file) override;
+    [[nodiscard]] char* ReadLine(char* buffer, int size, PakFile* file) override;
     int AtEnd(PakFile* file) override;
-    PakFindState* FindFirst(const std::string& pattern, PakFindData* data) override;
+    [[nodiscard]] PakFindState* FindFirst(const std::string& pattern, PakFindData* data) override;
     bool FindNext(PakFindState* search, PakFindData* data) override;
     bool FindClose(PakFindState* search) override;
 
@@ -115,12 +118,13 @@ PakInterfaceBase* SetSharedPakInterface(PakInterfaceBase* pakInterface);
 extern PakInterface* gPakInterface;
 
 // The data-file functions: through the published interface, else straight to the standard library.
-PakFile* OpenDataFile(const std::string& name, const std::string& mode);
+// OpenDataFile gives null on failure.
+[[nodiscard]] PakFile* OpenDataFile(const std::string& name, const std::string& mode);
 int PakFileClose(PakFile* file);
 int PakFileSeek(PakFile* file, long offset, int origin);
 long PakFileTell(PakFile* file);
 size_t PakFileRead(void* destination, size_t elementSize, size_t count, PakFile* file);
 int GetDataFileChar(PakFile* file);
 int UngetDataFileChar(int character, PakFile* file);
-char* PakFileReadLine(char* buffer, int size, PakFile* file);
+[[nodiscard]] char* PakFileReadLine(char* buffer, int size, PakFile* file);
 int PakFileAtEnd(PakFile* file);

@@ -17,5 +17,5 @@ bool BuildPakImage(const std::vector<PakSourceEntry>& entries, std::vector<uint8
 void ScramblePakBytes(std::vector<uint8_t>& bytes);
 // Every regular file under folder, named relative to it (a symbolic link by its own name), in byte
 // order of the names.
-bool CollectPakFolder(const std::string& folder, std::vector<PakSourceEntry>& entries, std::string& error);
-bool WritePakFile(const std::string& path, const std::vector<PakSourceEntry>& entries, std::string& error);
+[[nodiscard]] bool CollectPakFolder(const std::string& folder, std::vector<PakSourceEntry>& entries, std::string& error);
+[[nodiscard]] bool WritePakFile(const std::string& path, const std::vector<PakSourceEntry>& entries, std::string& error);

@@ -15,7 +15,7 @@ public:
     virtual ~PropertiesParser() = default;
 
     // Values stored before a failure stay stored.
-    bool ParseBuffer(const Buffer& buffer);
+    [[nodiscard]] bool ParseBuffer(const Buffer& buffer);
     std::string GetErrorText() const { return mErrorText; }
 
 private:

@@ -7,6 +7,6 @@
 struct PakFile;
 
 // False when the file cannot be read or parsed; the document's error then says why.
-bool LoadXmlDocument(TiXmlDocument& document, const std::string& fileName,
+[[nodiscard]] bool LoadXmlDocument(TiXmlDocument& document, const std::string& fileName,
                      TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING);
-bool LoadXmlFromDataFile(TiXmlDocument& document, PakFile* file, TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING);
+[[nodiscard]] bool LoadXmlFromDataFile(TiXmlDocument& document, PakFile* file, TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING);

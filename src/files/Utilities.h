@@ -19,8 +19,8 @@ bool EqualTextNoCase(std::string_view a, std::string_view b);  // ASCII letters 
 std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string FormatTextArgs(const char* format, va_list args);
 std::string GroupThousands(int32_t value);
-bool ParseInteger(const std::string& text, int32_t& value);
-bool ParseDouble(const std::string& text, double& value);
+[[nodiscard]] bool ParseInteger(const std::string& text, int32_t& value);
+[[nodiscard]] bool ParseDouble(const std::string& text, double& value);
 
 // Paths: '\' and '/' both separate.
 std::string FileNameOfPath(const std::string& path, bool withoutExtension = false);

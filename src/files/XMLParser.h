@@ -34,10 +34,10 @@ public:
     XMLParser(const XMLParser&) = delete;
     XMLParser& operator=(const XMLParser&) = delete;
 
-    bool OpenSourceFile(const std::string& fileName);
+    [[nodiscard]] bool OpenSourceFile(const std::string& fileName);
     void SetSourceTextW(const std::wstring& text);
     void SetSourceText(const std::string& text);
-    bool ReadItem(XmlItem* item);
+    [[nodiscard]] bool ReadItem(XmlItem* item);
 
     bool HasFailed() const { return mFailed; }
     std::string GetErrorMessage() const { return mErrorText; }

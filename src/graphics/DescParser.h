@@ -65,8 +65,8 @@ public:
     virtual ~DescParser();
 
     // False when the file cannot be opened (no error text then) or a command fails.
-    bool ReadDescriptorFile(const std::string& path);
-    bool ParseCommandText(const std::string& text);
+    [[nodiscard]] bool ReadDescriptorFile(const std::string& path);
+    [[nodiscard]] bool ParseCommandText(const std::string& text);
     bool TokenizeToList(const std::string& text, ListDataElement* out, bool inList, int* position);
     bool DereferenceList(const ListDataElement& in, ListDataElement* out);
     bool DataToList(const DataElement& value, ListDataElement* out);

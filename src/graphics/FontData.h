@@ -70,7 +70,7 @@ public:
 
     // True unless already loaded; the outcome is in mLoaded.
     bool LoadDescriptorFile(ImageRegistry* app, const std::string& path);
-    bool LoadFromImageAndWidths(Image* image, const std::string& path);
+    [[nodiscard]] bool LoadFromImageAndWidths(Image* image, const std::string& path);
     bool FindLayer(const DataElement& name, FontLayer** out);
 
     void AddRef() { mRefCount.fetch_add(1, std::memory_order_relaxed); }

@@ -48,11 +48,12 @@ void ClearDecodeRefusal();
 // Adds "path: reason" to the thread's load failure text.
 void NoteLoadFailure(const std::string& path, const std::string& reason);
 
-Image* DecodeTga(ImageSource& src);
-Image* DecodeGif(ImageSource& src);
-Image* DecodePng(ImageSource& src);
-Image* DecodeJpeg(ImageSource& src);
-Image* DecodeJpeg2000(ImageSource& src);
+// Each gives a new image that the caller owns; null on failure, with the reason in DecodeRefusal.
+[[nodiscard]] Image* DecodeTga(ImageSource& src);
+[[nodiscard]] Image* DecodeGif(ImageSource& src);
+[[nodiscard]] Image* DecodePng(ImageSource& src);
+[[nodiscard]] Image* DecodeJpeg(ImageSource& src);
+[[nodiscard]] Image* DecodeJpeg2000(ImageSource& src);
 bool EncodePng(std::FILE* out, const Image& image);
 
 // Joins a main image and its alpha companion (either may be null; both are taken over).

@@ -201,7 +201,7 @@ ImageFont::ImageFont(Image* image, const std::string& widthsPath)
 {
     mFontData = new FontData();
     mFontData->AddRef();
-    mFontData->LoadFromImageAndWidths(image, widthsPath);
+    (void)mFontData->LoadFromImageAndWidths(image, widthsPath);  // the data keeps the outcome (mLoaded)
     mPointSize = mFontData->mDefaultPointSize;
     PrepareActiveLayers();
     mLayersPrepared = true;

@@ -23,21 +23,22 @@ extern bool gLoadAlphaCompanions;
 extern uint32_t gAlphaOnlyColor;
 
 // Every loader returns a new image that the caller owns, or null.
-Image* LoadImageFile(const std::string& path, bool lookForAlpha);
+[[nodiscard]] Image* LoadImageFile(const std::string& path, bool lookForAlpha);
 // alphaOnlyColor: the red, green and blue of a picture found only as its alpha companion.
-Image* LoadImageFile(const std::string& path, bool lookForAlpha, uint32_t alphaOnlyColor);
-Image* LoadTga(const std::string& path);
-Image* LoadJpeg(const std::string& path);
-Image* LoadPng(const std::string& path);
-Image* LoadGif(const std::string& path);
-Image* LoadJpeg2000(const std::string& path);
+[[nodiscard]] Image* LoadImageFile(const std::string& path, bool lookForAlpha, uint32_t alphaOnlyColor);
+[[nodiscard]] Image* LoadTga(const std::string& path);
+[[nodiscard]] Image* LoadJpeg(const std::string& path);
+[[nodiscard]] Image* LoadPng(const std::string& path);
+[[nodiscard]] Image* LoadGif(const std::string& path);
+[[nodiscard]] Image* LoadJpeg2000(const std::string& path);
 
 // Why the last LoadImageFile on this thread gave no image although a file was there: one
 // "file: reason" for each file found and refused, joined by "; ". Empty when no file was found.
 const std::string& GetLoadFailure();
 void ClearLoadFailure();
 
-bool SavePng(const std::string& path, const Image* image);
+// False when the file cannot be written whole.
+[[nodiscard]] bool SavePng(const std::string& path, const Image* image);
 
 void OpenJpeg2000Codec();
 void CloseJpeg2000Codec();

@@ -26,7 +26,7 @@ public:
     // Copies the image's current textures into its bits (width x height words); false when it cannot.
     virtual bool CopyTexturesToPixels(MemoryImage* image) = 0;
     virtual void SetSharedImagesToClean() = 0;
-    virtual SharedImageHandle AcquireSharedImage(const std::string& path, const std::string& variant, bool* isNew,
+    [[nodiscard]] virtual SharedImageHandle AcquireSharedImage(const std::string& path, const std::string& variant, bool* isNew,
                                                  uint32_t alphaOnlyColor = 0xFFFFFF) = 0;
     virtual void ShowPopup(const std::string& text) = 0;
 };

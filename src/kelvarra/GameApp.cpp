@@ -35,6 +35,13 @@ constexpr int kCursorNone = 11;
 const char* const kLoadingGroups[] = {"Common", "Fonts", "Buildings", "TownAnimation",
                                       "Field", "Blocks", "BonusPanel"};
 
+// For the manifests and groups whose failure does not stop the game: the reason, which the next
+// load would otherwise clear unseen.
+void LogResourceFailure(const Vrim::ResourceManager& resources)
+{
+    plat::DebugOutputF("Resource load failed: %s\r\n", resources.GetFailureText().c_str());
+}
+
 }  // namespace
 
 GameApp::GameApp()
@@ -96,7 +103,7 @@ void GameApp::Init()
     if (mShutdown)
         return;
     if (gPakInterface)
-        gPakInterface->MountPakFile("other.pak");
+        (void)gPakInterface->MountPakFile("other.pak");  // optional: it overrides main.pak's entries
 
     mCustomCursors = false;
     SetCursorKind(mIsWindowedNow ? kCursorArrow : kCursorNone);
@@ -104,11 +111,12 @@ void GameApp::Init()
     char translation[64];
     std::snprintf(translation, sizeof translation, "properties\\trans_%02d.xml",
                   int(GetIntPropertyOr("language_id", 0)));
-    LoadPropertiesFile(FileExistsReplayable(translation) ? std::string(translation)
-                                                         : std::string("properties\\trans.xml"),
-                       true, false);
-    LoadPropertiesFile(GetStringPropertyOr("language_file", "properties\\language.xml"), true, false);
-    LoadPropertiesFile("properties\\game_sets.xml", true, false);
+    // A file that fails has been shown to the player; the game goes on with the texts it has.
+    (void)LoadPropertiesFile(FileExistsReplayable(translation) ? std::string(translation)
+                                                               : std::string("properties\\trans.xml"),
+                             true, false);
+    (void)LoadPropertiesFile(GetStringPropertyOr("language_file", "properties\\language.xml"), true, false);
+    (void)LoadPropertiesFile("properties\\game_sets.xml", true, false);
 
     // After the property files, so that a pair on the command line overrides them.
     ProcessCommandLine();
@@ -128,8 +136,11 @@ void GameApp::Init()
         ReportResourceError(true);
         return;
     }
-    mResourceManager->LoadManifest("properties\\loading.xml");
-    mResourceManager->LoadGroup("Loading");
+    // The loading screen's resources are not required; a failure is only logged.
+    if (!mResourceManager->LoadManifest("properties\\loading.xml"))
+        LogResourceFailure(*mResourceManager);
+    if (!mResourceManager->LoadGroup("Loading"))
+        LogResourceFailure(*mResourceManager);
 
     mWidgetManager->AddWidget(CustomCursor::GetInstance());
 
@@ -138,7 +149,10 @@ void GameApp::Init()
           std::string("properties\\blocks.xml"), std::string("properties\\buildings.xml"),
           std::string("properties\\town_animation.xml"), std::string("properties\\bonus_panel.xml"),
           std::string("properties\\sounds.xml")})
-        mResourceManager->LoadManifest(manifest);
+        (void)mResourceManager->LoadManifest(manifest);
+    // The first failure stays recorded (and makes every later manifest false) until a group load.
+    if (mResourceManager->HasFailed())
+        LogResourceFailure(*mResourceManager);
 
     // The screens that the loading thread builds draw from the generator: from the application's
     // seed (a demo's recorded one), not from whatever an earlier game in this process left.

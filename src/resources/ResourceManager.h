@@ -33,10 +33,10 @@ public:
     // The lock of every image, entered recursively: the application's walks over all its images (a
     // screen-mode change re-applying their storage options) hold it, so an image is set up under it.
     virtual std::recursive_mutex& GetImageLock() = 0;
-    virtual SharedImageHandle AcquireSharedImage(const std::string& path, const std::string& variant, bool* isNew,
+    [[nodiscard]] virtual SharedImageHandle AcquireSharedImage(const std::string& path, const std::string& variant, bool* isNew,
                                                  uint32_t alphaOnlyColor = 0xFFFFFF) = 0;
-    // Null on failure.
-    virtual DDImage* LoadDeviceImage(const std::string& path, bool updateAlpha, uint32_t alphaOnlyColor = 0xFFFFFF) = 0;
+    // A new image that the caller owns; null on failure.
+    [[nodiscard]] virtual DDImage* LoadDeviceImage(const std::string& path, bool updateAlpha, uint32_t alphaOnlyColor = 0xFFFFFF) = 0;
     // Null while there is none.
     virtual SoundManager* GetResourceSoundManager() = 0;
 };
@@ -135,12 +135,12 @@ public:
     virtual bool LoadNextPending();
     virtual void OnEntryLoaded(BaseRes* /*res*/) {}
     virtual void BeginGroupLoad(const std::string& group);
-    virtual bool LoadGroup(const std::string& group);
+    [[nodiscard]] virtual bool LoadGroup(const std::string& group);
     virtual SharedImageHandle RequireImage(const std::string& id);
     virtual int32_t RequireSoundId(const std::string& id);
     virtual Font* RequireFont(const std::string& id);
 
-    bool LoadManifest(const std::string& fileName);
+    [[nodiscard]] bool LoadManifest(const std::string& fileName);
     SharedImageHandle FindImage(const std::string& id);
     int32_t FindSoundId(const std::string& id);
     Font* FindFont(const std::string& id);

@@ -93,7 +93,7 @@ public:
     explicit BassMusicInterface(void* window);
     ~BassMusicInterface() override;
 
-    bool LoadSong(int songId, const std::string& fileName) override;
+    [[nodiscard]] bool LoadSong(int songId, const std::string& fileName) override;
     void PlaySong(int songId, int offset, bool noLoop) override;
     void StopSong(int songId) override;
     void PauseSong(int songId) override;

@@ -25,8 +25,8 @@ public:
     ~DSoundManager() override;
 
     bool IsReady() override;
-    int LoadSound(const std::string& name) override;
-    bool LoadSoundAt(int id, const std::string& name) override;
+    [[nodiscard]] int LoadSound(const std::string& name) override;
+    [[nodiscard]] bool LoadSoundAt(int id, const std::string& name) override;
     void FreeSound(int id) override;
     void SetEffectsVolume(double volume) override;
     bool SetSoundDefaultVolume(int id, double volume) override;

@@ -68,7 +68,7 @@ public:
     explicit FModMusicInterface(void* window);
     ~FModMusicInterface() override;
 
-    bool LoadSong(int songId, const std::string& fileName) override;
+    [[nodiscard]] bool LoadSong(int songId, const std::string& fileName) override;
     void PlaySong(int songId, int offset, bool noLoop) override;
     void StopSong(int songId) override;
     void PauseSong(int songId) override;
@@ -82,8 +82,8 @@ public:
     void SetMasterVolume(double volume) override;
     void Update() override;
 
-    virtual bool LoadIntroLoopSong(int songId, const std::string& introFile, const std::string& loopFile, bool loops);
-    virtual bool LoadSampleSong(int songId, const std::string& fileName, bool loops);
+    [[nodiscard]] virtual bool LoadIntroLoopSong(int songId, const std::string& introFile, const std::string& loopFile, bool loops);
+    [[nodiscard]] virtual bool LoadSampleSong(int songId, const std::string& fileName, bool loops);
 
     // The decoded sample of name + ".ogg", from the WAV cache when it is there; null when none.
     plat::fmod::Sample* LoadDecodedMusic(const std::string& name);

@@ -9,7 +9,7 @@ class MusicInterface {
 public:
     virtual ~MusicInterface() = default;
 
-    virtual bool LoadSong(int /*songId*/, const std::string& /*fileName*/) { return false; }
+    [[nodiscard]] virtual bool LoadSong(int /*songId*/, const std::string& /*fileName*/) { return false; }
     virtual void PlaySong(int /*songId*/, int /*offset*/, bool /*noLoop*/) {}
     virtual void StopSong(int /*songId*/) {}
     virtual void PauseSong(int /*songId*/) {}

@@ -11,8 +11,8 @@ class SoundManager {
 public:
     virtual ~SoundManager() = default;
     virtual bool IsReady() = 0;
-    virtual int LoadSound(const std::string& name) = 0;
-    virtual bool LoadSoundAt(int id, const std::string& name) = 0;
+    [[nodiscard]] virtual int LoadSound(const std::string& name) = 0;
+    [[nodiscard]] virtual bool LoadSoundAt(int id, const std::string& name) = 0;
     virtual void FreeSound(int id) = 0;
     virtual void SetEffectsVolume(double volume) = 0;
     virtual bool SetSoundDefaultVolume(int id, double volume) = 0;

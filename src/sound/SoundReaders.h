@@ -35,8 +35,9 @@ private:
     int64_t mPos = 0;
 };
 
-// Opens a sound file through the data-file layer (pak entry first, else the file on disk).
-std::unique_ptr<SoundSource> OpenSoundFile(const std::string& name);
+// Opens a sound file through the data-file layer (pak entry first, else the file on disk); null on
+// failure.
+[[nodiscard]] std::unique_ptr<SoundSource> OpenSoundFile(const std::string& name);
 
 // Makes the buffer a reader fills: the device's, or a detached one when there is no device.
 using SoundBufferMaker = std::function<plat::AudioResult(const plat::BufferDesc&, std::unique_ptr<plat::SoundBuffer>&)>;
@@ -44,9 +45,9 @@ SoundBufferMaker MakerFor(plat::AudioDevice* device);
 
 // Each returns true when the whole sound was read. A failure after the buffer was made leaves it
 // in `buffer`, as the manager's slot keeps it.
-bool ReadWavSound(SoundSource& source, const SoundBufferMaker& make, std::unique_ptr<plat::SoundBuffer>& buffer);
-bool ReadOggSound(SoundSource& source, const SoundBufferMaker& make, std::unique_ptr<plat::SoundBuffer>& buffer);
-bool ReadAuSound(SoundSource& source, const SoundBufferMaker& make, std::unique_ptr<plat::SoundBuffer>& buffer);
+[[nodiscard]] bool ReadWavSound(SoundSource& source, const SoundBufferMaker& make, std::unique_ptr<plat::SoundBuffer>& buffer);
+[[nodiscard]] bool ReadOggSound(SoundSource& source, const SoundBufferMaker& make, std::unique_ptr<plat::SoundBuffer>& buffer);
+[[nodiscard]] bool ReadAuSound(SoundSource& source, const SoundBufferMaker& make, std::unique_ptr<plat::SoundBuffer>& buffer);
 
 // Why the last reader on this thread refused its file; empty when it gave no reason.
 const std::string& SoundRefusal();

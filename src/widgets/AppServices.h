@@ -38,7 +38,7 @@ bool AllowsExtendedChars(WidgetHost* app);
 DialogListener* GetDialogListener();
 WidgetHost* GetApp();
 // The controls' default face when none was set; the caller owns it.
-Font* CreateSystemFont(WidgetHost* app, int pointSize, int script);
+[[nodiscard]] Font* CreateSystemFont(WidgetHost* app, int pointSize, int script);
 
 } // namespace WidgetApp
 } // namespace Vrim

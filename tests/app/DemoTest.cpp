@@ -345,10 +345,10 @@ TEST_F(DemoTest, ResultsBeforeTheStartInSkippedWorkOrOffTheMainThreadBypassTheSt
     std::ofstream(mFolder + "/data.txt") << "bytes";
     const auto operations = [&] {
         int32_t number = 0;
-        app.GetRegistryInt("DemoValue", number);
+        (void)app.GetRegistryInt("DemoValue", number);
         app.PutRegistryInt("DemoValue", 3);
         Vrim::Buffer file;
-        app.ReadFileToBuffer(mFolder + "/data.txt", file);
+        (void)app.ReadFileToBuffer(mFolder + "/data.txt", file);
         app.FileExistsReplayable(mFolder + "/data.txt");
         std::string text = "text";
         app.PassStringThroughDemo(text);

@@ -129,9 +129,9 @@ private:
         for (const char* manifest : {"properties\\resources.xml", "properties\\loading.xml", "properties\\field.xml",
                                      "properties\\blocks.xml", "properties\\buildings.xml",
                                      "properties\\bonus_panel.xml"})
-            resources->LoadManifest(manifest);
+            (void)resources->LoadManifest(manifest);
         for (const char* group : {"General", "Loading", "Common", "Field", "Blocks", "BonusPanel", "Buildings"})
-            resources->LoadGroup(group);
+            (void)resources->LoadGroup(group);
 
         Vrim::Buffer town;
         if (mApp->ReadFileToBuffer("properties\\town.xml", town)) {

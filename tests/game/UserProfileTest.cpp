@@ -237,7 +237,7 @@ protected:
     int32_t Remembered()
     {
         int32_t value = -99;
-        mApp->GetRegistryInt("UserProfile", value);
+        (void)mApp->GetRegistryInt("UserProfile", value);  // unset: stays -99
         return value;
     }
 
