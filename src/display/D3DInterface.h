@@ -36,8 +36,8 @@ public:
     D3DInterface& operator=(const D3DInterface&) = delete;
     virtual ~D3DInterface();
 
-    bool InitFromDisplay(DDInterface& display);
-    bool InitDevice();
+    [[nodiscard]] bool InitFromDisplay(DDInterface& display);
+    [[nodiscard]] bool InitDevice();
     // False: the drawing operation draws nothing.
     bool PrepareScene();
     // Ends an open scene and clears the error text.

@@ -90,7 +90,7 @@ public:
                                            const Color& color);
 
     // Counted lock; the 3D draw surface is never locked.
-    virtual bool LockSurface();
+    [[nodiscard]] virtual bool LockSurface();
     virtual bool UnlockSurface();
     // Adopts the surface for life (the screen image, the cursor areas, screenshots).
     virtual void SetSurface(plat::DirectDrawSurface* surface);

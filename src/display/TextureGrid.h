@@ -30,7 +30,7 @@ const int32_t* BestPieceSizeTable();
 // The side lengths a texture of about width x height gets on this device.
 void ComputeTextureSize(int* width, int* height, bool exactPowerOfTwo, uint32_t flags);
 // Null when the device or DirectDraw refuses it.
-plat::DirectDrawSurface* CreateTextureSurface(plat::Direct3DDevice* device,
+[[nodiscard]] plat::DirectDrawSurface* CreateTextureSurface(plat::Direct3DDevice* device,
                                               plat::DirectDraw* directDraw, int width, int height,
                                               TextureFormat format);
 void CopyImageToTexture(MemoryImage* image, plat::DirectDrawSurface* texture, int x, int y,

@@ -50,8 +50,8 @@ int ReadMusicList(const TiXmlDocument& document, Vrim::MusicInterface* music)
         const char* file = element ? element->Attribute("file") : nullptr;
         if (!file)
             continue;  // no track, or a track without a file
-        music->LoadSong(entry.mTrack, file);
-        loaded += 1;
+        if (music->LoadSong(entry.mTrack, file))
+            loaded += 1;
     }
     return loaded;
 }

@@ -30,7 +30,7 @@ public:
     int mCurrentTrack = -1;
 };
 
-// Loads every track the list names into the music interface; the number of tracks loaded.
+// Loads every track the list names into the music interface; the number of tracks it took.
 int ReadMusicList(const TiXmlDocument& document, Vrim::MusicInterface* music);
 
 void PlayMenuMusic();

@@ -9,6 +9,7 @@
 
 #include "support/TempFolder.h"
 #include "ScreenTestSupport.h"
+#include "files/TinyXmlLoader.h"
 #include "game/MusicManager.h"
 #include "sound/MusicInterface.h"
 
@@ -22,7 +23,7 @@ public:
     bool LoadSong(int songId, const std::string& fileName) override
     {
         mLog.push_back("load " + std::to_string(songId) + " " + fileName);
-        return true;
+        return fileName != mRefused;
     }
     void FadeInSong(int songId, int offset, double step, bool noLoop) override
     {
@@ -43,6 +44,7 @@ public:
         return " " + std::to_string(step);
     }
     Log& mLog;
+    std::string mRefused;  // the file that LoadSong refuses
 };
 
 class MusicManagerTest : public screentest::ScreenTest {
@@ -96,6 +98,20 @@ TEST_F(MusicManagerTest, ListLoadsTheTracksItNames)
         EXPECT_EQ(manager->mCurrentTrack, -1);
         EXPECT_TRUE(mApp.mBoxes.empty());
     }
+}
+
+// Every named track is tried; the count holds only those the interface took.
+TEST_F(MusicManagerTest, TheCountLeavesOutTracksTheInterfaceRefused)
+{
+    WriteList(R"(<Music><main_menu_track file="menu.ogg"/><level_track1 file="broken.ogg"/>
+        <level_track2 file="b.ogg"/></Music>)");
+    TiXmlDocument document;
+    ASSERT_TRUE(LoadXmlDocument(document, "properties\\music.xml"));
+    RecordingMusic music(mLog);
+    music.mRefused = "broken.ogg";
+    mLog.clear();
+    EXPECT_EQ(ReadMusicList(document, &music), 2);
+    EXPECT_EQ(mLog, (Log{"load 0 menu.ogg", "load 1 broken.ogg", "load 2 b.ogg"}));
 }
 
 TEST_F(MusicManagerTest, UnreadableListIsReportedAndLeavesNoSongs)
