@@ -56,9 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 switch (i / 97 % 6) {
                 case 0: app.PassBufferThroughDemo(buffer); break;
                 case 1: app.PassStringThroughDemo(text); break;
-                case 2: app.GetRegistryInt("Value", number); break;
+                case 2: (void)app.GetRegistryInt("Value", number); break;
                 case 3: app.PutRegistryInt("Value", number); break;
-                case 4: app.ReadFileToBuffer("file", buffer); break;
+                case 4: (void)app.ReadFileToBuffer("file", buffer); break;
                 default: app.FileExistsReplayable("file"); break;
                 }
             }

@@ -18,9 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fclose(fp);
 
     Vrim::ResourceManager manager(nullptr);
-    manager.LoadManifest(path);
+    (void)manager.LoadManifest(path);
     manager.mAllowRedefinition = (size & 1) != 0;
-    manager.LoadManifest(path);
+    (void)manager.LoadManifest(path);
     size_t total = manager.GetFailureText().size();
     total += size_t(manager.CountGroupResources(""));
     for (const auto& [group, records] : manager.mGroups) {

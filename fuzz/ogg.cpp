@@ -8,6 +8,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Vrim::MemorySoundSource source(data, size);
     std::unique_ptr<plat::SoundBuffer> buffer;
-    Vrim::ReadOggSound(source, Vrim::MakerFor(nullptr), buffer);
+    (void)Vrim::ReadOggSound(source, Vrim::MakerFor(nullptr), buffer);
     return 0;
 }

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fclose(fp);
 
     PakInterface pak;  // not published: the process's own layer stays in place
-    pak.MountPakFile(path);
+    (void)pak.MountPakFile(path);
     uint32_t sum = 0;
     for (auto& [key, entry] : pak.mPakEntryMap) {
         PakFile* file = pak.Open(key, "rb");

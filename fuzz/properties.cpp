@@ -9,7 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     buffer.SetData(data, size);
     Vrim::PropertyTables tables;
     Vrim::PropertiesParser parser(tables);
-    parser.ParseBuffer(buffer);
+    (void)parser.ParseBuffer(buffer);
     size_t total = parser.GetErrorText().size();
     for (const auto& [name, value] : tables.mStringProperties)
         total += name.size() + tables.GetStringProperty(name).size();
