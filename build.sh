@@ -50,9 +50,12 @@ XVFB_PID=""
 start_xvfb() {
   command -v Xvfb >/dev/null || return 0
   # Xvfb picks a free display itself and writes its number, so parallel runs never share one.
+  # -noreset: by default the server resets whenever its last client leaves (between two test cases,
+  # or two programs); on a loaded machine the next test's client then meets the reset half done, and
+  # its window is never mapped, exposed or given the keyboard and its cursors are null.
   local numfile i
   numfile=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$numfile" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$numfile" >/dev/null 2>&1 &
   XVFB_PID=$!
   for i in $(seq 1 100); do
     if [ -s "$numfile" ]; then
