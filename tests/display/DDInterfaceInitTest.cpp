@@ -167,7 +167,7 @@ TEST_F(DisplayInit, WideDesktopInFullScreen3DScalesToItsHeightBetweenBlackBars)
     DDrawAdapter::Config().desktopWidth = 1280;
     DDrawAdapter::Config().desktopHeight = 800;
     mDisplay->mIs3D = true;
-    mDisplay->Init(nullptr, false);
+    ASSERT_EQ(mDisplay->Init(nullptr, false), Vrim::RESULT_OK);
     uint32_t w, h;
     DDPixelFormat f;
     DDrawAdapter::CurrentMode(w, h, f);

@@ -593,7 +593,8 @@ TEST_F(GameAppTest, SoundOffGivesASilentMusicInterface)
 {
     TestGameApp& app = InitApp();
     ASSERT_NE(app.mMusicInterface, nullptr);
-    EXPECT_EQ(typeid(*app.mMusicInterface), typeid(Vrim::MusicInterface));
+    const Vrim::MusicInterface& music = *app.mMusicInterface;
+    EXPECT_EQ(typeid(music), typeid(Vrim::MusicInterface));
 }
 
 TEST_F(GameAppTest, DestructionWritesTheProfileAndFreesTheSingletons)
