@@ -13,12 +13,12 @@ namespace Vrim {
 
 namespace {
 
-void PrepareOverlay(VrimAppBase* app, DDImage*& image, SysFont*& font)
+void PrepareOverlay(VrimAppBase* app, std::unique_ptr<DDImage>& image, std::unique_ptr<SysFont>& font)
 {
     if (!font)
-        font = new SysFont(app, "Tahoma", 8, 0);
+        font = std::make_unique<SysFont>(app, "Tahoma", 8, 0);
     if (!image) {
-        image = new DDImage(app->mDDInterface.get());
+        image = std::make_unique<DDImage>(app->mDDInterface.get());
         image->Create(50, font->GetHeight() + 4);
         image->SetChangesOften(true);
     }
@@ -56,13 +56,13 @@ void VrimAppBase::DrawFrameRateOverlay()
     mFPSRestart = false;
     mFPSFrames = 0;
     PrepareOverlay(this, mFPSImage, mFPSFont);
-    DrawOverlayText(mFPSImage, mFPSFont, FormatText("FPS: %d", mFPSValue));
+    DrawOverlayText(mFPSImage.get(), mFPSFont.get(), FormatText("FPS: %d", mFPSValue));
 }
 
 void VrimAppBase::DrawMousePositionOverlay(int x, int y)
 {
     PrepareOverlay(this, mFPSImage, mMousePosFont);
-    DrawOverlayText(mFPSImage, mMousePosFont, FormatText("%d,%d", x, y));
+    DrawOverlayText(mFPSImage.get(), mMousePosFont.get(), FormatText("%d,%d", x, y));
 }
 
 void VrimAppBase::DrawDemoTime()
@@ -75,7 +75,7 @@ void VrimAppBase::DrawDemoTime()
     mDemoTimeDrawn = true;
     const int64_t seconds = std::max<int64_t>(int64_t(mDemoLength - mUpdateCount) * mUpdatePeriod / 1000, 0);
     PrepareOverlay(this, mDemoTimeImage, mDemoTimeFont);
-    DrawOverlayText(mDemoTimeImage, mDemoTimeFont,
+    DrawOverlayText(mDemoTimeImage.get(), mDemoTimeFont.get(),
                     FormatText("%02d:%02d:%02d", int(seconds / 3600), int(seconds / 60 % 60), int(seconds % 60)));
 }
 
@@ -96,24 +96,20 @@ void VrimAppBase::DrawDebugOverlays(Image* screen)
     if (!mShowFPS || !screen || !mFPSImage)
         return;
     Graphics g(screen);
-    g.DrawImage(mFPSImage, mWidth - mFPSImage->mWidth - 10, mHeight - mFPSImage->mHeight - 10);
+    g.DrawImage(mFPSImage.get(), mWidth - mFPSImage->mWidth - 10, mHeight - mFPSImage->mHeight - 10);
     if (mPlayingDemo && mDemoTimeImage)
-        g.DrawImage(mDemoTimeImage, mWidth - mDemoTimeImage->mWidth - 10,
+        g.DrawImage(mDemoTimeImage.get(), mWidth - mDemoTimeImage->mWidth - 10,
                     mHeight - mFPSImage->mHeight - mDemoTimeImage->mHeight - 15);
 }
 
 void VrimAppBase::FreeDebugOverlays()
 {
-    delete mFPSImage;
-    mFPSImage = nullptr;
-    delete mDemoTimeImage;
-    mDemoTimeImage = nullptr;
-    delete mFPSFont;
-    mFPSFont = nullptr;
-    delete mMousePosFont;
-    mMousePosFont = nullptr;
-    delete mDemoTimeFont;
-    mDemoTimeFont = nullptr;
+    // The application's destructor frees them before the display.
+    mFPSImage.reset();
+    mDemoTimeImage.reset();
+    mFPSFont.reset();
+    mMousePosFont.reset();
+    mDemoTimeFont.reset();
 }
 
 } // namespace Vrim

@@ -12,6 +12,7 @@
 #include "resources/ResourceManager.h"
 #include "files/Utilities.h"
 #include "graphics/ImageLib.h"
+#include "graphics/SysFont.h"
 #include "platform/Backend.h"
 #include "platform/Clock.h"
 #include "platform/Debug.h"

@@ -667,11 +667,12 @@ public:
     int32_t mFPSFrames = 0;
     int32_t mFPSValue = 0;
     uint32_t mFPSTimerStart = 0; // tick clock
-    DDImage* mFPSImage = nullptr;
-    SysFont* mFPSFont = nullptr;
-    SysFont* mMousePosFont = nullptr;
-    DDImage* mDemoTimeImage = nullptr;
-    SysFont* mDemoTimeFont = nullptr;
+    // The overlays' images and fonts, made on first use; FreeDebugOverlays frees them.
+    std::unique_ptr<DDImage> mFPSImage;
+    std::unique_ptr<SysFont> mFPSFont;
+    std::unique_ptr<SysFont> mMousePosFont;
+    std::unique_ptr<DDImage> mDemoTimeImage;
+    std::unique_ptr<SysFont> mDemoTimeFont;
     uint32_t mLastDemoTimeDraw = 0;
     bool mDemoTimeDrawn = false;
     bool mErrorFileStarted = false;
