@@ -79,7 +79,11 @@ struct Scene {
         app->mHeight = 600;
         app->mColorDepth = 32;
         app->mDDInterface = std::make_unique<DDInterface>(app.get());
-        app->mDDInterface->Init(nullptr, true);
+        if (app->mDDInterface->Init(nullptr, true) != RESULT_OK) {
+            std::fprintf(stderr, "surface bench: the display did not start: %s\n",
+                         app->mDDInterface->mErrorString.c_str());
+            std::exit(1);
+        }
         for (int size : {800, 1920}) {
             Target& t = targets[size];
             t.w = size == 800 ? 800 : 1920;
