@@ -45,11 +45,30 @@ bool ByteChannels(uint32_t red, uint32_t green, uint32_t blue)
     return IsByte(red) && IsByte(green) && IsByte(blue) && (red | green | blue) == 0xFFFFFF;
 }
 
+#ifdef __SSE2__
+KELVARRA_AVX2_BEGIN
+// Eight words a store; returns how many it took, a multiple of eight.
+int FillAvx2(uint32_t* d, int n, uint32_t v)
+{
+    const __m256i V = _mm256_set1_epi32(int(v));
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), V);
+    return i;
+}
+KELVARRA_AVX2_END
+#endif
+
 bool Fill(uint32_t* d, int n, uint32_t v)
 {
 #ifdef __SSE2__
     if (!PixelRows::SimdEnabled())
         return false;
+    if (PixelRows::SimdLevel() >= 2) {
+        const int done = FillAvx2(d, n, v);
+        d += done;
+        n -= done;
+    }
     const __m128i V = _mm_set1_epi32(int(v));
     int i = 0;
     for (; i + 4 <= n; i += 4)
