@@ -226,6 +226,21 @@ struct ModelVoice {
     int64_t gl, gr;
     bool playing = true;
 
+    // Each frame's channels scaled to 16 bits; a mono source feeds both sides.
+    static ModelVoice Of(const std::vector<uint8_t>& bytes, uint16_t channels, uint16_t bits)
+    {
+        ModelVoice m;
+        const size_t frames = bytes.size() / (size_t(channels) * bits / 8);
+        for (size_t f = 0; f < frames; ++f)
+            for (int ch = 0; ch < 2; ++ch) {
+                const size_t at = (f * channels + (channels == 2 ? size_t(ch) : 0)) * bits / 8;
+                const int32_t v = bits == 8 ? (int32_t(bytes[at]) - 128) * 256
+                                            : int16_t(bytes[at] | bytes[at + 1] << 8);
+                (ch ? m.right : m.left).push_back(v);
+            }
+        return m;
+    }
+
     void Add(int64_t* acc, size_t frames)
     {
         const uint64_t total = left.size(), end = total << 32;
@@ -268,14 +283,7 @@ TEST_F(AudioDeviceTest, MixMatchesTheFrameByFrameRules)
             const uint32_t rate = rates[rng() % 5];
             std::vector<uint8_t> bytes(size_t(frames) * channels * bits / 8);
             for (uint8_t& b : bytes) b = uint8_t(rng());
-            ModelVoice m;
-            for (uint32_t f = 0; f < frames; ++f)
-                for (int ch = 0; ch < 2; ++ch) {
-                    const size_t at = (size_t(f) * channels + (channels == 2 ? size_t(ch) : 0)) * bits / 8;
-                    const int32_t v = bits == 8 ? (int32_t(bytes[at]) - 128) * 256
-                                                : int16_t(bytes[at] | bytes[at + 1] << 8);
-                    (ch ? m.right : m.left).push_back(v);
-                }
+            ModelVoice m = ModelVoice::Of(bytes, channels, bits);
             const int32_t volume = -int32_t(rng() % 3000), pan = int32_t(rng() % 4001) - 2000;
             auto b = Make(Format(channels, rate, bits), bytes.data(), uint32_t(bytes.size()));
             ASSERT_EQ(b->SetVolume(volume), kAudioOk);
@@ -333,14 +341,7 @@ TEST_F(AudioDeviceTest, EveryMixerWidthMixesByTheRules)
                 // Full-scale noise, with runs at the extremes where the interpolation's products peak.
                 for (size_t i = 0; i < bytes.size(); ++i)
                     bytes[i] = i % 64 < 16 ? uint8_t(i % 2 ? 0x80 : 0x7F) : i % 64 < 24 ? 0xFF : uint8_t(rng());
-                ModelVoice m;
-                for (uint32_t f = 0; f < frames; ++f)
-                    for (int ch = 0; ch < 2; ++ch) {
-                        const size_t at = (size_t(f) * channels + (channels == 2 ? size_t(ch) : 0)) * bits / 8;
-                        const int32_t v = bits == 8 ? (int32_t(bytes[at]) - 128) * 256
-                                                    : int16_t(bytes[at] | bytes[at + 1] << 8);
-                        (ch ? m.right : m.left).push_back(v);
-                    }
+                ModelVoice m = ModelVoice::Of(bytes, channels, bits);
                 const int32_t volume = rng() % 3 ? -int32_t(rng() % 2000) : 0;
                 const int32_t pan = rng() % 3 ? int32_t(rng() % 4001) - 2000 : 0;
                 auto b = Make(Format(channels, rate, bits), bytes.data(), uint32_t(bytes.size()));
