@@ -7,10 +7,7 @@
 
 #include "graphics/PixelRows.h"
 #include "graphics/SimdTarget.h"
-
-#ifdef __SSE2__
-#include <immintrin.h>
-#endif
+#include "graphics/TurnedLanes.h"
 
 namespace Vrim {
 
@@ -303,6 +300,19 @@ struct Geometry {
     int32_t loU, hiU, loV, hiV;
 };
 
+#ifdef __SSE2__
+namespace sse2 {
+using namespace turned_sse2;
+#include "display/SurfaceRotatedBltWide.inc"
+} // namespace sse2
+KELVARRA_AVX2_BEGIN
+namespace avx2 {
+using namespace turned_avx2;
+#include "display/SurfaceRotatedBltWide.inc"
+} // namespace avx2
+KELVARRA_AVX2_END
+#endif
+
 template <typename P, typename Formula, typename Texels>
 void Draw(const SurfaceTarget& target, const Params& p, const Texels& texels, const Geometry& g,
           const RotatedBlt& blt)
@@ -377,6 +387,8 @@ void Draw(const SurfaceTarget& target, const Params& p, const Texels& texels, co
     };
 
     const int64_t Wr = g.wr, Hr = g.hr;
+    const int level = PixelRows::SimdLevel();
+    const int32_t origin32 = g.sy * g.imageWidth + g.sx, W32 = g.imageWidth;
     for (int32_t r = 0; r < rows; ++r) {
         if (!blt.wholeEdges && !(double(r) < b.mHeight))
             break;
@@ -430,26 +442,43 @@ void Draw(const SurfaceTarget& target, const Params& p, const Texels& texels, co
             last = L;
         }
 
-        if (blt.wholeEdges)
-            for (int64_t k = 0; k < std::min<int64_t>(first, L + 1); ++k)
+        // The edge pixels from k to end, kLanes at a time where a whole group fits.
+        auto edges = [&](int64_t k, int64_t end) {
+#ifdef __SSE2__
+            if (level >= 2)
+                k = avx2::SpanLanes<P, Formula, Texels, true>(row, k, end, us, vs, du, dv, texels, g, origin32, W32, p);
+            else if (level == 1)
+                k = sse2::SpanLanes<P, Formula, Texels, true>(row, k, end, us, vs, du, dv, texels, g, origin32, W32, p);
+#endif
+            for (; k <= end; ++k)
                 edge(row[k], int32_t(us + k * du), int32_t(vs + k * dv));
-        int32_t u = int32_t(us + first * du), v = int32_t(vs + first * dv);
+        };
+        if (blt.wholeEdges)
+            edges(0, std::min<int64_t>(first, L + 1) - 1);
         int64_t k = first;
 #ifdef __SSE2__
-        if constexpr (kWide)
-            if (wide && PixelRows::SimdLevel() >= 2)
-                k = Span888<SpanKind::Plain>(reinterpret_cast<uint32_t*>(row), k, last, u, v, du, dv,
-                                             &texels.pixels[origin], W, p);
-        if constexpr (kWideOther)
-            if (wideOther)
-                k = Span888<std::is_same_v<Formula, Additive> ? SpanKind::Additive : SpanKind::Tinted>(
-                    reinterpret_cast<uint32_t*>(row), k, last, u, v, du, dv, &texels.pixels[origin], W, p);
+        {
+            int32_t u = int32_t(us + k * du), v = int32_t(vs + k * dv);
+            if constexpr (kWide) {
+                if (wide && level >= 2)
+                    k = Span888<SpanKind::Plain>(reinterpret_cast<uint32_t*>(row), k, last, u, v, du, dv,
+                                                 &texels.pixels[origin], W, p);
+            } else if constexpr (kWideOther) {
+                if (wideOther)
+                    k = Span888<std::is_same_v<Formula, Additive> ? SpanKind::Additive : SpanKind::Tinted>(
+                        reinterpret_cast<uint32_t*>(row), k, last, u, v, du, dv, &texels.pixels[origin], W, p);
+            }
+        }
+        // The other spans, and those Span888 does not take, by lanes.
+        if (level >= 2)
+            k = avx2::SpanLanes<P, Formula, Texels, false>(row, k, last, us, vs, du, dv, texels, g, origin32, W32, p);
+        else if (level == 1 && !kWide)
+            k = sse2::SpanLanes<P, Formula, Texels, false>(row, k, last, us, vs, du, dv, texels, g, origin32, W32, p);
 #endif
-        for (; k <= last; ++k, u += du, v += dv)
+        for (int32_t u = int32_t(us + k * du), v = int32_t(vs + k * dv); k <= last; ++k, u += du, v += dv)
             inner(row[k], u, v);
         if (blt.wholeEdges)
-            for (int64_t e = std::max<int64_t>(last + 1, first); e <= L; ++e)
-                edge(row[e], int32_t(us + e * du), int32_t(vs + e * dv));
+            edges(std::max<int64_t>(last + 1, first), L);
     }
 }
 

@@ -256,9 +256,10 @@ TEST(SurfaceRotatedBlt, EveryLoopMatchesTheReferenceOnRandomInput)
 
 TEST(SurfaceRotatedBlt, LongRowsMatchTheReference)
 {
-    // Rows long enough for several groups of the eight-pixel loop and a remainder, turned and
-    // not, at fractional positions, onto 32-bit targets in both channel orders, plain, tinted
-    // (alpha full, partial and none; components 0 and 255) and additive.
+    // Rows long enough for several groups of the eight- and four-pixel loops and a remainder,
+    // turned and not, at fractional positions, onto every target format in both channel orders,
+    // from direct and palette sources, plain, tinted (alpha full, partial and none; components 0
+    // and 255) and additive.
     const struct {
         Color color;
         DrawMode mode;
@@ -274,15 +275,23 @@ TEST(SurfaceRotatedBlt, LongRowsMatchTheReference)
     for (int level : {2, 1, 0}) {
         Vrim::PixelRows::SetSimdLevel(level);
         std::mt19937 rng(12);
+        for (const Format& f : kFormats)
+        for (bool palette : {false, true})
         for (const auto& blend : blends)
             for (bool rgbOrder : {true, false})
                 for (int round = 0; round < 24; ++round) {
-                    SCOPED_TRACE(testing::Message() << "level " << level << " rgbOrder " << rgbOrder << " round " << round
-                                                    << " colour " << blend.color.mRed << "," << blend.color.mAlpha
-                                                    << " mode " << int(blend.mode));
-                    Surface s(k888, 90, 70);
+                    SCOPED_TRACE(testing::Message() << "level " << level << " " << f.name << " palette " << palette
+                                                    << " rgbOrder " << rgbOrder << " round " << round << " colour "
+                                                    << blend.color.mRed << "," << blend.color.mAlpha << " mode "
+                                                    << int(blend.mode));
+                    Surface s(f, 90, 70);
                     s.Randomise(rng);
-                    const Texels src = RandomTexels(61, 45, false, rng);
+                    // Bits outside the channels (the unused top byte) stay where nothing is drawn.
+                    if (f.bitCount == 32 && round % 4 < 2)
+                        for (int y = 0; y < s.height; ++y)
+                            for (int x = 0; x < s.width; ++x)
+                                s.Set(x, y, s.Get(x, y) | (rng() & 0xFF000000));
+                    const Texels src = RandomTexels(61, 45, palette, rng);
                     RotatedBlt b;
                     b.srcRect = Rect(int(rng() % 5), int(rng() % 5), 37 + int(rng() % 20), 30 + int(rng() % 10));
                     b.x = float(rng() % 3000) / 100.0f;
