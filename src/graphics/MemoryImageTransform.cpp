@@ -1,12 +1,14 @@
 // Stretched, rotated and transformed drawing of MemoryImage.
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 #include <vector>
 
 #include "graphics/MemoryImage.h"
 #include "graphics/PixelOps.h"
 #include "graphics/ImageRasterizer.h"
 #include "graphics/PixelRows.h"
+#include "graphics/TurnedLanes.h"
 
 namespace Vrim {
 
@@ -18,6 +20,26 @@ Rect ImageBounds(const Image& image)
 {
     return Rect(0, 0, image.mWidth, image.mHeight);
 }
+
+// What a turned blit blends with: the tint (components 0 to 255) and the texels that exist.
+struct TurnedBlend {
+    bool white, normal;
+    uint32_t ca, cr, cg, cb, ccR, ccG, ccB;
+    TurnedBox box;
+};
+
+#ifdef __SSE2__
+namespace sse2 {
+using namespace turned_sse2;
+#include "graphics/MemoryImageTransformWide.inc"
+} // namespace sse2
+KELVARRA_AVX2_BEGIN
+namespace avx2 {
+using namespace turned_avx2;
+#include "graphics/MemoryImageTransformWide.inc"
+} // namespace avx2
+KELVARRA_AVX2_END
+#endif
 
 } // namespace
 
@@ -418,7 +440,19 @@ void MemoryImage::BltRotated(Image* source, float x, float y, const Rect& srcRec
         }
     };
 
+#ifdef __SSE2__
+    // The lanes take tints of components 0 to 255, whose sums stay within their exact range.
+    auto component = [](int32_t c) { return c >= 0 && c <= 255; };
+    const int level = component(color.mRed) && component(color.mGreen) && component(color.mBlue) &&
+                              component(color.mAlpha)
+                          ? PixelRows::SimdLevel()
+                          : 0;
+    const TurnedBlend blend{white, normal, ca, cr, cg, cb, ccR, ccG, ccB,
+                            TurnedBox{int32_t(loU), int32_t(lastU), int32_t(loV), int32_t(lastV),
+                                      srcRect.mY * src->mWidth + srcRect.mX, src->mWidth}};
+#endif
     WithTexels(src, [&](const auto& texels) {
+        using Texels = std::decay_t<decltype(texels)>;
         auto at = [&](int64_t tu, int64_t tv) {
             return (size_t(srcRect.mY) + size_t(tv)) * srcW + size_t(srcRect.mX) + size_t(tu);
         };
@@ -483,19 +517,34 @@ void MemoryImage::BltRotated(Image* source, float x, float y, const Rect& srcRec
                 last = L;
             }
             uint32_t* d = bits + size_t(Y) * size_t(mWidth) + size_t(X0);
-            if (wholeEdges)
-                for (int64_t i = 0; i < std::min<int64_t>(first, L + 1); ++i)
+            // The edge pixels from i to end, by lanes where a whole group fits.
+            auto edges = [&](int64_t i, int64_t end) {
+#ifdef __SSE2__
+                if (level >= 2)
+                    i = avx2::TurnedSpan<Texels, true>(d, i, end, us, vs, du, dv, texels, blend);
+                else if (level == 1)
+                    i = sse2::TurnedSpan<Texels, true>(d, i, end, us, vs, du, dv, texels, blend);
+#endif
+                for (; i <= end; ++i)
                     edge(d[i], us + i * du, vs + i * dv);
-            int64_t u = us + first * du, v = vs + first * dv;
-            for (int64_t i = first; i <= last; ++i, u += du, v += dv) {
+            };
+            if (wholeEdges)
+                edges(0, std::min<int64_t>(first, L + 1) - 1);
+            int64_t i = first;
+#ifdef __SSE2__
+            if (level >= 2)
+                i = avx2::TurnedSpan<Texels, false>(d, i, last, us, vs, du, dv, texels, blend);
+            else if (level == 1)
+                i = sse2::TurnedSpan<Texels, false>(d, i, last, us, vs, du, dv, texels, blend);
+#endif
+            for (int64_t u = us + i * du, v = vs + i * dv; i <= last; ++i, u += du, v += dv) {
                 const size_t p = at(u >> 16, v >> 16);
                 const uint32_t t[4] = {texels[p], texels[p + 1], texels[p + srcW],
                                        texels[p + srcW + 1]};
                 plot(d[i], t, u, v);
             }
             if (wholeEdges)
-                for (int64_t i = std::max<int64_t>(last + 1, first); i <= L; ++i)
-                    edge(d[i], us + i * du, vs + i * dv);
+                edges(std::max<int64_t>(last + 1, first), L);
         }
     });
     MarkPixelsChanged();

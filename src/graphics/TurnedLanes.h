@@ -7,6 +7,14 @@
 
 #include "graphics/SimdTarget.h"
 
+namespace Vrim {
+// The texels of a source rectangle that exist, columns loU to hiU and rows loV to hiV counted
+// from texel origin of an image W wide.
+struct TurnedBox {
+    int32_t loU, hiU, loV, hiV, origin, W;
+};
+} // namespace Vrim
+
 #ifdef __SSE2__
 #include <immintrin.h>
 
@@ -28,6 +36,9 @@ inline Vec Mul(Vec a, Vec b)
     return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
                               _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
 }
+// Products of 16-bit halves: the low 16 bits, and the high 16 bits of unsigned ones.
+inline Vec Mul16(Vec a, Vec b) { return _mm_mullo_epi16(a, b); }
+inline Vec MulHi16(Vec a, Vec b) { return _mm_mulhi_epu16(a, b); }
 inline Vec Srl(Vec a, int n) { return _mm_srl_epi32(a, _mm_cvtsi32_si128(n)); }
 inline Vec Sll(Vec a, int n) { return _mm_sll_epi32(a, _mm_cvtsi32_si128(n)); }
 inline Vec Sra(Vec a, int n) { return _mm_sra_epi32(a, _mm_cvtsi32_si128(n)); }
@@ -96,6 +107,8 @@ inline Vec GatherIndexed(const uint32_t* table, const uint8_t* indices, Vec at, 
     return FromLanes(out);
 }
 
+#include "graphics/TurnedFetch.inc"
+
 } // namespace Vrim::turned_sse2
 
 KELVARRA_AVX2_BEGIN
@@ -110,6 +123,8 @@ inline Vec Steps() { return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); }
 inline Vec Add(Vec a, Vec b) { return _mm256_add_epi32(a, b); }
 inline Vec Sub(Vec a, Vec b) { return _mm256_sub_epi32(a, b); }
 inline Vec Mul(Vec a, Vec b) { return _mm256_mullo_epi32(a, b); }
+inline Vec Mul16(Vec a, Vec b) { return _mm256_mullo_epi16(a, b); }
+inline Vec MulHi16(Vec a, Vec b) { return _mm256_mulhi_epu16(a, b); }
 inline Vec Srl(Vec a, int n) { return _mm256_srl_epi32(a, _mm_cvtsi32_si128(n)); }
 inline Vec Sll(Vec a, int n) { return _mm256_sll_epi32(a, _mm_cvtsi32_si128(n)); }
 inline Vec Sra(Vec a, int n) { return _mm256_sra_epi32(a, _mm_cvtsi32_si128(n)); }
@@ -152,6 +167,8 @@ inline Vec GatherIndexed(const uint32_t* table, const uint8_t* indices, Vec at, 
         out[k] = m[k] ? table[indices[i[k]]] : 0;
     return Load(out);
 }
+
+#include "graphics/TurnedFetch.inc"
 
 } // namespace Vrim::turned_avx2
 KELVARRA_AVX2_END

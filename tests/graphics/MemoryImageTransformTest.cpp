@@ -200,6 +200,10 @@ TEST(MemoryImageTransformTest, NearestStretchOfAreasReachingOutsideMatchesRefere
 
 TEST(MemoryImageTransformTest, RotatedBltMatchesReference)
 {
+    // The eight- and four-pixel spans and the plain ones against the same reference.
+    for (int level : {2, 1, 0}) {
+    SCOPED_TRACE(level == 2 ? "eight-pixel spans" : level == 1 ? "four-pixel spans" : "plain spans");
+    PixelRows::SetSimdLevel(level);
     std::mt19937 rng(33);
     std::uniform_real_distribution<double> angle(-7, 7);
     std::uniform_real_distribution<float> pos(-15, 40), centre(-5, 20);
@@ -240,6 +244,62 @@ TEST(MemoryImageTransformTest, RotatedBltMatchesReference)
     EXPECT_GT(drawn, 100);
     // The span formulas keep every sample inside the source rectangle.
     EXPECT_EQ(ref::gRotatedOutside, 0);
+    }
+    PixelRows::SetSimdEnabled(true);
+}
+
+TEST(MemoryImageTransformTest, TurnedRowsAtEveryLaneWidthMatchTheReference)
+{
+    // Source widths around the four- and eight-pixel groups, unturned (every pixel the source
+    // touches, edges included), a quarter and half turn and arbitrary angles, clipped or not,
+    // each blend, direct and palette sources, onto opaque and translucent pixels.
+    const int widths[] = {2, 3, 4, 5, 7, 8, 9, 12, 15, 16, 17, 24, 31, 33};
+    const double angles[] = {0.0, M_PI / 2, -M_PI / 2, M_PI, 0.3, -2.2, 1.0};
+    const struct {
+        Color color;
+        int mode;
+    } blends[] = {
+        {Color::White, 0},          {Color(200, 90, 30, 255), 0}, {Color(255, 255, 255, 140), 0},
+        {Color(10, 250, 128, 0), 0}, {Color::White, 1},           {Color(200, 90, 30, 170), 1},
+    };
+    for (int level : {2, 1, 0}) {
+        PixelRows::SetSimdLevel(level);
+        std::mt19937 rng(36);
+        std::uniform_real_distribution<float> frac(0, 1);
+        for (int w : widths)
+            for (double a : angles)
+                for (const auto& blend : blends)
+                    for (bool palette : {false, true})
+                        for (bool opaque : {true, false}) {
+                            SCOPED_TRACE(::testing::Message() << "level " << level << " width " << w << " angle " << a
+                                                              << " colour " << blend.color.mRed << ","
+                                                              << blend.color.mAlpha << " mode " << blend.mode
+                                                              << " palette " << palette << " opaque " << opaque);
+                            const int sw = w + 2, sh = 9, dw = 48, dh = 40;
+                            ref::Img srcPx = ref::RandomImage(rng, sw, sh);
+                            if (palette) // few enough colours for a palette
+                                for (uint32_t& p : srcPx.px)
+                                    p = ((p >> 30) * 85) << 24 | ((p >> 4) & 0x030303) * 0x3F;
+                            ref::Img dstPx = ref::RandomImage(rng, dw, dh);
+                            if (opaque)
+                                for (uint32_t& p : dstPx.px)
+                                    p |= 0xFF000000;
+                            MemoryImage src(nullptr), dst(nullptr);
+                            ref::Load(src, srcPx);
+                            if (palette) {
+                                ASSERT_TRUE(src.ConvertToPalette());
+                            }
+                            ref::Load(dst, dstPx);
+                            const Rect sr(1, 1, w, sh - 2);
+                            const Rect clip = rng() % 3 == 0 ? Rect(5, 3, 30, 25) : Rect(0, 0, dw, dh);
+                            const float x = 8 + (rng() % 2 ? frac(rng) : 0.0f), y = 6 + frac(rng);
+                            const float cx = float(w) / 2, cy = 3.5f;
+                            dst.BltRotated(&src, x, y, sr, clip, blend.color, DrawMode(blend.mode), a, cx, cy);
+                            ref::BltRotated(dstPx, srcPx, x, y, sr, clip, blend.color, blend.mode, a, cx, cy);
+                            ASSERT_EQ(ref::Read(dst).px, dstPx.px);
+                        }
+    }
+    PixelRows::SetSimdEnabled(true);
 }
 
 TEST(MemoryImageTransformTest, BltFloatDrawsEverySourceColumnAndRow)
