@@ -221,9 +221,14 @@ int RunMode(bool threeD)
             std::printf("frame %s: the game did not start\n", mode.c_str());
             status = 1;
         } else {
-            // A player exists, so that the menu asks for no first profile.
-            if (UserProfile::GetInstance()->CreateProfile("BENCH"))
+            // A player exists, so that the menu asks for no first profile, and has read the
+            // hints: the level's help window, opened at its 150th update, would otherwise cover the
+            // field for every measured frame and take the chains' clicks.
+            if (UserProfile::GetInstance()->CreateProfile("BENCH")) {
+                SetShownHintsLow(~0u);
+                SetShownHintsHigh(~0u);
                 UserProfile::GetInstance()->SaveSlot(0);
+            }
             app->Start();
             if (app->mMenuSeconds >= 0)
                 bench::PrintCase("startup-to-menu/" + mode, app->mMenuSeconds, "goal", kMenuGoal);
