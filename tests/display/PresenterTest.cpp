@@ -136,6 +136,41 @@ TEST(Presenter, AnotherThreadOnlyChangesTheCopyAndWakesThePresentingThreadOnce)
     EXPECT_EQ(p.FramesShown(), 2u);
 }
 
+// The last shown frame is kept through changes that are not shown: another thread's, and a frame
+// made anew at a size the view lies outside of.
+TEST(Presenter, LastShownFrameOutlastsChangesThatAreNotShown)
+{
+    Frame f(4, 3, 32, 0xFF0000, 0xFF00, 0xFF);
+    f.Set(3, 2, 0x123456);
+    HeadlessPresenter p;
+    p.SetView({2, 1, 2, 2});
+    p.FrameChanged(f.View(), f.Whole());
+    std::thread other([&] {
+        f.Set(3, 2, 0x654321);
+        p.FrameChanged(f.View(), {3, 2, 1, 1});
+    });
+    other.join();
+    int32_t w, h;
+    std::vector<uint32_t> shown = p.LastShown(w, h);
+    ASSERT_EQ(shown.size(), 4u);
+    EXPECT_EQ(shown[3], 0xFF123456u);
+
+    Frame small(2, 1, 32, 0xFF0000, 0xFF00, 0xFF);
+    small.Set(0, 0, 0xABCDEF);
+    p.FrameChanged(small.View(), small.Whole()); // the view is outside: nothing shown
+    EXPECT_EQ(p.FramesShown(), 1u);
+    shown = p.LastShown(w, h);
+    ASSERT_EQ(w, 2);
+    ASSERT_EQ(h, 2);
+    EXPECT_EQ(shown[3], 0xFF123456u);
+
+    p.SetView({0, 0, 2, 1});
+    p.FrameChanged(small.View(), small.Whole());
+    shown = p.LastShown(w, h);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0], 0xFFABCDEFu);
+}
+
 TEST(Presenter, HeadlessPresenterBelongsToItsWindow)
 {
     SetBackend(CreateBackend(BackendKind::Headless));

@@ -26,10 +26,17 @@ protected:
     void Show(const uint32_t* pixels, int32_t width, int32_t height, int32_t stride,
               bool vsync) override;
     void Wake() override { ++mWakes; }
+    void BeforeChange(bool shownNext) override;
 
 private:
+    std::vector<uint32_t> CopyShown() const;
+
     const Window* mWindow;
-    mutable std::mutex mShownLock;
+    // Under the frame's lock: the last shown frame, where it lies in the presenter's frame while
+    // that still holds it, or else the copy taken before the frame changed.
+    bool mShownInFrame = false;
+    size_t mShownAt = 0;
+    int32_t mShownStride = 0;
     std::vector<uint32_t> mShownPixels;
     int32_t mShownWidth = 0, mShownHeight = 0;
     std::atomic<bool> mLastVSync{false};

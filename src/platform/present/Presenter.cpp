@@ -113,8 +113,11 @@ void Presenter::FrameChanged(const FrameView& frame, const FrameRect& area)
 {
     if (!frame.pixels || frame.width <= 0 || frame.height <= 0)
         return;
+    const bool owner = std::this_thread::get_id() == mOwner;
     {
         std::lock_guard lock(mFrameLock);
+        const FrameRect view = ViewFor(frame.width, frame.height);
+        BeforeChange(owner && view.width > 0 && view.height > 0);
         if (frame.width != mWidth || frame.height != mHeight) {
             mWidth = frame.width;
             mHeight = frame.height;
@@ -129,12 +132,12 @@ void Presenter::FrameChanged(const FrameView& frame, const FrameRect& area)
         a.height = bottom - a.y;
         if (a.width > 0 && a.height > 0)
             ConvertFrame(frame, a, mFrame.data(), mWidth);
+        // Shown in the same hold of the lock: no reader sees the change before it is shown.
+        if (owner)
+            ShowLocked();
     }
-    if (std::this_thread::get_id() == mOwner) {
-        ShowNow();
-    } else if (!mPending.exchange(true)) {
+    if (!owner && !mPending.exchange(true))
         Wake();
-    }
 }
 
 void Presenter::SetView(const FrameRect& view)
@@ -144,13 +147,13 @@ void Presenter::SetView(const FrameRect& view)
     mHasView = true;
 }
 
-FrameRect Presenter::ViewLocked() const
+FrameRect Presenter::ViewFor(int32_t width, int32_t height) const
 {
-    FrameRect v = mHasView ? mView : FrameRect{0, 0, mWidth, mHeight};
-    const int32_t right = std::min(v.x + v.width, mWidth);
-    const int32_t bottom = std::min(v.y + v.height, mHeight);
-    v.x = std::clamp(v.x, 0, mWidth);
-    v.y = std::clamp(v.y, 0, mHeight);
+    FrameRect v = mHasView ? mView : FrameRect{0, 0, width, height};
+    const int32_t right = std::min(v.x + v.width, width);
+    const int32_t bottom = std::min(v.y + v.height, height);
+    v.x = std::clamp(v.x, 0, width);
+    v.y = std::clamp(v.y, 0, height);
     v.width = std::max(right - v.x, 0);
     v.height = std::max(bottom - v.y, 0);
     return v;
@@ -158,13 +161,14 @@ FrameRect Presenter::ViewLocked() const
 
 void Presenter::ShowPending()
 {
-    if (std::this_thread::get_id() == mOwner && mPending.load())
-        ShowNow();
+    if (std::this_thread::get_id() == mOwner && mPending.load()) {
+        std::lock_guard lock(mFrameLock);
+        ShowLocked();
+    }
 }
 
-void Presenter::ShowNow()
+void Presenter::ShowLocked()
 {
-    std::lock_guard lock(mFrameLock);
     mPending.store(false);
     const FrameRect v = ViewLocked();
     if (v.width <= 0 || v.height <= 0)

@@ -59,15 +59,23 @@ public:
     virtual void WindowClosing(const Window& /*window*/) {}
 
 protected:
-    // Presenting thread, with the frame's lock held: width x height words, stride in words.
+    // Presenting thread, with the frame's lock held: width x height words, stride in words, inside
+    // the frame's words (FrameWords).
     virtual void Show(const uint32_t* pixels, int32_t width, int32_t height, int32_t stride,
                       bool vsync) = 0;
     // Any thread: makes the presenting thread call ShowPending soon.
     virtual void Wake() {}
+    // With the frame's lock held, before a change is written into the frame (or the frame is made
+    // anew at another size). shownNext: the changed frame is shown before the lock is let go.
+    virtual void BeforeChange(bool /*shownNext*/) {}
+    // The frame's lock, and (with it held) the frame's words, rows of FrameWidth words.
+    std::mutex& FrameLock() const { return mFrameLock; }
+    const uint32_t* FrameWords() const { return mFrame.data(); }
 
 private:
-    void ShowNow();
-    FrameRect ViewLocked() const;
+    void ShowLocked();
+    FrameRect ViewLocked() const { return ViewFor(mWidth, mHeight); }
+    FrameRect ViewFor(int32_t width, int32_t height) const;
 
     mutable std::mutex mFrameLock;
     std::vector<uint32_t> mFrame; // 0xFFRRGGBB
