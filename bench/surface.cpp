@@ -1,6 +1,8 @@
 // The display image's 32-bit surface fill and blit loops beside SDL2's software blitter and
-// renderer on the same surface memory, for 64 x 64 and 800 x 600 areas of an 800 x 600 surface
-// and the whole of a 1920 x 1080 one.
+// renderer, for 64 x 64 and 800 x 600 areas of an 800 x 600 surface and the whole of a 1920 x
+// 1080 one. Each side draws on a surface of its own of the same size, format and contents: on
+// shared memory, SDL2's fills, which store past the caches, would leave each of our batches to
+// fetch the whole surface back first (at 1920 x 1080 twice the time of a fill into the cache).
 #include <SDL.h>
 
 #include <algorithm>
@@ -60,10 +62,11 @@ std::vector<uint32_t> MakeSource(int w, int h, bool opaque)
 }
 
 // One display on the emulated adapter with opaque surface images as targets, 800 x 600 and
-// 1920 x 1080, each also seen as an SDL surface over the same memory.
+// 1920 x 1080, each with an SDL surface of the same layout beside it.
 struct Scene {
     struct Target {
         std::unique_ptr<DDImage> image;
+        std::vector<uint32_t> peerPixels;
         SDL_Surface* sdl = nullptr;
         SDL_Renderer* renderer = nullptr;
         int w = 0, h = 0;
@@ -93,9 +96,9 @@ struct Scene {
             t.image->SetPixels(black.data(), t.w, t.h, true);
             t.image->CreateSurfaceFromPixels();
             t.image->DropMemoryCopies();
-            plat::DirectDrawSurface* s = t.image->mSurface;
-            t.sdl = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(s->Pixels()), t.w, t.h, 32,
-                                                       s->Pitch(), SDL_PIXELFORMAT_RGB888);
+            t.peerPixels = black;
+            t.sdl = SDL_CreateRGBSurfaceWithFormatFrom(t.peerPixels.data(), t.w, t.h, 32, t.w * 4,
+                                                       SDL_PIXELFORMAT_RGB888);
             t.renderer = SDL_CreateSoftwareRenderer(t.sdl);
         }
     }
@@ -196,9 +199,18 @@ struct Sides {
         }
     }
 
-    uint32_t* Pixels() { return static_cast<uint32_t*>(target.sdl->pixels); }
+    // Both surfaces are packed rows of words.
+    uint32_t* OurPixels()
+    {
+        return reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(target.image->mSurface->Pixels()));
+    }
+    uint32_t* PeerPixels() { return target.peerPixels.data(); }
     size_t Count() const { return size_t(target.w) * target.h; }
-    void Clear() { std::fill_n(Pixels(), Count(), 0xFF000000u); }
+    void Clear()
+    {
+        std::fill_n(OurPixels(), Count(), 0xFF000000u);
+        std::fill_n(PeerPixels(), Count(), 0xFF000000u);
+    }
 };
 
 int Tolerated(Op op)
@@ -231,11 +243,9 @@ int main()
                                      "x" + std::to_string(s.area.mHeight);
             s.Clear();
             s.Ours();
-            std::vector<uint32_t> ours(s.Pixels(), s.Pixels() + s.Count());
-            s.Clear();
             s.Sdl();
             bench::PrintCheck(name, "SDL2",
-                              bench::MaxChannelDifference(ours.data(), s.Pixels(), s.Count(), false),
+                              bench::MaxChannelDifference(s.OurPixels(), s.PeerPixels(), s.Count(), false),
                               Tolerated(op), Why(op));
             bench::Case(name, [&] { s.Ours(); }, "SDL2", [&] { s.Sdl(); });
         }

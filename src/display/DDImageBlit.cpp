@@ -133,14 +133,22 @@ void DDImage::BlendRuns(MemoryImage* src, int x, int y, const Rect& r, const Col
         return out;
     };
 
-    if (f.bitCount == 32 && tint.white && !mirrored && !words.indices &&
-        SurfaceRows::BlendPremultiplied(PixelAt<uint32_t>(mLockedDesc, x, y), words.data + size_t(r.mY) * size_t(src->mWidth) + size_t(r.mX), r.mWidth)) {
-        // Whole rows; clear, opaque and partial pixels each keep their rule.
-        for (int j = 1; j < r.mHeight; ++j)
-            SurfaceRows::BlendPremultiplied(PixelAt<uint32_t>(mLockedDesc, x, y + j),
-                                            words.data + size_t(r.mY + j) * size_t(src->mWidth) + size_t(r.mX),
-                                            r.mWidth);
-        return;
+    if (f.bitCount == 32 && !mirrored && !words.indices) {
+        // Whole rows; clear, opaque and partial pixels each keep the rule of their run.
+        uint32_t* d = PixelAt<uint32_t>(mLockedDesc, x, y);
+        const ptrdiff_t pitch = mLockedDesc.pitch / 4;
+        const uint32_t* n = words.data + size_t(r.mY) * size_t(src->mWidth) + size_t(r.mX);
+        if (tint.white && SurfaceRows::BlendPremultiplied(d, pitch, n, src->mWidth, r.mWidth, r.mHeight))
+            return;
+        // Premultiplied words have no channel above their alpha, so that no channel's sum
+        // reaches 2^16 and the grey rule's packed pairs equal the per-channel rule.
+        if (!tint.white && SurfaceRows::ByteChannels(masks[0], masks[1], masks[2])) {
+            uint32_t k[4] = {0, 0, 0, 0};
+            for (int c = 0; c < 3; ++c)
+                k[masks[c] == 0xFF ? 0 : masks[c] == 0xFF00 ? 1 : 2] = tint.k[c];
+            if (SurfaceRows::BlendTinted(d, pitch, n, src->mWidth, r.mWidth, r.mHeight, 0xFFFFFF, k, tint.ca))
+                return;
+        }
     }
 
     auto blend = [&](auto pixel) {
@@ -190,12 +198,9 @@ void DDImage::AdditiveRuns(MemoryImage* src, int x, int y, const Rect& r, const 
         uint32_t k[4] = {0, 0, 0, 0};
         for (int c = 0; c < 3; ++c)
             k[ch.c[c].shift / 8] = tint.k[c];
-        bool done = true;
-        for (int j = 0; j < r.mHeight && done; ++j)
-            done = SurfaceRows::AddSaturated(PixelAt<uint32_t>(mLockedDesc, x, y + j),
-                                             words.data + size_t(r.mY + j) * size_t(src->mWidth) + size_t(r.mX),
-                                             r.mWidth, 0xFFFFFF, tint.white ? nullptr : k);
-        if (done)
+        if (SurfaceRows::AddSaturated(PixelAt<uint32_t>(mLockedDesc, x, y), mLockedDesc.pitch / 4,
+                                      words.data + size_t(r.mY) * size_t(src->mWidth) + size_t(r.mX),
+                                      src->mWidth, r.mWidth, r.mHeight, 0xFFFFFF, tint.white ? nullptr : k))
             return;
     }
 
@@ -323,6 +328,11 @@ void DDImage::SurfaceBltNormal(Image* source, int x, int y, const Rect& srcRect,
                 return;
             const SourceWords words = DisplayWords(src, mDDInterface);
             const bool skipClear = src->mHasTransparency;
+            if (sizeof(P) == 4 && !words.indices && skipClear &&
+                SurfaceRows::CopyKeyed(PixelAt<uint32_t>(mLockedDesc, x, y), mLockedDesc.pitch / 4,
+                                       words.data + size_t(srcRect.mY) * size_t(src->mWidth) + size_t(srcRect.mX),
+                                       src->mWidth, srcRect.mWidth, srcRect.mHeight))
+                return;
             for (int j = 0; j < srcRect.mHeight; ++j) {
                 const size_t row = size_t(srcRect.mY + j) * size_t(src->mWidth) + size_t(srcRect.mX);
                 P* d = PixelAt<P>(mLockedDesc, x, y + j);
@@ -332,8 +342,6 @@ void DDImage::SurfaceBltNormal(Image* source, int x, int y, const Rect& srcRect,
                         std::memcpy(d32, words.data + row, size_t(srcRect.mWidth) * sizeof(uint32_t));
                         continue;
                     }
-                    if (SurfaceRows::CopyKeyed(d32, words.data + row, srcRect.mWidth))
-                        continue;
                 }
                 if (!skipClear && !words.indices) {
                     const uint32_t* n = words.data + row;

@@ -143,12 +143,13 @@ void DDImage::SurfaceFillRectNormal(const Rect& rect, const Color& color)
                 value |= (((is16 ? c + 1 : c) * masks[i]) >> 8) & masks[i];
             }
             int x0, y0, x1, y1;
-            if (ClipToSurface(mLockedDesc, rect, x0, y0, x1, y1))
-                for (int y = y0; y < y1; ++y) {
-                    P* row = PixelAt<P>(mLockedDesc, x0, y);
-                    if (is16 || !SurfaceRows::Fill(reinterpret_cast<uint32_t*>(row), x1 - x0, value))
-                        std::fill_n(row, x1 - x0, P(value));
-                }
+            if (!ClipToSurface(mLockedDesc, rect, x0, y0, x1, y1))
+                return;
+            if (!is16 && SurfaceRows::Fill(PixelAt<uint32_t>(mLockedDesc, x0, y0), mLockedDesc.pitch / 4,
+                                           x1 - x0, y1 - y0, value))
+                return;
+            for (int y = y0; y < y1; ++y)
+                std::fill_n(PixelAt<P>(mLockedDesc, x0, y), x1 - x0, P(value));
             return;
         }
         uint32_t s = 0;
@@ -160,11 +161,9 @@ void DDImage::SurfaceFillRectNormal(const Rect& rect, const Color& color)
         int x0, y0, x1, y1;
         if (!is16 && SurfaceRows::ByteChannels(masks[0], masks[1], masks[2]) &&
             ClipToSurface(mLockedDesc, rect, x0, y0, x1, y1) &&
-            SurfaceRows::Fade(PixelAt<uint32_t>(mLockedDesc, x0, y0), x1 - x0, 0xFFFFFF, keep, s)) {
-            for (int y = y0 + 1; y < y1; ++y)
-                SurfaceRows::Fade(PixelAt<uint32_t>(mLockedDesc, x0, y), x1 - x0, 0xFFFFFF, keep, s);
+            SurfaceRows::Fade(PixelAt<uint32_t>(mLockedDesc, x0, y0), mLockedDesc.pitch / 4, x1 - x0, y1 - y0,
+                              0xFFFFFF, keep, s))
             return;
-        }
         ForEachInRect<P>(mLockedDesc, rect, [&](uint32_t d) {
             uint32_t out = 0;
             for (uint32_t m : masks)

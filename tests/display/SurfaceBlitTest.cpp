@@ -184,6 +184,39 @@ TEST_P(SurfaceBlits, AdditiveBlitsSaturateAndSkipBlackRuns)
     EXPECT_EQ(View().Get(2, 2), ref.M[0] | ref.M[1] | ref.M[2]);
 }
 
+// Every width around the vector widths and their tails, from each start column, in each blend:
+// the keyed copy, white, a colour tint, a grey one, a tint of full alpha, additive plain and tinted.
+TEST_P(SurfaceBlits, EveryWidthInEachBlend)
+{
+    const Ref ref(*mDisplay);
+    enum Kind { Keyed, White, Tinted, Grey, FullTint, Add, AddTinted };
+    const Color tints[] = {Color::White, Color::White, Color(200, 150, 100, 180), Color(90, 90, 90, 200),
+                           Color(30, 250, 140, 255), Color::White, Color(200, 150, 100, 180)};
+    for (int kind = Keyed; kind <= AddTinted; ++kind) {
+        const Color c = tints[kind];
+        for (int w = 1; w <= 19; ++w)
+            for (int sx = 0; sx < 3; ++sx) {
+                auto src = Source(24, 3, kind == Keyed ? Alphas::OpaqueAndClear : Alphas::Any);
+                const Rect r(sx, 0, w, 3);
+                const int x = (w + sx) % 4, y = sx + 1;
+                const std::vector<uint32_t> before = View().All();
+                const auto want = Expect(before, *src, r, x, y, false, [&](uint32_t p, uint32_t d) {
+                    const uint32_t n = ref.Premultiplied(p);
+                    if (kind >= Add)
+                        return (n & 0xFFFFFF) == 0 ? d : ref.AddBlit(n, d, c);
+                    if (kind == Keyed)
+                        return (p >> 24) == 0 && src->mHasTransparency ? d : ref.Word(n);
+                    return (p >> 24) == 0 ? d : ref.Blend(n, d, c, (p >> 24) == 255);
+                });
+                if (kind >= Add)
+                    mDest->SurfaceBltAdditive(src.get(), x, y, r, c);
+                else
+                    mDest->SurfaceBltNormal(src.get(), x, y, r, c);
+                ASSERT_EQ(View().All(), want) << "blend " << kind << " width " << w << " from " << sx;
+            }
+    }
+}
+
 TEST_P(SurfaceBlits, DirectDrawRouteCopiesSurfacesKeyedEvenWithoutReadBack)
 {
     // A display image with a colour-keyed surface: its clear pixels stay out of the copy.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <random>
 #include <set>
 #include <utility>
@@ -68,6 +69,47 @@ TEST_P(SurfaceLoops, FillsMatchTheReferenceInsideAndLeaveTheRest)
                 ASSERT_EQ(View().Get(x, y), want) << round << " at " << x << "," << y;
             }
         }
+    }
+}
+
+// Every width around the vector widths and their tails, at each start column, then whole rows
+// of a surface large enough to be filled as one block (with one row more and one fewer).
+TEST_P(SurfaceLoops, FillsOfEveryWidthAndWholeRowBlocks)
+{
+    const Ref ref(*mDisplay);
+    const Color colours[] = {Color(10, 200, 30), Color(10, 200, 30, 128), Color(255, 1, 128, 1)};
+    for (const Color& c : colours)
+        for (int w = 1; w <= 19; ++w)
+            for (int x = 0; x < 4; ++x) {
+                const Rect rect(x, w % 5, w, 3);
+                const std::vector<uint32_t> before = View().All();
+                mImage->SurfaceFillRectNormal(rect, c);
+                for (int y = 0; y < kH; ++y)
+                    for (int px = 0; px < kW; ++px) {
+                        const uint32_t d = before[size_t(y * kW + px)];
+                        const bool in = px >= x && px < x + w && y >= rect.mY && y < rect.mY + 3;
+                        ASSERT_EQ(View().Get(px, y), in ? ref.FillNormal(d, c) : d)
+                            << "width " << w << " from " << x << " at " << px << "," << y;
+                    }
+            }
+
+    constexpr int kBigW = 96, kBigH = 80;
+    std::unique_ptr<DDImage> big(RandomOpaqueSurfaceImage(mDisplay, kBigW, kBigH, mRng));
+    const SurfaceView view{big->mSurface};
+    for (const Rect& rect : {Rect(0, 0, kBigW, kBigH), Rect(0, 3, kBigW, 43), Rect(0, 2, kBigW, 42),
+                             Rect(0, 0, kBigW - 1, kBigH), Rect(1, 0, kBigW - 1, kBigH)}) {
+        const Color c(int(mRng() % 256), int(mRng() % 256), int(mRng() % 256));
+        const std::vector<uint32_t> before = view.All();
+        big->SurfaceFillRectNormal(rect, c);
+        const std::vector<uint32_t> after = view.All();
+        for (int y = 0; y < kBigH; ++y)
+            for (int x = 0; x < kBigW; ++x) {
+                const uint32_t d = before[size_t(y * kBigW + x)];
+                const bool in = x >= rect.mX && x < rect.mX + rect.mWidth && y >= rect.mY &&
+                                y < rect.mY + rect.mHeight;
+                ASSERT_EQ(after[size_t(y * kBigW + x)], in ? ref.FillNormal(d, c) : d)
+                    << rect.mY << "+" << rect.mHeight << " rows at " << x << "," << y;
+            }
     }
 }
 
