@@ -226,7 +226,13 @@ inline int64_t Span888(uint32_t* row, int64_t k, int64_t last, int32_t& u, int32
     const int* t3 = t2 + 1;
     // Unturned, the texels of a group lie side by side.
     const bool straight = du == 65536 && dv == 0;
+    const TurnedBox box{0, 0, 0, 0, 0, int32_t(W)};
     for (; k + 7 <= last; k += 8) {
+        if (!straight) { // turned rows walk the source across its rows
+            constexpr int kAhead = 48;
+            turned_avx2::PrefetchTexels(base, 4, int32_t(uint32_t(u) + uint32_t(k - first + kAhead) * uint32_t(du)),
+                                        int32_t(uint32_t(v) + uint32_t(k - first + kAhead) * uint32_t(dv)), box);
+        }
         __m256i a, b, c, d;
         if (straight) {
             const int* at = t0 + size_t(v >> 16) * W + size_t(int32_t(uint32_t(u) + uint32_t(k - first) * 65536u) >> 16);
