@@ -24,7 +24,8 @@ using namespace Vrim;
 
 namespace {
 
-constexpr double kAngle = 0.3;
+// Turned cases; float cases (unturned at a fraction of a pixel) draw the edge pixels too.
+constexpr double kTurn = 0.3;
 constexpr uint32_t kBackground = 0xFF336699;
 
 enum class Blend { Over, Tinted, Add };
@@ -68,11 +69,12 @@ uint32_t Premultiplied(uint32_t p)
 // Where one case puts its source: turned about its centre, centred on the screen.
 struct Placement {
     int w, h, sw, sh;
+    double angle;
     float x, y, cx, cy;
     RectD bounds;
     Rect box; // the whole pixels of the bounds
 
-    explicit Placement(int size)
+    Placement(int size, double turn) : angle(turn)
     {
         w = size == 64 ? 64 : size == 800 ? 800 : 1920;
         h = size == 64 ? 64 : size == 800 ? 600 : 1080;
@@ -82,7 +84,7 @@ struct Placement {
         cy = float(h) / 2;
         x = float(sw - w) / 2 + 0.25f;
         y = float(sh - h) / 2 + 0.25f;
-        MemoryImage::GetRotatedBltBounds(x, y, Rect(0, 0, w, h), Rect(0, 0, sw, sh), kAngle, bounds, cx, cy);
+        MemoryImage::GetRotatedBltBounds(x, y, Rect(0, 0, w, h), Rect(0, 0, sw, sh), angle, bounds, cx, cy);
         const int x0 = int(std::floor(bounds.mX)), y0 = int(std::floor(bounds.mY));
         box = Rect(x0, y0, int(std::ceil(bounds.mX + bounds.mWidth)) - x0, int(std::ceil(bounds.mY + bounds.mHeight)) - y0);
     }
@@ -90,8 +92,8 @@ struct Placement {
     void SourceAt(int X, int Y, double& u, double& v) const
     {
         const double rx = X - x - cx, ry = Y - y - cy;
-        u = std::cos(kAngle) * rx - std::sin(kAngle) * ry + cx;
-        v = std::sin(kAngle) * rx + std::cos(kAngle) * ry + cy;
+        u = std::cos(angle) * rx - std::sin(angle) * ry + cx;
+        v = std::sin(angle) * rx + std::cos(angle) * ry + cy;
     }
     // Pixels whose four texels lie well inside: edge pixels are left out of the checks, since
     // ours leaves the pixels with a texel outside and the peers blend them with transparency.
@@ -108,7 +110,7 @@ struct Placement {
 // pixel's corner, mapped.
 void SetTurn(pixman_image_t* image, const Placement& p)
 {
-    const double c = std::cos(kAngle), s = std::sin(kAngle);
+    const double c = std::cos(p.angle), s = std::sin(p.angle);
     const double ox = -0.5 - p.x - p.cx, oy = -0.5 - p.y - p.cy;
     pixman_transform_t t;
     pixman_transform_init_identity(&t);
@@ -161,6 +163,7 @@ struct SdlSide {
     SDL_Texture* texture = nullptr;
     SDL_FRect to{};
     SDL_FPoint centre{};
+    double angle = 0;
     SdlSide(void* pixels, int sw, int sh, int pitch, uint32_t format, std::vector<uint32_t>& src, const Placement& p,
             Blend b)
     {
@@ -175,13 +178,15 @@ struct SdlSide {
         if (b == Blend::Tinted)
             SDL_SetTextureAlphaMod(texture, Uint8(kTint.mAlpha));
         to = SDL_FRect{p.x, p.y, float(p.w), float(p.h)};
+        angle = p.angle;
         centre = SDL_FPoint{p.cx, p.cy};
     }
-    bool Ready() const { return texture != nullptr; }
+    // Unturned, SDL2 draws at whole pixels without filtering: not the same operation.
+    bool Ready() const { return texture != nullptr && angle != 0; }
     void Draw()
     {
         // Ours maps the destination to the source by the angle: the source turns the other way.
-        SDL_RenderCopyExF(renderer, texture, nullptr, &to, -kAngle * 180 / M_PI, &centre, SDL_FLIP_NONE);
+        SDL_RenderCopyExF(renderer, texture, nullptr, &to, -angle * 180 / M_PI, &centre, SDL_FLIP_NONE);
     }
     ~SdlSide()
     {
@@ -196,7 +201,8 @@ struct SdlSide {
 
 std::string CaseName(const char* what, Blend b, const Placement& p)
 {
-    return std::string(what) + "/" + BlendName(b) + "/" + std::to_string(p.w) + "x" + std::to_string(p.h);
+    return std::string(p.angle == 0 ? "float-" : "turned-") + what + "/" + BlendName(b) + "/" + std::to_string(p.w) +
+           "x" + std::to_string(p.h);
 }
 
 // The largest channel difference over the interior pixels of the turned source, channels
@@ -258,9 +264,12 @@ const char* const kWhyPixman16 =
 // Turned blits into a memory image (the software screen).
 void MemoryImageCases()
 {
+    for (double turn : {kTurn, 0.0})
     for (Blend blend : {Blend::Over, Blend::Tinted, Blend::Add})
         for (int size : {64, 800, 1920}) {
-            const Placement p(size);
+            if (turn == 0 && blend == Blend::Tinted)
+                continue;
+            const Placement p(size, turn);
             std::vector<uint32_t> src = TurnedSource(p.w, p.h);
             MemoryImage ourSource(nullptr), ourScreen(nullptr);
             ourSource.SetPixels(src.data(), p.w, p.h, true);
@@ -269,9 +278,9 @@ void MemoryImageCases()
             const Rect clip(0, 0, p.sw, p.sh);
             auto ours = [&] {
                 ourScreen.BltRotated(&ourSource, p.x, p.y, Rect(0, 0, p.w, p.h), clip, BlendColor(blend),
-                                     BlendMode(blend), kAngle, p.cx, p.cy);
+                                     BlendMode(blend), p.angle, p.cx, p.cy);
             };
-            const std::string name = CaseName("turned-image", blend, p);
+            const std::string name = CaseName("image", blend, p);
             ours();
             // Ours drawn once, kept before the timing draws over it again.
             const std::vector<uint32_t> drawn(ourScreen.GetPixels(), ourScreen.GetPixels() + background.size());
@@ -371,8 +380,12 @@ void SurfaceCases()
                 // The palette and the 555 and 888 cases at every size for the plain blend.
                 if ((palette || display.bytes == 4 || display.red == 0x7C00) && blend != Blend::Over && blend != Blend::Add)
                     continue;
+                for (double turn : {kTurn, 0.0})
                 for (int size : {64, 800, 1920}) {
-                    const Placement p(size);
+                    // Float cases of the plain blend, onto 565 and 888, from direct sources.
+                    if (turn == 0 && (palette || blend != Blend::Over || display.red == 0x7C00))
+                        continue;
+                    const Placement p(size, turn);
                     std::vector<uint32_t> src = TurnedSource(p.w, p.h);
                     std::vector<uint32_t> table;
                     std::vector<uint8_t> indices;
@@ -434,14 +447,15 @@ void SurfaceCases()
                     blt.x = p.x;
                     blt.y = p.y;
                     blt.srcRect = Rect(0, 0, p.w, p.h);
-                    blt.angle = kAngle;
+                    blt.angle = p.angle;
+                    blt.wholeEdges = p.angle == 0;
                     blt.centerX = p.cx;
                     blt.centerY = p.cy;
                     blt.bounds = p.bounds;
                     blt.color = BlendColor(blend);
                     blt.drawMode = BlendMode(blend);
                     auto ours = [&] { SurfaceRotatedBlt(target, channels, true, source, blt); };
-                    const std::string what = std::string("turned-surface") + display.name + (palette ? "-palette" : "");
+                    const std::string what = std::string("surface") + display.name + (palette ? "-palette" : "");
                     const std::string name = CaseName(what.c_str(), blend, p);
                     ours();
                     const std::vector<uint8_t> drawn = mine;

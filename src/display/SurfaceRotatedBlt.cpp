@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <type_traits>
 
@@ -226,7 +227,7 @@ inline int64_t Span888(uint32_t* row, int64_t k, int64_t last, int32_t& u, int32
     const int* t3 = t2 + 1;
     // Unturned, the texels of a group lie side by side.
     const bool straight = du == 65536 && dv == 0;
-    const TurnedBox box{0, 0, 0, 0, 0, int32_t(W)};
+    const TurnedBox box{0, 0, 0, 0, 0, int32_t(W), 0};
     for (; k + 7 <= last; k += 8) {
         if (!straight) { // turned rows walk the source across its rows
             constexpr int kAhead = 48;
@@ -448,43 +449,44 @@ void Draw(const SurfaceTarget& target, const Params& p, const Texels& texels, co
             last = L;
         }
 
-        // The edge pixels from k to end, kLanes at a time where a whole group fits.
-        auto edges = [&](int64_t k, int64_t end) {
 #ifdef __SSE2__
-            if (level >= 2)
-                k = avx2::SpanLanes<P, Formula, Texels, true>(row, k, end, us, vs, du, dv, texels, g, origin32, W32, p);
-            else if (level == 1)
-                k = sse2::SpanLanes<P, Formula, Texels, true>(row, k, end, us, vs, du, dv, texels, g, origin32, W32, p);
-#endif
-            for (; k <= end; ++k)
-                edge(row[k], int32_t(us + k * du), int32_t(vs + k * dv));
-        };
-        if (blt.wholeEdges)
-            edges(0, std::min<int64_t>(first, L + 1) - 1);
-        int64_t k = first;
-#ifdef __SSE2__
-        {
-            int32_t u = int32_t(us + k * du), v = int32_t(vs + k * dv);
-            if constexpr (kWide) {
-                if (wide && level >= 2)
-                    k = Span888<SpanKind::Plain>(reinterpret_cast<uint32_t*>(row), k, last, u, v, du, dv,
+        // By lanes: the whole row, or the edges and what the eight-pixel 32-bit loops leave.
+        if (level >= 2 || (level == 1 && !kWide)) {
+            auto lanes = [&](int64_t from, int64_t to) {
+                if (level >= 2)
+                    avx2::SpanLanes<P, Formula, Texels>(row, from, to, first, last, us, vs, du, dv, texels, g, origin32, W32, p);
+                else
+                    sse2::SpanLanes<P, Formula, Texels>(row, from, to, first, last, us, vs, du, dv, texels, g, origin32, W32, p);
+            };
+            int64_t k = blt.wholeEdges ? 0 : first;
+            bool span888 = false;
+            if constexpr (kWide)
+                span888 = wide && level >= 2;
+            else if constexpr (kWideOther)
+                span888 = wideOther;
+            if (span888 && first <= last) {
+                lanes(k, first - 1);
+                int32_t u = int32_t(us + first * du), v = int32_t(vs + first * dv);
+                if constexpr (kWide)
+                    k = Span888<SpanKind::Plain>(reinterpret_cast<uint32_t*>(row), first, last, u, v, du, dv,
                                                  &texels.pixels[origin], W, p);
-            } else if constexpr (kWideOther) {
-                if (wideOther)
+                else if constexpr (kWideOther)
                     k = Span888<std::is_same_v<Formula, Additive> ? SpanKind::Additive : SpanKind::Tinted>(
-                        reinterpret_cast<uint32_t*>(row), k, last, u, v, du, dv, &texels.pixels[origin], W, p);
+                        reinterpret_cast<uint32_t*>(row), first, last, u, v, du, dv, &texels.pixels[origin], W, p);
             }
+            lanes(k, blt.wholeEdges ? L : last);
+            continue;
         }
-        // The other spans, and those Span888 does not take, by lanes.
-        if (level >= 2)
-            k = avx2::SpanLanes<P, Formula, Texels, false>(row, k, last, us, vs, du, dv, texels, g, origin32, W32, p);
-        else if (level == 1 && !kWide)
-            k = sse2::SpanLanes<P, Formula, Texels, false>(row, k, last, us, vs, du, dv, texels, g, origin32, W32, p);
 #endif
+        if (blt.wholeEdges)
+            for (int64_t k = 0; k < std::min<int64_t>(first, L + 1); ++k)
+                edge(row[k], int32_t(us + k * du), int32_t(vs + k * dv));
+        int64_t k = first;
         for (int32_t u = int32_t(us + k * du), v = int32_t(vs + k * dv); k <= last; ++k, u += du, v += dv)
             inner(row[k], u, v);
         if (blt.wholeEdges)
-            edges(std::max<int64_t>(last + 1, first), L);
+            for (int64_t e = std::max<int64_t>(last + 1, first); e <= L; ++e)
+                edge(row[e], int32_t(us + e * du), int32_t(vs + e * dv));
     }
 }
 

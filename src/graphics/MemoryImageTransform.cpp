@@ -1,6 +1,7 @@
 // Stretched, rotated and transformed drawing of MemoryImage.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <type_traits>
 #include <vector>
 
@@ -449,10 +450,10 @@ void MemoryImage::BltRotated(Image* source, float x, float y, const Rect& srcRec
                           : 0;
     const TurnedBlend blend{white, normal, ca, cr, cg, cb, ccR, ccG, ccB,
                             TurnedBox{int32_t(loU), int32_t(lastU), int32_t(loV), int32_t(lastV),
-                                      srcRect.mY * src->mWidth + srcRect.mX, src->mWidth}};
+                                      srcRect.mY * src->mWidth + srcRect.mX, src->mWidth,
+                                      src->mWidth * src->mHeight}};
 #endif
     WithTexels(src, [&](const auto& texels) {
-        using Texels = std::decay_t<decltype(texels)>;
         auto at = [&](int64_t tu, int64_t tv) {
             return (size_t(srcRect.mY) + size_t(tv)) * srcW + size_t(srcRect.mX) + size_t(tu);
         };
@@ -517,26 +518,20 @@ void MemoryImage::BltRotated(Image* source, float x, float y, const Rect& srcRec
                 last = L;
             }
             uint32_t* d = bits + size_t(Y) * size_t(mWidth) + size_t(X0);
-            // The edge pixels from i to end, by lanes where a whole group fits.
-            auto edges = [&](int64_t i, int64_t end) {
 #ifdef __SSE2__
+            if (level > 0) {
+                const int64_t from = wholeEdges ? 0 : first, to = wholeEdges ? L : last;
                 if (level >= 2)
-                    i = avx2::TurnedSpan<Texels, true>(d, i, end, us, vs, du, dv, texels, blend);
-                else if (level == 1)
-                    i = sse2::TurnedSpan<Texels, true>(d, i, end, us, vs, du, dv, texels, blend);
+                    avx2::TurnedRow(d, from, to, first, last, us, vs, du, dv, texels, blend);
+                else
+                    sse2::TurnedRow(d, from, to, first, last, us, vs, du, dv, texels, blend);
+                continue;
+            }
 #endif
-                for (; i <= end; ++i)
-                    edge(d[i], us + i * du, vs + i * dv);
-            };
             if (wholeEdges)
-                edges(0, std::min<int64_t>(first, L + 1) - 1);
+                for (int64_t i = 0; i < std::min<int64_t>(first, L + 1); ++i)
+                    edge(d[i], us + i * du, vs + i * dv);
             int64_t i = first;
-#ifdef __SSE2__
-            if (level >= 2)
-                i = avx2::TurnedSpan<Texels, false>(d, i, last, us, vs, du, dv, texels, blend);
-            else if (level == 1)
-                i = sse2::TurnedSpan<Texels, false>(d, i, last, us, vs, du, dv, texels, blend);
-#endif
             for (int64_t u = us + i * du, v = vs + i * dv; i <= last; ++i, u += du, v += dv) {
                 const size_t p = at(u >> 16, v >> 16);
                 const uint32_t t[4] = {texels[p], texels[p + 1], texels[p + srcW],
@@ -544,7 +539,8 @@ void MemoryImage::BltRotated(Image* source, float x, float y, const Rect& srcRec
                 plot(d[i], t, u, v);
             }
             if (wholeEdges)
-                edges(std::max<int64_t>(last + 1, first), L);
+                for (int64_t e = std::max<int64_t>(last + 1, first); e <= L; ++e)
+                    edge(d[e], us + e * du, vs + e * dv);
         }
     });
     MarkPixelsChanged();

@@ -9,9 +9,9 @@
 
 namespace Vrim {
 // The texels of a source rectangle that exist, columns loU to hiU and rows loV to hiV counted
-// from texel origin of an image W wide.
+// from texel origin of an image W wide with count texels.
 struct TurnedBox {
-    int32_t loU, hiU, loV, hiV, origin, W;
+    int32_t loU, hiU, loV, hiV, origin, W, count;
 };
 } // namespace Vrim
 
@@ -68,6 +68,31 @@ inline void Store(uint16_t* p, Vec v)
     _mm_storel_epi64(reinterpret_cast<Vec*>(p), _mm_packs_epi32(signedLow, signedLow));
 }
 
+// Four bytes, one to a lane.
+inline Vec LoadBytes(const uint8_t* p)
+{
+    int32_t v;
+    std::memcpy(&v, p, 4);
+    const Vec x = _mm_cvtsi32_si128(v);
+    return _mm_unpacklo_epi16(_mm_unpacklo_epi8(x, _mm_setzero_si128()), _mm_setzero_si128());
+}
+
+// The first n lanes (fewer than kLanes) of pixels, the others 0; and their store.
+template <typename P>
+inline Vec LoadPart(const P* p, int n)
+{
+    alignas(16) P v[kLanes] = {};
+    std::memcpy(v, p, size_t(n) * sizeof(P));
+    return Load(v);
+}
+template <typename P>
+inline void StorePart(P* p, Vec x, int n)
+{
+    alignas(16) P v[kLanes];
+    Store(v, x);
+    std::memcpy(p, v, size_t(n) * sizeof(P));
+}
+
 struct Lanes {
     alignas(16) int32_t v[kLanes];
     explicit Lanes(Vec x) { _mm_store_si128(reinterpret_cast<Vec*>(v), x); }
@@ -86,6 +111,15 @@ inline Vec Gather(const uint32_t* base, Vec at, Vec mask)
     alignas(16) uint32_t out[kLanes];
     for (int k = 0; k < kLanes; ++k)
         out[k] = m.v[k] ? base[i.v[k]] : 0;
+    return FromLanes(out);
+}
+// base[at + k] in lane k where mask is set, 0 elsewhere, reading nothing there.
+inline Vec MaskLoad(const uint32_t* base, int32_t at, Vec mask)
+{
+    const Lanes m(mask);
+    alignas(16) uint32_t out[kLanes];
+    for (int k = 0; k < kLanes; ++k)
+        out[k] = m.v[k] ? base[at + k] : 0;
     return FromLanes(out);
 }
 // The four bytes from base + at of each lane, the first lowest.
@@ -151,10 +185,40 @@ inline void Store(uint16_t* p, Vec v)
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(_mm256_permute4x64_epi64(packed, 0x08)));
 }
 
+inline Vec LoadBytes(const uint8_t* p) { return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))); }
+
+// The first n lanes (fewer than kLanes) of pixels, the others 0; and their store.
+inline Vec LoadPart(const uint32_t* p, int n)
+{
+    return _mm256_maskload_epi32(reinterpret_cast<const int*>(p), _mm256_cmpgt_epi32(Set(n), Steps()));
+}
+inline void StorePart(uint32_t* p, Vec x, int n)
+{
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(p), _mm256_cmpgt_epi32(Set(n), Steps()), x);
+}
+inline Vec LoadPart(const uint16_t* p, int n)
+{
+    alignas(16) uint16_t v[kLanes] = {};
+    std::memcpy(v, p, size_t(n) * 2);
+    return Load(v);
+}
+inline void StorePart(uint16_t* p, Vec x, int n)
+{
+    alignas(16) uint16_t v[kLanes];
+    Store(v, x);
+    std::memcpy(p, v, size_t(n) * 2);
+}
+
 inline Vec Gather(const uint32_t* base, Vec at) { return _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), at, 4); }
 inline Vec Gather(const uint32_t* base, Vec at, Vec mask)
 {
     return _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(base), at, mask, 4);
+}
+// The address is formed as a number: lanes masked out may lie outside the image.
+inline Vec MaskLoad(const uint32_t* base, int32_t at, Vec mask)
+{
+    const uintptr_t p = reinterpret_cast<uintptr_t>(base) + uintptr_t(intptr_t(at) * 4);
+    return _mm256_maskload_epi32(reinterpret_cast<const int*>(p), mask);
 }
 inline Vec GatherBytes(const uint8_t* base, Vec at) { return _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), at, 1); }
 inline Vec GatherIndexed(const uint32_t* table, const uint8_t* indices, Vec at, Vec mask)
