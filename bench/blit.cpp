@@ -229,12 +229,18 @@ int main()
                 bench::Case(name, [&] { s.Ours(); }, "pixman", [&] { s.Pixman(); });
 #endif
             if (op == Op::Opaque) {
-                // The bytes the blit must move, as the limit of memory bandwidth.
-                std::vector<uint32_t> to(n);
-                bench::Case(name, [&] { s.Ours(); }, "memcpy", [&] {
+                // The same copy as row-by-row memcpy onto a screen of its own: the bound that
+                // memory bandwidth sets.
+                std::vector<uint32_t> to(n, kBackground);
+                auto copy = [&] {
                     for (int y = 0; y < s.dh; ++y)
                         std::memcpy(&to[size_t(y) * s.sw], &s.src[size_t(y) * s.w], size_t(s.dw) * 4);
-                });
+                };
+                copy();
+                bench::PrintCheck(name, "memcpy",
+                                  bench::MaxChannelDifference(s.ourScreen.GetPixels(), to.data(), n, true),
+                                  Tolerated(op), Why(op));
+                bench::Case(name, [&] { s.Ours(); }, "memcpy", copy);
             }
         }
     return 0;

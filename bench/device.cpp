@@ -331,6 +331,8 @@ int main()
         bench::PrintCheck(single, "scalar-spans",
                           bench::MaxChannelDifference(one.data(), scalar.data(), n, false), 0,
                           "the same arithmetic");
+        bench::PrintCheck(single, "SDL2-RenderGeometry",
+                          bench::MaxChannelDifference(one.data(), sdl.Pixels(), n, false), 16, why);
 
         // Blending frame over frame: the time does not depend on what lies below.
         bench::Case(name, [&] { ours.Draw(); }, "old-device", [&] { old.Draw(oldPixels.data()); });

@@ -17,6 +17,8 @@ public:
     virtual void Seek(int64_t offset) = 0;             // absolute
     virtual int64_t Tell() = 0;
     virtual int64_t Size() = 0;
+    // All Size() bytes when they lie in memory, else null.
+    virtual const uint8_t* InMemory() { return nullptr; }
     int64_t Remaining();
     bool ReadExact(void* dest, size_t bytes) { return Read(dest, bytes) == bytes; }
     bool Skip(int64_t bytes);
@@ -29,6 +31,7 @@ public:
     void Seek(int64_t offset) override;
     int64_t Tell() override { return static_cast<int64_t>(mPos); }
     int64_t Size() override { return static_cast<int64_t>(mSize); }
+    const uint8_t* InMemory() override { return mData; }
 
 private:
     const uint8_t* mData;
@@ -47,6 +50,10 @@ const std::string& DecodeRefusal();
 void ClearDecodeRefusal();
 // Adds "path: reason" to the thread's load failure text.
 void NoteLoadFailure(const std::string& path, const std::string& reason);
+
+// A new image whose buffer is not cleared, for readers that write every pixel before they
+// return it; null mPixels when memory is short. The size must be allowed.
+Image* NewUnclearedImage(int width, int height);
 
 // Each gives a new image that the caller owns; null on failure, with the reason in DecodeRefusal.
 [[nodiscard]] Image* DecodeTga(ImageSource& src);

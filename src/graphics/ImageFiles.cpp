@@ -2,6 +2,8 @@
 #include "files/PakInterface.h"
 
 #include <cstdio>
+#include <cstdint>
+#include <vector>
 
 namespace Vrim::ImageLib {
 
@@ -36,14 +38,29 @@ private:
     int64_t mSize = -1;
 };
 
+// Files up to this size are read whole and decoded from memory by the readers that take it.
+constexpr int64_t kWholeFileLimit = int64_t(64) << 20;
+
+enum class Reading { Streamed, Whole };
+
 // A file that is there but gives no image is noted with the decoder's reason.
-Image* LoadWith(const std::string& path, Image* (*decode)(ImageSource&), const char* format)
+Image* LoadWith(const std::string& path, Image* (*decode)(ImageSource&), const char* format,
+                Reading reading = Reading::Streamed)
 {
     DataFileSource src(path);
     if (!src.IsOpen())
         return nullptr;
     ClearDecodeRefusal();
-    Image* image = decode(src);
+    const int64_t size = reading == Reading::Whole ? src.Size() : -1;
+    const bool whole = size >= 0 && size <= kWholeFileLimit;
+    std::vector<uint8_t> bytes;
+    if (whole) {
+        // One read in place of many; a read cut short leaves the decoder the bytes that came.
+        bytes.resize(size_t(size));
+        bytes.resize(src.Read(bytes.data(), bytes.size()));
+    }
+    MemorySource inMemory(bytes.data(), bytes.size());
+    Image* image = whole ? decode(inMemory) : decode(src);
     if (!image)
         NoteLoadFailure(path, DecodeRefusal().empty() ? std::string("not a readable ") + format + " file"
                                                       : DecodeRefusal());
@@ -53,8 +70,8 @@ Image* LoadWith(const std::string& path, Image* (*decode)(ImageSource&), const c
 } // namespace
 
 Image* LoadTga(const std::string& path) { return LoadWith(path, DecodeTga, "TGA"); }
-Image* LoadJpeg(const std::string& path) { return LoadWith(path, DecodeJpeg, "JPEG"); }
-Image* LoadPng(const std::string& path) { return LoadWith(path, DecodePng, "PNG"); }
+Image* LoadJpeg(const std::string& path) { return LoadWith(path, DecodeJpeg, "JPEG", Reading::Whole); }
+Image* LoadPng(const std::string& path) { return LoadWith(path, DecodePng, "PNG", Reading::Whole); }
 Image* LoadGif(const std::string& path) { return LoadWith(path, DecodeGif, "GIF"); }
 Image* LoadJpeg2000(const std::string& path) { return LoadWith(path, DecodeJpeg2000, "JPEG 2000"); }
 

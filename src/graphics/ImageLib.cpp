@@ -1,3 +1,4 @@
+
 #include "graphics/ImageLib.h"
 #include "graphics/ImageDecoders.h"
 
@@ -49,6 +50,20 @@ Image::Image(int w, int h)
         mWidth = w;
         mHeight = h;
     }
+}
+
+Image* NewUnclearedImage(int width, int height)
+{
+    // Rows on whole cache lines: the decoders' vector stores then never straddle two lines.
+    constexpr size_t kLine = 64;
+    const size_t bytes = std::max<size_t>(size_t(width) * size_t(height), 1) * sizeof(uint32_t);
+    auto* image = new Image();
+    image->mPixels = static_cast<uint32_t*>(std::aligned_alloc(kLine, (bytes + kLine - 1) / kLine * kLine));
+    if (image->mPixels) {
+        image->mWidth = width;
+        image->mHeight = height;
+    }
+    return image;
 }
 
 Image::~Image()

@@ -36,6 +36,7 @@ uint32_t InkToLight(uint32_t ink, uint32_t black, bool inverted)
     return (ink * black + 127) / 255;
 }
 
+// Data in memory is read in place, all of it as the first fill; other sources through the buffer.
 struct SourceManager {
     jpeg_source_mgr pub;
     ImageSource* src;
@@ -51,6 +52,16 @@ void InitSource(j_decompress_ptr cinfo)
 boolean FillInputBuffer(j_decompress_ptr cinfo)
 {
     auto* sm = reinterpret_cast<SourceManager*>(cinfo->src);
+    if (const uint8_t* bytes = sm->src->InMemory()) {
+        const int64_t at = sm->src->Tell(), size = sm->src->Size();
+        if (at < size) {
+            sm->src->Seek(size);
+            sm->pub.next_input_byte = bytes + at;
+            sm->pub.bytes_in_buffer = size_t(size - at);
+            sm->startOfFile = false;
+            return TRUE;
+        }
+    }
     size_t n = sm->src->Read(sm->buffer, sizeof sm->buffer);
     if (n == 0) {
         if (sm->startOfFile)
@@ -140,20 +151,25 @@ bool ReadScanlines(JpegState& s)
                std::to_string(s.cinfo.output_components) + " components is not supported");
         return false;
     }
-    JSAMPARRAY row = (*s.cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&s.cinfo), JPOOL_IMAGE,
-                                                   s.cinfo.output_width * s.cinfo.output_components, 1);
-    s.image = new Image(int(s.cinfo.output_width), int(s.cinfo.output_height));
+    bool direct = false;
+#ifdef JCS_EXTENSIONS
+    direct = s.cinfo.out_color_space == JCS_EXT_BGRA;
+#endif
+    // Rows of other colour spaces are read into one row of samples first.
+    JSAMPARRAY row = direct ? nullptr
+                            : (*s.cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&s.cinfo), JPOOL_IMAGE,
+                                                           s.cinfo.output_width * s.cinfo.output_components, 1);
+    // Every row is written below (a stream cut short still gives every row).
+    s.image = NewUnclearedImage(int(s.cinfo.output_width), int(s.cinfo.output_height));
     if (!s.image->mPixels)
         return false;
     while (s.cinfo.output_scanline < s.cinfo.output_height) {
         uint32_t* dst = s.image->mPixels + size_t(s.cinfo.output_scanline) * s.cinfo.output_width;
-#ifdef JCS_EXTENSIONS
-        if (s.cinfo.out_color_space == JCS_EXT_BGRA) {
-            JSAMPROW direct = reinterpret_cast<JSAMPROW>(dst);
-            jpeg_read_scanlines(&s.cinfo, &direct, 1);
+        if (direct) {
+            JSAMPROW into = reinterpret_cast<JSAMPROW>(dst);
+            jpeg_read_scanlines(&s.cinfo, &into, 1);
             continue;
         }
-#endif
         jpeg_read_scanlines(&s.cinfo, row, 1);
         const JSAMPLE* p = row[0];
         if (s.cmyk) {

@@ -103,6 +103,17 @@ void MemoryImage::NormalBlt(MemoryImage* src, int x, int y, const Rect& srcRect,
         src->UpdateAlphaFlags();
         if (opaque && !src->mForceAlphaFlags && !src->mHasTransparency && !src->mHasTranslucency) {
             // Every source pixel is opaque: each row is a copy.
+#if defined(__x86_64__)
+            if (size_t(r.mWidth) == srcPitch && srcPitch == dstPitch) {
+                // Whole rows on both sides are one block, which the processor's string copy
+                // moves in whole cache lines faster than row by row.
+                size_t bytes = size_t(r.mWidth) * size_t(r.mHeight) * sizeof(uint32_t);
+                uint32_t* to = dst;
+                const uint32_t* from = texels;
+                asm volatile("rep movsb" : "+D"(to), "+S"(from), "+c"(bytes) : : "memory");
+                return;
+            }
+#endif
             for (int row = 0; row < r.mHeight; ++row)
                 std::memcpy(dst + size_t(row) * dstPitch, texels + size_t(row) * srcPitch,
                             size_t(r.mWidth) * sizeof(uint32_t));

@@ -55,6 +55,11 @@ bool ReadRows(PngReadState& s)
 {
     if (setjmp(png_jmpbuf(s.png)))
         return false;
+#ifdef PNG_IGNORE_ADLER32
+    // Each chunk's CRC already guards every compressed byte: a damaged file is still refused,
+    // without a second checksum over every inflated byte.
+    png_set_option(s.png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
     png_set_read_fn(s.png, s.src, ReadCallback);
     png_read_info(s.png, s.info);
 
@@ -83,7 +88,9 @@ bool ReadRows(PngReadState& s)
     if (png_get_rowbytes(s.png, s.info) != size_t(width) * 4)
         return false;
 
-    s.image = new Image(int(width), int(height));
+    // Rows read whole leave no pixel unwritten; the passes of an interlaced picture combine into
+    // rows that start cleared.
+    s.image = interlaced ? new Image(int(width), int(height)) : NewUnclearedImage(int(width), int(height));
     if (!s.image->mPixels)
         return false;
     for (int pass = 0; pass < passes; ++pass)

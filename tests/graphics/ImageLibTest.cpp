@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -503,6 +504,62 @@ TEST(ImageLibJpeg, ShortAndBrokenFiles)
             break;
         }
     EXPECT_FALSE(Decode(DecodeJpeg, huge));
+}
+
+// A source that gives its bytes only through reads, a few at a time, as a stream would.
+class StreamSource : public ImageSource {
+public:
+    explicit StreamSource(const Bytes& data) : mData(data) {}
+    size_t Read(void* dest, size_t bytes) override
+    {
+        const size_t n = std::min({bytes, mData.size() - mPos, size_t(1000)});
+        std::copy_n(mData.data() + mPos, n, static_cast<uint8_t*>(dest));
+        mPos += n;
+        return n;
+    }
+    void Seek(int64_t offset) override { mPos = size_t(std::clamp<int64_t>(offset, 0, int64_t(mData.size()))); }
+    int64_t Tell() override { return int64_t(mPos); }
+    int64_t Size() override { return int64_t(mData.size()); }
+
+private:
+    const Bytes& mData;
+    size_t mPos = 0;
+};
+
+// The JPEG reader takes data in memory in place and other sources through its buffer: both give
+// the same pictures and refuse the same files, and so does a file read from disk.
+TEST(ImageLibJpeg, InPlaceBufferedAndFileReadsAgree)
+{
+    std::vector<uint8_t> rgb(size_t(48) * 40 * 3);
+    std::mt19937 rng(3);
+    for (uint8_t& v : rgb)
+        v = uint8_t(rng());
+    const Bytes file = imgfix::Jpeg(48, 40, 3, rgb, 90);
+    struct Case {
+        const char* what;
+        Bytes data;
+        bool loads;
+    };
+    const Case cases[] = {{"whole", file, true},
+                          {"cut inside the scan", Bytes(file.begin(), file.end() - 300), true},
+                          {"cut to the headers", Bytes(file.begin(), file.begin() + 20), false},
+                          {"empty", Bytes{}, false},
+                          {"garbage", Bytes(700, 0x42), false}};
+    TempFolder dir;
+    for (const Case& c : cases) {
+        ImagePtr inPlace = Decode(DecodeJpeg, c.data);
+        StreamSource stream(c.data);
+        ImagePtr buffered(DecodeJpeg(stream));
+        ASSERT_TRUE(imgfix::WriteFile(dir / "pic.jpg", c.data));
+        ImagePtr loaded(LoadJpeg(dir / "pic.jpg"));
+        ASSERT_EQ(bool(inPlace), c.loads) << c.what;
+        ASSERT_EQ(bool(buffered), c.loads) << c.what;
+        ASSERT_EQ(bool(loaded), c.loads) << c.what;
+        if (!c.loads)
+            continue;
+        EXPECT_EQ(Pixels(*buffered), Pixels(*inPlace)) << c.what;
+        EXPECT_EQ(Pixels(*loaded), Pixels(*inPlace)) << c.what;
+    }
 }
 
 // ---------------------------------------------------------------- files, extensions, companions
