@@ -114,9 +114,7 @@ void MemoryImage::NormalBlt(MemoryImage* src, int x, int y, const Rect& srcRect,
                 return;
             }
 #endif
-            for (int row = 0; row < r.mHeight; ++row)
-                std::memcpy(dst + size_t(row) * dstPitch, texels + size_t(row) * srcPitch,
-                            size_t(r.mWidth) * sizeof(uint32_t));
+            PixelRows::Copy(dst, dstPitch, texels, srcPitch, r.mWidth, r.mHeight);
             return;
         }
         if (opaque)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 
 #include "graphics/PixelOps.h"
 #include "graphics/SimdTarget.h"
@@ -351,6 +352,18 @@ void BlendOntoOpaque(uint32_t* d, size_t dPitch, const uint32_t* s, size_t sPitc
         for (int i = 0; i < w; ++i)
             d[size_t(row) * dPitch + size_t(i)] =
                 BlendOntoOpaquePixel(d[size_t(row) * dPitch + size_t(i)], s[size_t(row) * sPitch + size_t(i)]);
+}
+
+void Copy(uint32_t* d, size_t dPitch, const uint32_t* s, size_t sPitch, int w, int h)
+{
+#ifdef __SSE2__
+    switch (SimdLevel()) {
+    case 2: return avx2::CopyRect(d, dPitch, s, sPitch, w, h);
+    case 1: return sse2::CopyRect(d, dPitch, s, sPitch, w, h);
+    }
+#endif
+    for (int row = 0; row < h; ++row)
+        std::memcpy(d + size_t(row) * dPitch, s + size_t(row) * sPitch, size_t(w) * sizeof(uint32_t));
 }
 
 void BlendOver(uint32_t* d, size_t dPitch, const uint32_t* s, size_t sPitch, int w, int h)

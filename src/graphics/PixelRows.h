@@ -35,6 +35,8 @@ void BlendOver(uint32_t* d, size_t dPitch, const uint32_t* s, size_t sPitch, int
 void Add(uint32_t* d, size_t dPitch, const uint32_t* s, size_t sPitch, int w, int h, bool translucent,
          const uint32_t* k);
 void BlendTinted(uint32_t* d, size_t dPitch, const uint32_t* s, size_t sPitch, int w, int h, const uint32_t* tint);
+// The rows of s copied into d; the two do not overlap.
+void Copy(uint32_t* d, size_t dPitch, const uint32_t* s, size_t sPitch, int w, int h);
 
 // What an untinted translucent additive blit adds: each colour channel times alpha / 256, alpha 0.
 // Added opaquely (Add with translucent false) these words give the translucent result.

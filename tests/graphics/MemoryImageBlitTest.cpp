@@ -203,8 +203,8 @@ TEST(MemoryImageBlitTest, LongOpaqueRunsAreCopiedWhole)
     EXPECT_EQ(std::vector<uint32_t>(dst.GetPixels(), dst.GetPixels() + 300), px);
 }
 
-// Opaque copies of whole rows on both sides (one block) and of rows inside wider images each
-// move exactly the source rectangle.
+// Opaque copies of whole rows on both sides (one block), of rows inside wider images and of every
+// width around the vector widths, at each vector width, each move exactly the source rectangle.
 TEST(MemoryImageBlitTest, OpaqueCopiesOfWholeRowsAndPartRows)
 {
     struct Case {
@@ -212,26 +212,33 @@ TEST(MemoryImageBlitTest, OpaqueCopiesOfWholeRowsAndPartRows)
         Rect from;
         int x, y;
     };
-    const Case cases[] = {{40, 30, 40, 30, Rect(0, 0, 40, 30), 0, 0},  // the whole image as a block
-                          {40, 30, 40, 50, Rect(0, 0, 40, 30), 0, 7},  // whole rows lower down
-                          {40, 30, 40, 30, Rect(0, 4, 40, 20), 0, 9},  // a band of whole rows
-                          {40, 30, 40, 30, Rect(1, 0, 39, 30), 0, 0},  // one column short
-                          {40, 30, 41, 30, Rect(0, 0, 40, 30), 1, 0}}; // a wider target
-    for (const Case& c : cases) {
-        const std::vector<uint32_t> px = NoisyPixels(c.srcW, c.srcH, true, 11);
-        MemoryImage src(nullptr);
-        src.SetPixels(px.data(), c.srcW, c.srcH, true);
-        MemoryImage dst(nullptr);
-        Fill(dst, c.dstW, c.dstH, 0xFF102030);
-        std::vector<uint32_t> want(dst.GetPixels(), dst.GetPixels() + size_t(c.dstW) * c.dstH);
-        for (int j = 0; j < c.from.mHeight; ++j)
-            for (int i = 0; i < c.from.mWidth; ++i)
-                want[size_t(c.y + j) * c.dstW + size_t(c.x + i)] =
-                    px[size_t(c.from.mY + j) * c.srcW + size_t(c.from.mX + i)];
-        dst.Blt(&src, c.x, c.y, c.from, Color::White, DrawMode::Normal);
-        EXPECT_EQ(std::vector<uint32_t>(dst.GetPixels(), dst.GetPixels() + want.size()), want)
-            << c.dstW << " x " << c.dstH << " from " << c.from.mX << "," << c.from.mY;
+    std::vector<Case> cases = {{40, 30, 40, 30, Rect(0, 0, 40, 30), 0, 0},  // the whole image as a block
+                               {40, 30, 40, 50, Rect(0, 0, 40, 30), 0, 7},  // whole rows lower down
+                               {40, 30, 40, 30, Rect(0, 4, 40, 20), 0, 9},  // a band of whole rows
+                               {40, 30, 40, 30, Rect(1, 0, 39, 30), 0, 0},  // one column short
+                               {40, 30, 41, 30, Rect(0, 0, 40, 30), 1, 0}}; // a wider target
+    for (int w = 1; w <= 19; ++w)
+        cases.push_back({24, 3, 30, 5, Rect(w % 3, 0, w, 3), (w * 7) % 5, 1});
+    for (int level = 0; level <= 2; ++level) {
+        PixelRows::SetSimdLevel(level);
+        for (const Case& c : cases) {
+            const std::vector<uint32_t> px = NoisyPixels(c.srcW, c.srcH, true, 11);
+            MemoryImage src(nullptr);
+            src.SetPixels(px.data(), c.srcW, c.srcH, true);
+            MemoryImage dst(nullptr);
+            Fill(dst, c.dstW, c.dstH, 0xFF102030);
+            std::vector<uint32_t> want(dst.GetPixels(), dst.GetPixels() + size_t(c.dstW) * c.dstH);
+            for (int j = 0; j < c.from.mHeight; ++j)
+                for (int i = 0; i < c.from.mWidth; ++i)
+                    want[size_t(c.y + j) * c.dstW + size_t(c.x + i)] =
+                        px[size_t(c.from.mY + j) * c.srcW + size_t(c.from.mX + i)];
+            dst.Blt(&src, c.x, c.y, c.from, Color::White, DrawMode::Normal);
+            EXPECT_EQ(std::vector<uint32_t>(dst.GetPixels(), dst.GetPixels() + want.size()), want)
+                << "level " << level << ": " << c.from.mWidth << " x " << c.from.mHeight << " onto " << c.dstW
+                << " x " << c.dstH;
+        }
     }
+    PixelRows::SetSimdEnabled(true);
 }
 
 TEST(MemoryImageBlitTest, SourceRectanglesOutsideAreCut)
