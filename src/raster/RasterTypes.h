@@ -16,11 +16,13 @@ struct RasterVertex {
     int32_t v;
 };
 
-// Texels 0xAARRGGBB, rows adjoining; an index at or above texelCount reads as 0.
+// Texels 0xAARRGGBB, rows adjoining; an index at or above texelCount reads as 0. opaque: every
+// texel's alpha is 255 (the fillers may then take faster spans, with the same pictures).
 struct RasterTexture {
     const uint32_t* bits;
     int32_t width;
     int32_t texelCount;
+    bool opaque = false;
 };
 
 // The constant colour, each channel 0-255.
@@ -60,12 +62,14 @@ enum class RasterBlend : int32_t {
 };
 
 // A texture for the strip driver: ARGB texels, rows adjoining. alpha: some texel is not opaque
-// (the texture-alpha fillers are chosen for it).
+// (the texture-alpha fillers are chosen for it). opaque: every texel's alpha is 255, as
+// RasterTexture has it.
 struct RasterSource {
     const uint32_t* bits = nullptr;
     int32_t width = 0;
     int32_t height = 0;
     bool alpha = false;
+    bool opaque = false;
 };
 
 // A clip rectangle in destination pixels.

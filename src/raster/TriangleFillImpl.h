@@ -648,6 +648,16 @@ struct TexShader {
     // bilinear spans whose fractions stay put take their weights once.
     void Span(Pixel* px, int32_t count, uint32_t* c, const int32_t* grad) const
     {
+        // Texels of alpha 255 weigh as the opaque filler's do: a span whose point fetches all
+        // lie inside the texture is that filler's span (outside, this one leaves the pixel
+        // where that one writes black).
+        if constexpr (kAlpha && !kBilinear && Blend == kBlendNormal) {
+            if (tex.opaque && PointsInside(tex, c[0], c[1], grad[0], grad[1], count)) {
+                TexShader<Group, Flags & ~TRI_TEXTURE_ALPHA, Blend>{tex, colour}.Span(px, count, c,
+                                                                                     grad);
+                return;
+            }
+        }
 #if defined(VRIM_RASTER_AVX2)
         constexpr bool kWords = Group == RASTER_GROUP_RGB888 || Group == RASTER_GROUP_ARGB8888;
         constexpr bool kOpaque =

@@ -64,6 +64,7 @@ void RasterizeTriangleStrip(const TexVertex* vertices, int count, const RasterSo
         rasterTexture.bits = texture->bits;
         rasterTexture.width = width;
         rasterTexture.texelCount = int32_t(std::min<int64_t>(int64_t(width) * height, INT32_MAX));
+        rasterTexture.opaque = texture->opaque;
     }
     const TexVertex* polygon[ClipVertexPool::kSize];
     RasterVertex corners[ClipVertexPool::kSize];

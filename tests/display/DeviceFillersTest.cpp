@@ -254,6 +254,93 @@ TEST_F(DeviceFillers, EveryMappedStateMatchesTheFillersReference)
     Vrim::SetRasterSimdEnabled(simd);
 }
 
+// A texture opaque throughout takes faster spans: one made translucent in one texel, drawn
+// from its own pixels or from a converted copy, is blended there the next time it is drawn.
+// The quad reads past the texture too, where nothing is drawn.
+TEST_F(DeviceFillers, TextureMadeTranslucentIsBlendedWhereItIs)
+{
+    struct Format {
+        const char* name;
+        DDPixelFormat format;
+        uint32_t opaqueAlpha, halfAlpha; // as stored
+        uint32_t (*argb)(uint32_t stored);
+    };
+    const Format formats[] = {
+        {"A8R8G8B8", ddformat::A8R8G8B8, 0xFF000000u, 0x80000000u, [](uint32_t t) { return t; }},
+        {"A4R4G4B4", ddformat::A4R4G4B4, 0xF000u, 0x8000u,
+         [](uint32_t t) {
+             return ((t >> 12) & 15) * 17 << 24 | ((t >> 8) & 15) * 17 << 16 |
+                    ((t >> 4) & 15) * 17 << 8 | (t & 15) * 17;
+         }},
+    };
+    const uint32_t w = 24, h = 20, tw = 8, th = 8;
+    std::mt19937 rng(25);
+    for (const Format& f : formats) {
+        SCOPED_TRACE(f.name);
+        DirectDrawSurface* surface =
+            MakeSurface(ddformat::X8R8G8B8, w, h, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE);
+        DirectDrawSurface* texture = MakeSurface(f.format, tw, th, DDSCAPS_TEXTURE);
+        ASSERT_NE(surface, nullptr);
+        ASSERT_NE(texture, nullptr);
+        const uint32_t texelBytes = f.format.bitCount / 8;
+        const uint32_t colourMask = texelBytes == 4 ? 0x00FFFFFFu : 0x0FFFu;
+        std::vector<uint32_t> stored(size_t(tw) * th);
+        for (uint32_t& t : stored)
+            t = (uint32_t(rng()) & colourMask) | f.opaqueAlpha;
+        Direct3DDevice* device = nullptr;
+        ASSERT_TRUE(Succeeded(mD3D->CreateDevice(surface, &device)));
+        device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+        device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
+        device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
+        device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        device->SetTexture(0, texture);
+        for (const bool translucent : {false, true}) {
+            SCOPED_TRACE(translucent ? "one texel translucent" : "opaque throughout");
+            if (translucent)
+                stored[size_t(3 * tw + 5)] = (stored[size_t(3 * tw + 5)] & colourMask) | f.halfAlpha;
+            DDSurfaceDesc locked;
+            ASSERT_TRUE(Succeeded(texture->Lock(nullptr, &locked, DDLOCK_WAIT)));
+            std::vector<uint32_t> texels(stored.size());
+            for (uint32_t y = 0; y < th; ++y)
+                for (uint32_t x = 0; x < tw; ++x) {
+                    const uint32_t t = stored[y * tw + x];
+                    std::memcpy(static_cast<uint8_t*>(locked.surface) + y * locked.pitch + x * texelBytes,
+                                &t, texelBytes);
+                    texels[y * tw + x] = f.argb(t);
+                }
+            texture->Unlock();
+            std::vector<uint8_t> want(size_t(surface->Pitch()) * h);
+            for (size_t i = 0; i < want.size(); ++i)
+                Bits(surface)[i] = want[i] = uint8_t(rng());
+            // One texel a pixel, and half the texture again past its right and bottom edges.
+            Vrim::TexVertex quad[4] = {{1.5f, 2.5f, 0, 0, 0xFFFFFFFF},
+                                       {13.5f, 2.5f, 1.5f, 0, 0xFFFFFFFF},
+                                       {1.5f, 14.5f, 0, 1.5f, 0xFFFFFFFF},
+                                       {13.5f, 14.5f, 1.5f, 1.5f, 0xFFFFFFFF}};
+            D3DTLVertex strip[4];
+            for (int i = 0; i < 4; ++i) {
+                strip[i].sx = quad[i].x;
+                strip[i].sy = quad[i].y;
+                strip[i].tu = quad[i].u;
+                strip[i].tv = quad[i].v;
+                strip[i].color = quad[i].color;
+            }
+            ASSERT_TRUE(Succeeded(device->BeginScene()));
+            ASSERT_TRUE(Succeeded(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, strip, 4, 0)));
+            ASSERT_TRUE(Succeeded(device->EndScene()));
+            const Vrim::RasterSource source{texels.data(), int32_t(tw), int32_t(th), true};
+            Vrim::RasterizeTriangleStrip(quad, 4, &source, {255, 255, 255, 255}, RasterBlend::Normal,
+                                         {0, 0, int32_t(w), int32_t(h)}, want.data(), surface->Pitch(),
+                                         Vrim::RasterPixelFormat::RGB888, false, false);
+            EXPECT_EQ(std::memcmp(surface->Pixels(), want.data(), want.size()), 0);
+        }
+        device->SetTexture(0, nullptr);
+        device->Release();
+        texture->Release();
+        surface->Release();
+    }
+}
+
 // Primitives large enough to be filled in row bands on several threads give the picture the
 // rasteriser draws on one.
 TEST_F(DeviceFillers, BandedPrimitivesDrawTheOnePicture)

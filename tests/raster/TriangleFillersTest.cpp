@@ -618,19 +618,23 @@ void EntriesMatchTheReference(RasterBlend blend, bool wide)
 }
 
 // Rectangles one to seventeen pixels wide (no whole step of eight, one, two, and every tail)
-// drawn by every entry onto 32-bit words, as two triangles, against the reference: texels
-// fetched across every edge of the texture (both ways along the span), one texel per pixel
-// inside it, and a tall span that reads the rows below the last; vertex colours change along
-// the spans. With the eight-pixel spans and without.
+// drawn by every entry, as two triangles, against the reference: texels fetched across every
+// edge of the texture (both ways along the span), one texel per pixel inside it, and a tall
+// span that reads the rows below the last; vertex colours change along the spans. A texture of
+// any alpha, and one marked opaque (whose spans inside it take the opaque fillers' spans). With
+// the eight-pixel spans and without.
 TEST(TriangleFillers, SpansOfEveryWidthMatchTheReference)
 {
     const bool simd = RasterSimdEnabled();
     Random rnd(20261227);
     const int tw = 20, th = 6;
-    std::vector<uint32_t> texels(size_t(tw * th));
+    std::vector<uint32_t> texels(size_t(tw * th)), opaqueTexels(size_t(tw * th));
     for (auto& t : texels)
         t = rnd.Pixel();
-    const RasterTexture tex{texels.data(), tw, tw * th};
+    for (auto& t : opaqueTexels)
+        t = rnd.Pixel() | 0xFF000000u;
+    const RasterTexture textures[] = {{texels.data(), tw, tw * th},
+                                      {opaqueTexels.data(), tw, tw * th, true}};
     struct Placement {
         const char* what;
         int32_t u0, u1, v0, v1; // texel coordinates at the left and right, top and bottom
@@ -642,15 +646,17 @@ TEST(TriangleFillers, SpansOfEveryWidthMatchTheReference)
         {"one texel a pixel", 3 * kOne / 2, 0, 2 * kOne + kOne / 2, 2 * kOne + kOne / 2, true},
         {"below the last row", kOne, 4 * kOne, (th - 1) * kOne, (th + 2) * kOne, false},
     };
-    for (const bool on : {true, false}) {
+    for (const bool on : {true, false})
+    for (const RasterTexture& tex : textures) {
         SCOPED_TRACE(on ? "SIMD spans" : "scalar spans");
+        SCOPED_TRACE(tex.opaque ? "opaque texture" : "texture of any alpha");
         SetRasterSimdEnabled(on);
         for (const RasterBlend blend : {RasterBlend::Normal, RasterBlend::Additive,
                                         RasterBlend::Add, RasterBlend::Replace}) {
             const auto& table = blend == RasterBlend::Normal
                                     ? TriangleRasterTable
                                     : TriangleRasterBlendTables[size_t(int(blend) - 1)];
-            for (int entry = 0; entry < 64; ++entry)
+            for (int entry = 0; entry < 128; ++entry)
                 for (int width = 1; width <= 17; ++width)
                     for (const Placement& p : placements) {
                         const RasterColor colour{int32_t(rnd.Byte()), int32_t(rnd.Byte()),

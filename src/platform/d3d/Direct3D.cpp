@@ -76,6 +76,15 @@ void WriteWord(uint8_t* p, uint32_t v, uint32_t bytes) { std::memcpy(p, &v, byte
 
 uint32_t Channel(uint32_t argb, int shift) { return (argb >> shift) & 0xFF; }
 
+// Every texel's alpha is 255.
+bool AllOpaque(const uint32_t* texels, size_t count)
+{
+    uint32_t all = 0xFF000000u;
+    for (size_t i = 0; i < count; ++i)
+        all &= texels[i];
+    return (all & 0xFF000000u) == 0xFF000000u;
+}
+
 // floor, held to a range that any surface or texture lies well inside (NaN gives the low end).
 int FloorToInt(double value)
 {
@@ -102,7 +111,9 @@ public:
     // job(k) for k = 0 .. jobs - 1 (at most 65535), taken in turn by the caller and up to
     // threads - 1 workers. It returns once every job is done: a worker that wakes late finds
     // none left and sleeps again, so the caller never waits for a thread that the system holds
-    // back before it took a job.
+    // back before it took a job. Waking a thread costs the waker a system call: the caller
+    // wakes two workers and each woken worker two more, so the caller starts on its jobs at
+    // once and the wake-ups spread over the threads.
     void Run(int jobs, int threads, const std::function<void(int)>& job)
     {
         std::lock_guard running(mRunning);
@@ -117,8 +128,9 @@ public:
         mDone.store(0, std::memory_order_relaxed);
         // The ticket: the job count and the next job, taken by adding one.
         mTicket.store(uint64_t(jobs) << 32, std::memory_order_release);
-        for (int i = 0; i < helpers; ++i)
-            mWorkers[size_t(i)]->go.release();
+        mHelpers.store(helpers, std::memory_order_relaxed);
+        mNextWake.store(0, std::memory_order_relaxed);
+        WakeMore();
         Take();
         for (int done = mDone.load(std::memory_order_acquire); done != jobs;
              done = mDone.load(std::memory_order_acquire))
@@ -162,12 +174,24 @@ private:
                 mDone.notify_one();
         }
     }
+    // Wakes the next two workers of the run. A worker woken late may wake workers of a later
+    // run: each of them finds the jobs taken or takes that run's own.
+    void WakeMore()
+    {
+        for (int i = 0; i < kWakeFanOut; ++i) {
+            const int next = mNextWake.fetch_add(1, std::memory_order_relaxed);
+            if (next >= mHelpers.load(std::memory_order_relaxed))
+                return;
+            mWorkers[size_t(next)]->go.release();
+        }
+    }
     void Loop(Worker& w)
     {
         for (;;) {
             w.go.acquire();
             if (mStop.load(std::memory_order_acquire))
                 return;
+            WakeMore();
             Take();
         }
     }
@@ -177,7 +201,10 @@ private:
     const std::function<void(int)>* mJob = nullptr;
     std::atomic<uint64_t> mTicket{0};
     std::atomic<int> mDone{0};
+    std::atomic<int> mHelpers{0};
+    std::atomic<int> mNextWake{0};
     std::atomic<bool> mStop{false};
+    static constexpr int kWakeFanOut = 2;
 };
 
 // Below this many pixels a primitive drawn at once is filled on the calling thread alone.
@@ -616,6 +643,17 @@ bool Direct3DDevice::PrepareTexture(bool swapRedBlue, Vrim::RasterSource& out, b
     if (argb && !swapRedBlue && mTexture->Pitch() == width * 4) {
         out.bits = reinterpret_cast<const uint32_t*>(mTexture->mPixels.data());
         inPlace = true;
+        // Whether every texel is opaque, looked at again once the pixels change.
+        OpaqueScan& scan = mOpaqueScans[mTexture];
+        scan.lastScene = mScenes;
+        if (scan.stamp != mTexture->Stamp()) {
+            scan.stamp = mTexture->Stamp();
+            scan.opaque = AllOpaque(out.bits, size_t(width) * size_t(height));
+        }
+        out.opaque = scan.opaque;
+        // Past this bound the entries no draw of this scene used go (released textures among them).
+        if (mOpaqueScans.size() > 256)
+            std::erase_if(mOpaqueScans, [&](const auto& e) { return e.second.lastScene != mScenes; });
         return true;
     }
     const bool palettised = (f.flags & DDPF_PALETTEINDEXED8) != 0;
@@ -631,6 +669,7 @@ bool Direct3DDevice::PrepareTexture(bool swapRedBlue, Vrim::RasterSource& out, b
         if (attached)
             attached->Release();
         out.bits = entry.texels.data();
+        out.opaque = entry.opaque;
         return true;
     }
     uint32_t palette[256] = {};
@@ -672,7 +711,9 @@ bool Direct3DDevice::PrepareTexture(bool swapRedBlue, Vrim::RasterSource& out, b
     entry.stamp = mTexture->Stamp();
     entry.paletteStamp = paletteStamp;
     entry.swapRedBlue = swapRedBlue;
+    entry.opaque = AllOpaque(entry.texels.data(), entry.texels.size());
     out.bits = entry.texels.data();
+    out.opaque = entry.opaque;
     // Past these bounds the entries no draw of this scene used go (released textures among
     // them); what this scene draws stays.
     if (mConverted.size() > 256 || mConvertedTexels > (size_t(16) << 20)) {

@@ -225,8 +225,16 @@ private:
         uint64_t paletteStamp = 0; // 0: no palette
         bool swapRedBlue = false;
         uint64_t lastScene = 0;
+        bool opaque = false; // every texel's alpha is 255
         std::vector<uint32_t> texels;
     };
+    // Whether a texture drawn from its own pixels is opaque throughout, as of its stamp.
+    struct OpaqueScan {
+        uint64_t stamp = 0;
+        uint64_t lastScene = 0;
+        bool opaque = false;
+    };
+    std::unordered_map<const DirectDrawSurface*, OpaqueScan> mOpaqueScans;
     uint64_t mScenes = 0;
     std::unordered_map<const DirectDrawSurface*, ConvertedTexture> mConverted;
     size_t mConvertedTexels = 0;
