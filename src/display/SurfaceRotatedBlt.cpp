@@ -459,6 +459,10 @@ void Draw(const SurfaceTarget& target, const Params& p, const Texels& texels, co
                     sse2::SpanLanes<P, Formula, Texels>(row, from, to, first, last, us, vs, du, dv, texels, g, origin32, W32, p);
             };
             int64_t k = blt.wholeEdges ? 0 : first;
+            // A left edge of a pixel or two (a float-positioned blit's) costs less alone than a
+            // group of lanes.
+            for (; k < std::min<int64_t>(first, 2) && first <= last; ++k)
+                edge(row[k], int32_t(us + k * du), int32_t(vs + k * dv));
             bool span888 = false;
             if constexpr (kWide)
                 span888 = wide && level >= 2;

@@ -520,7 +520,12 @@ void MemoryImage::BltRotated(Image* source, float x, float y, const Rect& srcRec
             uint32_t* d = bits + size_t(Y) * size_t(mWidth) + size_t(X0);
 #ifdef __SSE2__
             if (level > 0) {
-                const int64_t from = wholeEdges ? 0 : first, to = wholeEdges ? L : last;
+                int64_t from = wholeEdges ? 0 : first;
+                const int64_t to = wholeEdges ? L : last;
+                // A left edge of a pixel or two (a float-positioned blit's) costs less alone
+                // than a group of lanes.
+                for (; from < std::min<int64_t>(first, 2) && first <= last; ++from)
+                    edge(d[from], us + from * du, vs + from * dv);
                 if (level >= 2)
                     avx2::TurnedRow(d, from, to, first, last, us, vs, du, dv, texels, blend);
                 else
