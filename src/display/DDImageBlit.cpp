@@ -140,9 +140,12 @@ void DDImage::BlendRuns(MemoryImage* src, int x, int y, const Rect& r, const Col
         const uint32_t* n = words.data + size_t(r.mY) * size_t(src->mWidth) + size_t(r.mX);
         if (tint.white && SurfaceRows::BlendPremultiplied(d, pitch, n, src->mWidth, r.mWidth, r.mHeight))
             return;
-        // Premultiplied words have no channel above their alpha, so that no channel's sum
-        // reaches 2^16 and the grey rule's packed pairs equal the per-channel rule.
-        if (!tint.white && SurfaceRows::ByteChannels(masks[0], masks[1], masks[2])) {
+        // Display words in the surface's own byte channels, premultiplied, have no channel
+        // above their alpha, so that no channel's sum reaches 2^16 and the grey rule's packed
+        // pairs equal the per-channel rule.
+        const NativeDisplay& shown = *mDDInterface;
+        if (!tint.white && SurfaceRows::ByteChannels(masks[0], masks[1], masks[2]) &&
+            shown.mRedMask == masks[0] && shown.mGreenMask == masks[1] && shown.mBlueMask == masks[2]) {
             uint32_t k[4] = {0, 0, 0, 0};
             for (int c = 0; c < 3; ++c)
                 k[masks[c] == 0xFF ? 0 : masks[c] == 0xFF00 ? 1 : 2] = tint.k[c];
