@@ -3,7 +3,8 @@
 // 8 x 3 ribbon with vertex colours, and rotated, scaled alpha sprites, point and bilinear, at
 // 64 x 64, 800 x 600 and 1920 x 1080.
 // The sprites are also drawn by pixman as affine transforms of the texture, nearest or bilinear,
-// composited over: the peer that filters the same way.
+// composited over: the peer that filters the same way. Untextured quads in the additive and
+// replacing blends go against pixman's ADD and SRC of a solid colour and SDL2's additive geometry.
 #include <SDL.h>
 
 #include <cmath>
@@ -15,6 +16,7 @@
 
 #include "../tests/raster/RasterScenes.h"
 #include "BenchCase.h"
+#include "raster/TriangleRasterizer.h"
 
 #ifdef KELVARRA_HAVE_PIXMAN
 #include <pixman.h>
@@ -177,6 +179,99 @@ struct PixmanSide {
 };
 #endif
 
+// Untextured quads over the whole target in the blends that do not weigh by the filler table:
+// one colour added weighed by its alpha (pixman's ADD of the premultiplied solid colour, which
+// is what the additive blend adds), written opaque (pixman's SRC of a solid), and a colour per
+// corner added (SDL2's geometry in its additive mode).
+void BlendCases(int w, int h)
+{
+    const std::string size = SizeName(w, h);
+    const size_t n = size_t(w) * size_t(h);
+    std::vector<uint32_t> ours(n), peer(n);
+    auto background = [&](std::vector<uint32_t>& px) {
+        for (size_t i = 0; i < n; ++i)
+            px[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
+    };
+    const Vrim::RasterClip clip{0, 0, w, h};
+    auto quad = [&](uint32_t c0, uint32_t c1, uint32_t c2, uint32_t c3) {
+        const float x1 = float(w) - 0.5f, y1 = float(h) - 0.5f;
+        return std::vector<Vrim::TexVertex>{{-0.5f, -0.5f, 0, 0, c0}, {x1, -0.5f, 0, 0, c1},
+                                            {-0.5f, y1, 0, 0, c2}, {x1, y1, 0, 0, c3}};
+    };
+    auto draw = [&](const std::vector<Vrim::TexVertex>& q, Vrim::RasterBlend blend) {
+        Vrim::RasterizeTriangleStrip(q.data(), int(q.size()), nullptr, {255, 255, 255, 255}, blend,
+                                     clip, ours.data(), w * 4, Vrim::RasterPixelFormat::RGB888, false,
+                                     true);
+    };
+#ifdef KELVARRA_HAVE_PIXMAN
+    pixman_image_t* target = pixman_image_create_bits(PIXMAN_x8r8g8b8, w, h, peer.data(), w * 4);
+    {
+        const uint32_t c = 0x80FFA040, a = c >> 24;
+        const std::string name = "raster/untextured additive, one colour, RGB888, " + size;
+        // The colour the additive blend adds: each channel times alpha, shifted down by 8.
+        auto premultiplied = [&](int shift) { return uint16_t(((((c >> shift) & 0xFF) * a) >> 8) * 257); };
+        const pixman_color_t solid{premultiplied(16), premultiplied(8), premultiplied(0), uint16_t(a * 257)};
+        pixman_image_t* fill = pixman_image_create_solid_fill(&solid);
+        const auto q = quad(c, c, c, c);
+        auto pixmanAdd = [&] { pixman_image_composite32(PIXMAN_OP_ADD, fill, nullptr, target, 0, 0, 0, 0, 0, 0, w, h); };
+        background(ours);
+        background(peer);
+        draw(q, Vrim::RasterBlend::Additive);
+        pixmanAdd();
+        bench::PrintCheck(name, "pixman", bench::MaxChannelDifference(ours.data(), peer.data(), n, false), 0,
+                          "the same saturating sums");
+        bench::Case(name, [&] { draw(q, Vrim::RasterBlend::Additive); }, "pixman", pixmanAdd);
+        pixman_image_unref(fill);
+    }
+    {
+        const uint32_t c = 0x80FFA040;
+        const std::string name = "raster/untextured replace, one colour, RGB888, " + size;
+        const pixman_color_t solid{0xFFFF, 0xA0A0, 0x4040, 0xFFFF};
+        pixman_image_t* fill = pixman_image_create_solid_fill(&solid);
+        const auto q = quad(c, c, c, c);
+        auto pixmanSrc = [&] { pixman_image_composite32(PIXMAN_OP_SRC, fill, nullptr, target, 0, 0, 0, 0, 0, 0, w, h); };
+        background(ours);
+        background(peer);
+        draw(q, Vrim::RasterBlend::Replace);
+        pixmanSrc();
+        bench::PrintCheck(name, "pixman", bench::MaxChannelDifference(ours.data(), peer.data(), n, false), 0,
+                          "both write the colour");
+        bench::Case(name, [&] { draw(q, Vrim::RasterBlend::Replace); }, "pixman", pixmanSrc);
+        pixman_image_unref(fill);
+    }
+    pixman_image_unref(target);
+#endif
+    {
+        const std::string name = "raster/untextured additive, vertex colours, RGB888, " + size;
+        const auto q = quad(0xFFFF2000, 0x8020FF40, 0x404080FF, 0xC0FFFFFF);
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(peer.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_RGB888);
+        SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_ADD);
+        std::vector<SDL_Vertex> vertices;
+        for (const auto& v : q) {
+            const uint32_t c = v.color;
+            vertices.push_back({{v.x + 0.5f, v.y + 0.5f}, {Uint8(c >> 16), Uint8(c >> 8), Uint8(c), Uint8(c >> 24)}, {0, 0}});
+        }
+        const int indices[6] = {0, 1, 2, 1, 3, 2};
+        auto sdlAdd = [&] {
+            SDL_RenderGeometry(renderer, nullptr, vertices.data(), int(vertices.size()), indices, 6);
+            SDL_RenderFlush(renderer);
+        };
+        background(ours);
+        background(peer);
+        draw(q, Vrim::RasterBlend::Additive);
+        sdlAdd();
+        double share;
+        int most;
+        Compare(ours.data(), peer.data(), n, 8, share, most);
+        PrintShareCheck(name, "SDL2", share, most, 0.05,
+                        "SDL interpolates the corner colours in its own steps and rounds its products");
+        bench::Case(name, [&] { draw(q, Vrim::RasterBlend::Additive); }, "SDL2", sdlAdd);
+        SDL_DestroyRenderer(renderer);
+        SDL_FreeSurface(surface);
+    }
+}
+
 } // namespace
 
 int main()
@@ -240,5 +335,7 @@ int main()
         }
 #endif
     }
+    for (const auto& [w, h] : {std::pair{64, 64}, std::pair{800, 600}, std::pair{1920, 1080}})
+        BlendCases(w, h);
     return 0;
 }

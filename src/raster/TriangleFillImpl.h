@@ -313,6 +313,20 @@ struct FillShader {
     // (eight pixels a step onto 32-bit words, as are spans whose colours change).
     void Span(Pixel* px, int32_t count, uint32_t* c, const int32_t* grad) const
     {
+#if defined(VRIM_RASTER_AVX2)
+        // The other blends onto 32-bit words, eight pixels a step (one colour or changing).
+        if constexpr ((Group == RASTER_GROUP_RGB888 || Group == RASTER_GROUP_ARGB8888) &&
+                      Blend != kBlendNormal) {
+            if (count >= 2 && gRasterAvx2.load(std::memory_order_relaxed)) {
+                constexpr avx2::Write kHow = Blend == kBlendReplace ? avx2::Write::Opaque
+                                             : Blend == kBlendAdd   ? avx2::Write::Add
+                                                                    : avx2::Write::Additive;
+                avx2::UntexturedSpan<Group == RASTER_GROUP_ARGB8888, kHow>(
+                    reinterpret_cast<uint32_t*>(px), count, c, grad);
+                return;
+            }
+        }
+#endif
         if ((grad[0] | grad[1] | grad[2] | grad[3]) == 0) {
             const uint32_t a = Channel(c[0]);
             if (Blend == kBlendReplace || (Blend == kBlendNormal && a > 0x00F00000)) {

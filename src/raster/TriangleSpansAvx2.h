@@ -2,7 +2,8 @@
 // Eight pixels per step for the spans onto 32-bit words: textured spans of the normal blend
 // (point and bilinear; the texture's alpha, the constant colour and the vertex colours as
 // factors; blended into ARGB8888 or RGB888 words, or written opaque), spans of the replacing
-// blend without factors, and untextured spans of one colour or of per-vertex colours. Each lane
+// blend without factors, and untextured spans of one colour or of per-vertex colours (every
+// blend). Each lane
 // does the scalar filler's arithmetic exactly (every product of two bytes fits a 16-bit lane;
 // the ARGB8888 quotients are exact in single precision), so the pictures are bit for bit the
 // scalar ones. Included by TriangleFillImpl.h only.
@@ -441,6 +442,73 @@ void FillSpan(uint32_t* px, int32_t count, const uint32_t* c, const int32_t* gra
         const Vec mask = FirstLanes(count - whole);
         int* at = reinterpret_cast<int*>(px + whole);
         _mm256_maskstore_epi32(at, mask, FillStep<Argb>(_mm256_maskload_epi32(at, mask), vc));
+    }
+}
+
+// FillShader's other blends onto 32-bit words at eight pixels of interpolated a, r, g, b:
+// written opaque (the replacing blend), added unweighted, or added weighed by alpha, with
+// saturation (ARGB8888 words keep their alpha, RGB888 words get 255).
+template <bool Argb, Write How>
+[[gnu::always_inline]] inline Vec UntexturedStep(Vec d, const Vec* c)
+{
+    const Vec r = Clamp(c[1]), g = Clamp(c[2]), b = Clamp(c[3]);
+    Vec rgb = _mm256_or_si256(
+        _mm256_or_si256(_mm256_and_si256(r, Set(0xFF0000)),
+                        _mm256_and_si256(_mm256_srli_epi32(g, 8), Set(0xFF00))),
+        _mm256_srli_epi32(b, 16));
+    if constexpr (How == Write::Opaque)
+        return _mm256_or_si256(rgb, Set(0xFF000000u));
+    if constexpr (How == Write::Additive) {
+        const Vec sa = _mm256_srli_epi32(Clamp(c[0]), 16);
+        rgb = Scale(rgb, Both(sa), sa);
+    }
+    const Vec out = _mm256_adds_epu8(d, rgb);
+    return Argb ? out : _mm256_or_si256(out, Set(0xFF000000u));
+}
+
+// A span of interpolated a, r, g, b (c and grad) written as FillShader's replacing, unweighted
+// additive or additive blend.
+template <bool Argb, Write How>
+void UntexturedSpan(uint32_t* px, int32_t count, const uint32_t* c, const int32_t* grad)
+{
+    const int32_t whole = count & ~7;
+    Vec vc[4], vc8[4];
+    for (int k = 0; k < 4; ++k) {
+        vc[k] = Steps(c[k], grad[k]);
+        vc8[k] = Set(uint32_t(grad[k]) * 8u);
+    }
+    if ((grad[0] | grad[1] | grad[2] | grad[3]) == 0) {
+        // One colour: the word written, or the channels added, are the same at every pixel.
+        const Vec one = UntexturedStep<true, How>(_mm256_setzero_si256(), vc);
+        auto step = [&](Vec d) {
+            if constexpr (How == Write::Opaque)
+                return one;
+            const Vec out = _mm256_adds_epu8(d, one);
+            return Argb ? out : _mm256_or_si256(out, Set(0xFF000000u));
+        };
+        for (int32_t i = 0; i < whole; i += 8) {
+            Vec* at = reinterpret_cast<Vec*>(px + i);
+            _mm256_storeu_si256(at, step(How == Write::Opaque ? one : _mm256_loadu_si256(at)));
+        }
+        if (whole < count) {
+            const Vec mask = FirstLanes(count - whole);
+            int* at = reinterpret_cast<int*>(px + whole);
+            _mm256_maskstore_epi32(at, mask, step(How == Write::Opaque ? one : _mm256_maskload_epi32(at, mask)));
+        }
+        return;
+    }
+    for (int32_t i = 0; i < whole; i += 8) {
+        Vec* at = reinterpret_cast<Vec*>(px + i);
+        const Vec d = How == Write::Opaque ? _mm256_setzero_si256() : _mm256_loadu_si256(at);
+        _mm256_storeu_si256(at, UntexturedStep<Argb, How>(d, vc));
+        for (int k = 0; k < 4; ++k)
+            vc[k] = _mm256_add_epi32(vc[k], vc8[k]);
+    }
+    if (whole < count) {
+        const Vec mask = FirstLanes(count - whole);
+        int* at = reinterpret_cast<int*>(px + whole);
+        const Vec d = How == Write::Opaque ? _mm256_setzero_si256() : _mm256_maskload_epi32(at, mask);
+        _mm256_maskstore_epi32(at, mask, UntexturedStep<Argb, How>(d, vc));
     }
 }
 
