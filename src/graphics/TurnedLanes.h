@@ -38,6 +38,11 @@ inline Vec Mul(Vec a, Vec b)
 }
 // Products of 16-bit halves: the low 16 bits, and the high 16 bits of unsigned ones.
 inline Vec Mul16(Vec a, Vec b) { return _mm_mullo_epi16(a, b); }
+// 16-bit halves: sums (wrapping), shifts, and bytes added with saturation.
+inline Vec Add16(Vec a, Vec b) { return _mm_add_epi16(a, b); }
+inline Vec Srl16(Vec a, int n) { return _mm_srl_epi16(a, _mm_cvtsi32_si128(n)); }
+inline Vec Sll16(Vec a, int n) { return _mm_sll_epi16(a, _mm_cvtsi32_si128(n)); }
+inline Vec AddsU8(Vec a, Vec b) { return _mm_adds_epu8(a, b); }
 inline Vec MulHi16(Vec a, Vec b) { return _mm_mulhi_epu16(a, b); }
 inline Vec Srl(Vec a, int n) { return _mm_srl_epi32(a, _mm_cvtsi32_si128(n)); }
 inline Vec Sll(Vec a, int n) { return _mm_sll_epi32(a, _mm_cvtsi32_si128(n)); }
@@ -158,6 +163,10 @@ inline Vec Add(Vec a, Vec b) { return _mm256_add_epi32(a, b); }
 inline Vec Sub(Vec a, Vec b) { return _mm256_sub_epi32(a, b); }
 inline Vec Mul(Vec a, Vec b) { return _mm256_mullo_epi32(a, b); }
 inline Vec Mul16(Vec a, Vec b) { return _mm256_mullo_epi16(a, b); }
+inline Vec Add16(Vec a, Vec b) { return _mm256_add_epi16(a, b); }
+inline Vec Srl16(Vec a, int n) { return _mm256_srl_epi16(a, _mm_cvtsi32_si128(n)); }
+inline Vec Sll16(Vec a, int n) { return _mm256_sll_epi16(a, _mm_cvtsi32_si128(n)); }
+inline Vec AddsU8(Vec a, Vec b) { return _mm256_adds_epu8(a, b); }
 inline Vec MulHi16(Vec a, Vec b) { return _mm256_mulhi_epu16(a, b); }
 inline Vec Srl(Vec a, int n) { return _mm256_srl_epi32(a, _mm_cvtsi32_si128(n)); }
 inline Vec Sll(Vec a, int n) { return _mm256_sll_epi32(a, _mm_cvtsi32_si128(n)); }
