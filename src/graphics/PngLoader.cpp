@@ -55,11 +55,6 @@ bool ReadRows(PngReadState& s)
 {
     if (setjmp(png_jmpbuf(s.png)))
         return false;
-#ifdef PNG_IGNORE_ADLER32
-    // Each chunk's CRC already guards every compressed byte: a damaged file is still refused,
-    // without a second checksum over every inflated byte.
-    png_set_option(s.png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
-#endif
     png_set_read_fn(s.png, s.src, ReadCallback);
     png_read_info(s.png, s.info);
 
