@@ -111,9 +111,7 @@ public:
     // job(k) for k = 0 .. jobs - 1 (at most 65535), taken in turn by the caller and up to
     // threads - 1 workers. It returns once every job is done: a worker that wakes late finds
     // none left and sleeps again, so the caller never waits for a thread that the system holds
-    // back before it took a job. Waking a thread costs the waker a system call: the caller
-    // wakes two workers and each woken worker two more, so the caller starts on its jobs at
-    // once and the wake-ups spread over the threads.
+    // back before it took a job.
     void Run(int jobs, int threads, const std::function<void(int)>& job)
     {
         std::lock_guard running(mRunning);
@@ -128,9 +126,8 @@ public:
         mDone.store(0, std::memory_order_relaxed);
         // The ticket: the job count and the next job, taken by adding one.
         mTicket.store(uint64_t(jobs) << 32, std::memory_order_release);
-        mHelpers.store(helpers, std::memory_order_relaxed);
-        mNextWake.store(0, std::memory_order_relaxed);
-        WakeMore();
+        for (int i = 0; i < helpers; ++i)
+            mWorkers[size_t(i)]->go.release();
         Take();
         for (int done = mDone.load(std::memory_order_acquire); done != jobs;
              done = mDone.load(std::memory_order_acquire))
@@ -174,24 +171,12 @@ private:
                 mDone.notify_one();
         }
     }
-    // Wakes the next two workers of the run. A worker woken late may wake workers of a later
-    // run: each of them finds the jobs taken or takes that run's own.
-    void WakeMore()
-    {
-        for (int i = 0; i < kWakeFanOut; ++i) {
-            const int next = mNextWake.fetch_add(1, std::memory_order_relaxed);
-            if (next >= mHelpers.load(std::memory_order_relaxed))
-                return;
-            mWorkers[size_t(next)]->go.release();
-        }
-    }
     void Loop(Worker& w)
     {
         for (;;) {
             w.go.acquire();
             if (mStop.load(std::memory_order_acquire))
                 return;
-            WakeMore();
             Take();
         }
     }
@@ -201,10 +186,7 @@ private:
     const std::function<void(int)>* mJob = nullptr;
     std::atomic<uint64_t> mTicket{0};
     std::atomic<int> mDone{0};
-    std::atomic<int> mHelpers{0};
-    std::atomic<int> mNextWake{0};
     std::atomic<bool> mStop{false};
-    static constexpr int kWakeFanOut = 2;
 };
 
 // Below this many pixels a primitive drawn at once is filled on the calling thread alone.
