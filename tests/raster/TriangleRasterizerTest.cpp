@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "raster/RasterScenes.h"
@@ -221,6 +223,107 @@ TEST(TriangleRasterizer, GoldenScenes)
             EXPECT_EQ(Checksum(target.data(), target.size()), golden[i]) << s.name << (on ? "" : ", plain spans");
             EXPECT_TRUE(SamePixels(target.data(), reference.data(), s.width, s.height, pitch, BytesPerPixel(s)))
                 << s.name << (on ? "" : ", plain spans");
+        }
+    }
+    SetRasterSimdEnabled(simd);
+}
+
+// Particles as the game draws them: small turned quads (sub-pixel to a few pixels), some
+// collapsed to a line or a point, some across each side of the clip rectangle and some wholly
+// outside it, plus strips longer than a quad whose corners straddle the clip.
+std::vector<std::vector<TexVertex>> SmallTriangleStrips()
+{
+    rasterscenes::Lcg rnd{11u};
+    std::vector<std::vector<TexVertex>> strips;
+    const float clipLeft = 4, clipTop = 3, clipRight = 44, clipBottom = 33;
+    for (int n = 0; n < 400; ++n) {
+        // Centres over a band two pixels wider than the clip rectangle's reach on each side.
+        const float cx = clipLeft - 6 + rnd.Unit() * (clipRight - clipLeft + 12);
+        const float cy = clipTop - 6 + rnd.Unit() * (clipBottom - clipTop + 12);
+        const float sizes[] = {0.0f, 0.05f, 0.3f, 0.5f, 1.0f, 1.7f, 3.0f, 6.0f};
+        const float size = sizes[n % 8];
+        const float angle = rnd.Unit() * 6.2831853f;
+        const float c = std::cos(angle) * size, s = std::sin(angle) * size;
+        // Every fifth quad is squashed flat: zero area, corners in a row.
+        const float squash = n % 5 == 4 ? 0.0f : 1.0f;
+        const uint32_t colour = (uint32_t(40 + rnd.Next() % 216) << 24) | (rnd.Next() & 0xFFFFFF);
+        const float corners[4][4] = {{-1, -1, 0, 0}, {1, -1, 1, 0}, {-1, 1, 0, 1}, {1, 1, 1, 1}};
+        std::vector<TexVertex> strip;
+        for (const auto& k : corners)
+            strip.push_back({cx + c * k[0] - s * k[1] * squash, cy + s * k[0] + c * k[1] * squash,
+                             k[2], k[3], colour});
+        strips.push_back(strip);
+    }
+    // Longer strips, zigzagging across the clip rectangle's sides and corners.
+    for (int n = 0; n < 12; ++n) {
+        std::vector<TexVertex> strip;
+        const float x0 = n % 2 ? clipLeft - 3 : clipRight - 20, y0 = n % 3 ? clipTop - 2 : clipBottom - 6;
+        for (int i = 0; i < 10; ++i)
+            strip.push_back({x0 + float(i) * 2.6f + rnd.Unit(), y0 + float(i % 2) * 7.0f + rnd.Unit() * 2,
+                             float(i) / 9.0f, float(i % 2), 0xC0FFFFFFu - (rnd.Next() & 0x3F3F3F)});
+        strips.push_back(strip);
+    }
+    return strips;
+}
+
+// Small, clipped and degenerate triangles in every blend, format and sampling: the normal
+// blend against the reference model of the driver and fillers, every case against its
+// checksum.
+TEST(TriangleRasterizer, SmallClippedAndDegenerateTriangles)
+{
+    auto sprite = rasterscenes::MakeSpriteTexture(true);
+    const auto strips = SmallTriangleStrips();
+    const Rect clip(4, 3, 40, 30);
+    struct Case {
+        RasterPixelFormat format;
+        bool textured, bilinear, vertexColors;
+        Color colour;
+        DrawMode mode;
+        uint64_t checksum;
+    };
+    const Case cases[] = {
+        {RasterPixelFormat::ARGB8888, true, true, false, Color(255, 200, 120, 180), DrawMode::Additive, 17303506719433758027ull},
+        {RasterPixelFormat::ARGB8888, true, false, false, Color(90, 255, 160, 200), DrawMode::Additive, 10954611983007657648ull},
+        {RasterPixelFormat::RGB888, true, true, true, Color::White, DrawMode::Additive, 13227415228505647502ull},
+        {RasterPixelFormat::RGB565, true, false, true, Color(255, 128, 64, 255), DrawMode::Additive, 11057157431876041799ull},
+        {RasterPixelFormat::ARGB8888, true, true, false, Color(255, 200, 120, 180), DrawMode::Normal, 16657765441602312423ull},
+        {RasterPixelFormat::ARGB8888, true, false, true, Color::White, DrawMode::Normal, 14512381882226525146ull},
+        {RasterPixelFormat::RGB888, true, false, false, Color::White, DrawMode::Normal, 17816057086661321086ull},
+        {RasterPixelFormat::RGB565, false, false, true, Color::White, DrawMode::Normal, 9774984615133250978ull},
+        {RasterPixelFormat::RGB555, true, true, true, Color(200, 255, 255, 128), DrawMode::Normal, 3161939070772919419ull},
+    };
+    const bool simd = RasterSimdEnabled();
+    for (const Case& k : cases) {
+        rasterscenes::Scene s{"", 48, 36, k.format, k.textured, k.bilinear, k.vertexColors, k.colour, strips};
+        const std::string name = std::to_string(&k - cases);
+        const int pitch = s.width * rasterscenes::BytesPerPixel(s);
+        std::vector<uint8_t> background(size_t(pitch) * s.height);
+        rasterscenes::FillBackground(s, background.data(), pitch);
+        std::vector<uint8_t> reference = background;
+        if (k.mode == DrawMode::Normal) {
+            const uint32_t* texels = sprite->GetPixels();
+            const rasterref::ReferenceTexture texture{texels, sprite->mWidth, sprite->mHeight, true};
+            const RasterColor colour{k.colour.mAlpha, k.colour.mRed, k.colour.mGreen, k.colour.mBlue};
+            for (const auto& strip : strips)
+                rasterref::ReferenceStrip(strip.data(), int(strip.size()), k.textured ? &texture : nullptr,
+                                          colour, RasterClip{clip.mX, clip.mY, clip.mWidth, clip.mHeight},
+                                          reference.data(), pitch, k.format, k.bilinear, k.vertexColors);
+        }
+        for (bool on : {true, false}) {
+            SetRasterSimdEnabled(on);
+            std::vector<uint8_t> target = background;
+            for (const auto& strip : strips)
+                RasterizeTriangleStrip(strip.data(), int(strip.size()), k.textured ? sprite.get() : nullptr,
+                                       k.colour, k.mode, clip, target.data(), pitch, k.format, k.bilinear,
+                                       k.vertexColors);
+            EXPECT_NE(target, background) << name;
+            EXPECT_EQ(rasterscenes::Checksum(target.data(), target.size()), k.checksum)
+                << name << (on ? "" : ", plain spans");
+            if (k.mode == DrawMode::Normal) {
+                EXPECT_TRUE(SamePixels(target.data(), reference.data(), s.width, s.height, pitch,
+                                       rasterscenes::BytesPerPixel(s)))
+                    << name << (on ? "" : ", plain spans");
+            }
         }
     }
     SetRasterSimdEnabled(simd);
