@@ -4,7 +4,8 @@
 // 64 x 64, 800 x 600 and 1920 x 1080.
 // The sprites are also drawn by pixman as affine transforms of the texture, nearest or bilinear,
 // composited over: the peer that filters the same way. Untextured quads in the additive and
-// replacing blends go against pixman's ADD and SRC of a solid colour and SDL2's additive geometry.
+// replacing blends go against pixman's aliased triangles of a solid colour, ADD and SRC, and SDL2's
+// additive geometry.
 #include <SDL.h>
 
 #include <cmath>
@@ -179,10 +180,11 @@ struct PixmanSide {
 };
 #endif
 
-// Untextured quads over the whole target in the blends that do not weigh by the filler table:
-// one colour added weighed by its alpha (pixman's ADD of the premultiplied solid colour, which
-// is what the additive blend adds), written opaque (pixman's SRC of a solid), and a colour per
-// corner added (SDL2's geometry in its additive mode).
+// Untextured quads over the whole target, as two triangles, in the blends that do not weigh by
+// the filler table: one colour added weighed by its alpha (pixman's ADD of the premultiplied
+// solid colour, which is what the additive blend adds), written opaque (pixman's SRC of a solid),
+// both through pixman's aliased triangles, and a colour per corner added (SDL2's geometry in its
+// additive mode).
 void BlendCases(int w, int h)
 {
     const std::string size = SizeName(w, h);
@@ -205,6 +207,12 @@ void BlendCases(int w, int h)
     };
 #ifdef KELVARRA_HAVE_PIXMAN
     pixman_image_t* target = pixman_image_create_bits(PIXMAN_x8r8g8b8, w, h, peer.data(), w * 4);
+    // The quad's two triangles; pixman's pixel centres are ours plus a half.
+    const pixman_fixed_t fw = pixman_int_to_fixed(w), fh = pixman_int_to_fixed(h);
+    const pixman_triangle_t triangles[2] = {{{0, 0}, {fw, 0}, {0, fh}}, {{fw, 0}, {fw, fh}, {0, fh}}};
+    auto pixmanTriangles = [&](pixman_op_t op, pixman_image_t* fill) {
+        pixman_composite_triangles(op, fill, target, PIXMAN_a1, 0, 0, 0, 0, 2, triangles);
+    };
     {
         const uint32_t c = 0x80FFA040, a = c >> 24;
         const std::string name = "raster/untextured additive, one colour, RGB888, " + size;
@@ -213,7 +221,7 @@ void BlendCases(int w, int h)
         const pixman_color_t solid{premultiplied(16), premultiplied(8), premultiplied(0), uint16_t(a * 257)};
         pixman_image_t* fill = pixman_image_create_solid_fill(&solid);
         const auto q = quad(c, c, c, c);
-        auto pixmanAdd = [&] { pixman_image_composite32(PIXMAN_OP_ADD, fill, nullptr, target, 0, 0, 0, 0, 0, 0, w, h); };
+        auto pixmanAdd = [&] { pixmanTriangles(PIXMAN_OP_ADD, fill); };
         background(ours);
         background(peer);
         draw(q, Vrim::RasterBlend::Additive);
@@ -229,7 +237,7 @@ void BlendCases(int w, int h)
         const pixman_color_t solid{0xFFFF, 0xA0A0, 0x4040, 0xFFFF};
         pixman_image_t* fill = pixman_image_create_solid_fill(&solid);
         const auto q = quad(c, c, c, c);
-        auto pixmanSrc = [&] { pixman_image_composite32(PIXMAN_OP_SRC, fill, nullptr, target, 0, 0, 0, 0, 0, 0, w, h); };
+        auto pixmanSrc = [&] { pixmanTriangles(PIXMAN_OP_SRC, fill); };
         background(ours);
         background(peer);
         draw(q, Vrim::RasterBlend::Replace);
