@@ -3,14 +3,18 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <condition_variable>
 #include <functional>
 #include <limits>
 #include <mutex>
-#include <semaphore>
 #include <thread>
+
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "platform/Thread.h"
 #include "raster/TriangleRasterizer.h"
@@ -124,10 +128,10 @@ public:
         }
         mJob = &job;
         mDone.store(0, std::memory_order_relaxed);
+        mHelpers.store(helpers, std::memory_order_relaxed);
         // The ticket: the job count and the next job, taken by adding one.
         mTicket.store(uint64_t(jobs) << 32, std::memory_order_release);
-        for (int i = 0; i < helpers; ++i)
-            mWorkers[size_t(i)]->go.release();
+        WakeAll();
         Take();
         for (int done = mDone.load(std::memory_order_acquire); done != jobs;
              done = mDone.load(std::memory_order_acquire))
@@ -135,28 +139,30 @@ public:
     }
 
 private:
-    struct Worker {
-        std::counting_semaphore<> go{0};
-        Thread thread;
-    };
+    // One system call wakes every worker: woken one by one, the caller started its own first band
+    // late, and a woken worker that took the caller's processor held it back longer still.
+    void WakeAll()
+    {
+        mGeneration.fetch_add(1, std::memory_order_release);
+        syscall(SYS_futex, reinterpret_cast<uint32_t*>(&mGeneration), FUTEX_WAKE_PRIVATE, INT_MAX,
+                nullptr, nullptr, 0);
+    }
 
     BandWorkers()
     {
         const int extra = std::clamp(int(std::thread::hardware_concurrency()) - 1, 0, 7);
         // Threads of the platform, so that the crash reporter's start hooks run on them too.
         for (int i = 0; i < extra; ++i) {
-            mWorkers.push_back(std::make_unique<Worker>());
-            Worker* w = mWorkers.back().get();
-            w->thread = Thread("raster band " + std::to_string(i + 1), [this, w] { Loop(*w); });
+            mWorkers.push_back(
+                Thread("raster band " + std::to_string(i + 1), [this, i] { Loop(i); }));
         }
     }
     ~BandWorkers()
     {
         mStop.store(true, std::memory_order_release);
-        for (auto& w : mWorkers)
-            w->go.release();
-        for (auto& w : mWorkers)
-            w->thread.Join();
+        WakeAll();
+        for (Thread& w : mWorkers)
+            w.Join();
     }
     void Take()
     {
@@ -171,21 +177,34 @@ private:
                 mDone.notify_one();
         }
     }
-    void Loop(Worker& w)
+    // Worker `index` (from 0) helps in each run that asks for more than `index` helpers.
+    void Loop(int index)
     {
+        uint32_t seen = 0;
         for (;;) {
-            w.go.acquire();
+            uint32_t now = mGeneration.load(std::memory_order_acquire);
+            while (now == seen) {
+                syscall(SYS_futex, reinterpret_cast<uint32_t*>(&mGeneration), FUTEX_WAIT_PRIVATE,
+                        seen, nullptr, nullptr, 0);
+                now = mGeneration.load(std::memory_order_acquire);
+            }
+            seen = now;
             if (mStop.load(std::memory_order_acquire))
                 return;
-            Take();
+            if (index < mHelpers.load(std::memory_order_relaxed))
+                Take();
         }
     }
 
-    std::vector<std::unique_ptr<Worker>> mWorkers;
+    std::vector<Thread> mWorkers;
     std::mutex mRunning;
     const std::function<void(int)>* mJob = nullptr;
     std::atomic<uint64_t> mTicket{0};
     std::atomic<int> mDone{0};
+    std::atomic<uint32_t> mGeneration{0}; // the futex word: one more for each run
+    static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) &&
+                  std::atomic<uint32_t>::is_always_lock_free);
+    std::atomic<int> mHelpers{0};
     std::atomic<bool> mStop{false};
 };
 
