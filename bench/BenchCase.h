@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,25 @@ inline Times Case(const std::string& name, const std::function<void()>& ours,
     const Times t = Interleaved(ours, peer);
     PrintCase(name, t.ours, peerName, t.peer);
     return t;
+}
+
+// Sprite-like pixels from a seed: runs of 1 to 40 opaque, transparent and partial pixels, or
+// every pixel opaque.
+inline std::vector<uint32_t> SpritePixels(int w, int h, bool opaque, uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<uint32_t> any(0, 0xFFFFFFFF);
+    std::uniform_int_distribution<int> kind(0, 3), len(1, 40);
+    std::vector<uint32_t> px(size_t(w) * size_t(h));
+    size_t i = 0;
+    while (i < px.size()) {
+        const int k = kind(rng), n = len(rng);
+        for (int j = 0; j < n && i < px.size(); ++j, ++i) {
+            const uint32_t v = any(rng);
+            px[i] = opaque || k == 0 ? v | 0xFF000000 : k == 1 ? v & 0xFFFFFF : v;
+        }
+    }
+    return px;
 }
 
 // The largest difference of any colour channel (and alpha when asked) between two images.

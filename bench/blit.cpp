@@ -36,23 +36,6 @@ const char* OpName(Op op)
 
 const Color kTint(200, 150, 100, 180);
 
-std::vector<uint32_t> MakeSource(int w, int h, bool opaque)
-{
-    std::mt19937 rng(7);
-    std::uniform_int_distribution<uint32_t> any(0, 0xFFFFFFFF);
-    std::uniform_int_distribution<int> kind(0, 3), len(1, 40);
-    std::vector<uint32_t> px(size_t(w) * size_t(h));
-    size_t i = 0;
-    while (i < px.size()) {
-        int k = kind(rng), n = len(rng);
-        for (int j = 0; j < n && i < px.size(); ++j, ++i) {
-            uint32_t v = any(rng);
-            px[i] = opaque || k == 0 ? v | 0xFF000000 : k == 1 ? v & 0xFFFFFF : v;
-        }
-    }
-    return px;
-}
-
 // One case: the sizes, and each side's screen and source over the same pixels.
 struct Sides {
     Op op;
@@ -80,7 +63,7 @@ struct Sides {
         dh = size == 64 ? 64 : sh;
         w = op == Op::Stretched ? dw / 2 : dw;
         h = op == Op::Stretched ? dh / 2 : dh;
-        src = MakeSource(w, h, op == Op::Opaque);
+        src = bench::SpritePixels(w, h, op == Op::Opaque, 7);
         ourSource.SetPixels(src.data(), w, h, true);
         std::vector<uint32_t> bg(size_t(sw) * sh, kBackground);
         ourScreen.SetPixels(bg.data(), sw, sh, true);

@@ -43,24 +43,6 @@ const char* OpName(Op op)
 
 const Color kTint(200, 150, 100, 180);
 
-// Sprite-like pixels: opaque, transparent and partial runs.
-std::vector<uint32_t> MakeSource(int w, int h, bool opaque)
-{
-    std::mt19937 rng(7);
-    std::uniform_int_distribution<uint32_t> any(0, 0xFFFFFFFF);
-    std::uniform_int_distribution<int> kind(0, 3), len(1, 40);
-    std::vector<uint32_t> px(size_t(w) * size_t(h));
-    size_t i = 0;
-    while (i < px.size()) {
-        const int k = kind(rng), n = len(rng);
-        for (int j = 0; j < n && i < px.size(); ++j, ++i) {
-            const uint32_t v = any(rng);
-            px[i] = opaque || k == 0 ? v | 0xFF000000 : k == 1 ? v & 0xFFFFFF : v;
-        }
-    }
-    return px;
-}
-
 // One display on the emulated adapter with opaque surface images as targets, 800 x 600 and
 // 1920 x 1080, each with an SDL surface of the same layout beside it.
 struct Scene {
@@ -124,7 +106,7 @@ struct Scene {
         Source& s = sources[key];
         if (!s.image) {
             const int w = size, h = size == 800 ? 600 : size == 1920 ? 1080 : size;
-            s.pixels = MakeSource(w, h, opaque);
+            s.pixels = bench::SpritePixels(w, h, opaque, 7);
             s.image = std::make_unique<MemoryImage>();
             s.image->SetPixels(s.pixels.data(), w, h, true);
             s.sdl = SDL_CreateRGBSurfaceWithFormatFrom(s.pixels.data(), w, h, 32, w * 4,

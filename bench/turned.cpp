@@ -43,23 +43,6 @@ const Color kTint(255, 255, 255, 180);
 Color BlendColor(Blend b) { return b == Blend::Tinted ? kTint : Color::White; }
 DrawMode BlendMode(Blend b) { return b == Blend::Add ? DrawMode::Additive : DrawMode::Normal; }
 
-std::vector<uint32_t> TurnedSource(int w, int h)
-{
-    std::mt19937 rng(9);
-    std::uniform_int_distribution<uint32_t> any(0, 0xFFFFFFFF);
-    std::uniform_int_distribution<int> kind(0, 3), len(1, 40);
-    std::vector<uint32_t> px(size_t(w) * size_t(h));
-    size_t i = 0;
-    while (i < px.size()) {
-        const int k = kind(rng), n = len(rng);
-        for (int j = 0; j < n && i < px.size(); ++j, ++i) {
-            const uint32_t v = any(rng);
-            px[i] = k == 0 ? v | 0xFF000000 : k == 1 ? v & 0xFFFFFF : v;
-        }
-    }
-    return px;
-}
-
 uint32_t Premultiplied(uint32_t p)
 {
     const uint32_t a = p >> 24;
@@ -270,7 +253,7 @@ void MemoryImageCases()
             if (turn == 0 && blend == Blend::Tinted)
                 continue;
             const Placement p(size, turn);
-            std::vector<uint32_t> src = TurnedSource(p.w, p.h);
+            std::vector<uint32_t> src = bench::SpritePixels(p.w, p.h, false, 9);
             MemoryImage ourSource(nullptr), ourScreen(nullptr);
             ourSource.SetPixels(src.data(), p.w, p.h, true);
             const std::vector<uint32_t> background(size_t(p.sw) * p.sh, kBackground);
@@ -386,7 +369,7 @@ void SurfaceCases()
                     if (turn == 0 && (palette || blend != Blend::Over || display.red == 0x7C00))
                         continue;
                     const Placement p(size, turn);
-                    std::vector<uint32_t> src = TurnedSource(p.w, p.h);
+                    std::vector<uint32_t> src = bench::SpritePixels(p.w, p.h, false, 9);
                     std::vector<uint32_t> table;
                     std::vector<uint8_t> indices;
                     if (palette) {
