@@ -25,6 +25,7 @@ Rect ImageBounds(const Image& image)
 // What a turned blit blends with: the tint (components 0 to 255) and the texels that exist.
 struct TurnedBlend {
     bool white, normal;
+    bool plainRuns; // the plain blend, white, from another image: unturned rows in StraightPlainRun
     uint32_t ca, cr, cg, cb, ccR, ccG, ccB;
     TurnedBox box;
 };
@@ -448,7 +449,7 @@ void MemoryImage::BltRotated(Image* source, float x, float y, const Rect& srcRec
                               component(color.mAlpha)
                           ? PixelRows::SimdLevel()
                           : 0;
-    const TurnedBlend blend{white, normal, ca, cr, cg, cb, ccR, ccG, ccB,
+    const TurnedBlend blend{white, normal, white && normal && src != this, ca, cr, cg, cb, ccR, ccG, ccB,
                             TurnedBox{int32_t(loU), int32_t(lastU), int32_t(loV), int32_t(lastV),
                                       srcRect.mY * src->mWidth + srcRect.mX, src->mWidth,
                                       src->mWidth * src->mHeight}};

@@ -44,6 +44,14 @@ inline Vec Srl16(Vec a, int n) { return _mm_srl_epi16(a, _mm_cvtsi32_si128(n)); 
 inline Vec Sll16(Vec a, int n) { return _mm_sll_epi16(a, _mm_cvtsi32_si128(n)); }
 inline Vec AddsU8(Vec a, Vec b) { return _mm_adds_epu8(a, b); }
 inline Vec MulHi16(Vec a, Vec b) { return _mm_mulhi_epu16(a, b); }
+inline Vec Sub16(Vec a, Vec b) { return _mm_sub_epi16(a, b); }
+inline Vec CmpEq16(Vec a, Vec b) { return _mm_cmpeq_epi16(a, b); }
+inline Vec CmpGt16(Vec a, Vec b) { return _mm_cmpgt_epi16(a, b); } // signed
+// The 32-bit lanes of a, then of b, as 16-bit ones (each within 0 to 32767); and the 16-bit
+// lanes of the first (UnpackLo16) or second half of a pack, each doubled into a 32-bit lane.
+inline Vec Pack16(Vec a, Vec b) { return _mm_packs_epi32(a, b); }
+inline Vec UnpackLo16(Vec a) { return _mm_unpacklo_epi16(a, a); }
+inline Vec UnpackHi16(Vec a) { return _mm_unpackhi_epi16(a, a); }
 inline Vec Srl(Vec a, int n) { return _mm_srl_epi32(a, _mm_cvtsi32_si128(n)); }
 inline Vec Sll(Vec a, int n) { return _mm_sll_epi32(a, _mm_cvtsi32_si128(n)); }
 inline Vec Sra(Vec a, int n) { return _mm_sra_epi32(a, _mm_cvtsi32_si128(n)); }
@@ -55,6 +63,7 @@ inline Vec CmpGt(Vec a, Vec b) { return _mm_cmpgt_epi32(a, b); } // signed
 inline Vec Select(Vec mask, Vec a, Vec b) { return Or(And(mask, a), AndNot(mask, b)); }
 inline Vec Min(Vec a, Vec b) { return Select(CmpGt(a, b), b, a); } // signed
 inline bool None(Vec mask) { return _mm_movemask_epi8(mask) == 0; }
+inline bool All(Vec mask) { return _mm_movemask_epi8(mask) == 0xFFFF; }
 inline int First(Vec a) { return _mm_cvtsi128_si32(a); }
 // Truncated quotients of n / d, exact for 0 <= n < 2^24 and 0 < d < 2^24: the float quotient
 // is within n / d x 2^-24 < 1 / d of the true one, nearer than the next whole number.
@@ -168,6 +177,14 @@ inline Vec Srl16(Vec a, int n) { return _mm256_srl_epi16(a, _mm_cvtsi32_si128(n)
 inline Vec Sll16(Vec a, int n) { return _mm256_sll_epi16(a, _mm_cvtsi32_si128(n)); }
 inline Vec AddsU8(Vec a, Vec b) { return _mm256_adds_epu8(a, b); }
 inline Vec MulHi16(Vec a, Vec b) { return _mm256_mulhi_epu16(a, b); }
+inline Vec Sub16(Vec a, Vec b) { return _mm256_sub_epi16(a, b); }
+inline Vec CmpEq16(Vec a, Vec b) { return _mm256_cmpeq_epi16(a, b); }
+inline Vec CmpGt16(Vec a, Vec b) { return _mm256_cmpgt_epi16(a, b); }
+// Within each 128-bit half, as the SSE2 ones: UnpackLo16 and UnpackHi16 of Pack16(a, b) give
+// a's lanes and b's in their order.
+inline Vec Pack16(Vec a, Vec b) { return _mm256_packs_epi32(a, b); }
+inline Vec UnpackLo16(Vec a) { return _mm256_unpacklo_epi16(a, a); }
+inline Vec UnpackHi16(Vec a) { return _mm256_unpackhi_epi16(a, a); }
 inline Vec Srl(Vec a, int n) { return _mm256_srl_epi32(a, _mm_cvtsi32_si128(n)); }
 inline Vec Sll(Vec a, int n) { return _mm256_sll_epi32(a, _mm_cvtsi32_si128(n)); }
 inline Vec Sra(Vec a, int n) { return _mm256_sra_epi32(a, _mm_cvtsi32_si128(n)); }
@@ -179,6 +196,7 @@ inline Vec CmpGt(Vec a, Vec b) { return _mm256_cmpgt_epi32(a, b); }
 inline Vec Select(Vec mask, Vec a, Vec b) { return _mm256_blendv_epi8(b, a, mask); }
 inline Vec Min(Vec a, Vec b) { return _mm256_min_epi32(a, b); }
 inline bool None(Vec mask) { return _mm256_testz_si256(mask, mask) != 0; }
+inline bool All(Vec mask) { return _mm256_movemask_epi8(mask) == -1; }
 inline int First(Vec a) { return _mm256_cvtsi256_si32(a); }
 inline Vec Divide(Vec n, Vec d)
 {

@@ -302,6 +302,55 @@ TEST(MemoryImageTransformTest, TurnedRowsAtEveryLaneWidthMatchTheReference)
     PixelRows::SetSimdEnabled(true);
 }
 
+TEST(MemoryImageTransformTest, UnturnedPlainRowsOfSpriteRunsMatchTheReference)
+{
+    // Unturned plain blits of long rows, which draw two lane groups at a time onto opaque pixels:
+    // sources of runs of clear, opaque and partial pixels (whole groups of weight 0 among them),
+    // widths around one and two groups of each lane width, fractional positions, clips cutting
+    // the rows, onto opaque pixels with translucent ones here and there (where the pairs stop and
+    // start again) or none.
+    const int widths[] = {1, 2, 7, 8, 9, 15, 16, 17, 18, 31, 32, 33, 47, 64};
+    const float offsets[] = {0.0f, 0.25f, 0.5f, 0.9f};
+    const Rect clips[] = {Rect(0, 0, 80, 14), Rect(6, 2, 41, 9), Rect(13, 0, 67, 14)};
+    for (int level : {2, 1, 0}) {
+        PixelRows::SetSimdLevel(level);
+        std::mt19937 rng(52);
+        std::uniform_int_distribution<int> kind(0, 2), run(1, 24), gap(3, 40);
+        std::uniform_int_distribution<uint32_t> any(0, 0xFFFFFFFF);
+        for (int w : widths)
+            for (float fx : offsets)
+                for (const Rect& clip : clips)
+                    for (bool holes : {false, true}) {
+                        SCOPED_TRACE(::testing::Message() << "level " << level << " width " << w << " x " << fx
+                                                          << " clip " << clip.mX << "," << clip.mWidth
+                                                          << " holes " << holes);
+                        ref::Img srcPx(w, 7);
+                        for (size_t i = 0; i < srcPx.px.size();) {
+                            const int k = kind(rng);
+                            for (int n = run(rng); n > 0 && i < srcPx.px.size(); --n, ++i) {
+                                const uint32_t v = any(rng);
+                                srcPx.px[i] = k == 0 ? v & 0xFFFFFF : k == 1 ? v | 0xFF000000 : v;
+                            }
+                        }
+                        ref::Img dstPx = ref::RandomImage(rng, 80, 14);
+                        for (size_t i = 0; i < dstPx.px.size(); ++i)
+                            dstPx.px[i] |= 0xFF000000;
+                        if (holes)
+                            for (size_t i = size_t(gap(rng)); i < dstPx.px.size(); i += size_t(gap(rng)))
+                                dstPx.px[i] &= 0x7FFFFFFF;
+                        MemoryImage src(nullptr), dst(nullptr);
+                        ref::Load(src, srcPx);
+                        ref::Load(dst, dstPx);
+                        const Rect sr(0, 0, w, 7);
+                        const float x = 9 + fx, y = 3 + fx / 2;
+                        dst.BltRotated(&src, x, y, sr, clip, Color::White, DrawMode::Normal, 0, 0, 0);
+                        ref::BltRotated(dstPx, srcPx, x, y, sr, clip, Color::White, 0, 0, 0, 0);
+                        ASSERT_EQ(ref::Read(dst).px, dstPx.px);
+                    }
+    }
+    PixelRows::SetSimdEnabled(true);
+}
+
 TEST(MemoryImageTransformTest, BltFloatDrawsEverySourceColumnAndRow)
 {
     MemoryImage src(nullptr);
