@@ -22,6 +22,7 @@
 #include "field/BrickHelper.h"
 #include "field/Bricks.h"
 #include "field/FieldLive.h"
+#include "files/MersenneRandom.h"
 #include "game/UserProfile.h"
 #include "game/screens/TitleScreen.h"
 #include "game/screens/GameStateManager.h"
@@ -105,6 +106,9 @@ public:
             if (menu && !mStateManager->mStack.empty() && mStateManager->mStack.back() == menu) {
                 mMenuSeconds = std::chrono::duration<double>(Clock::now() - mLaunch).count();
                 mStep = 1;
+                // The same level and the same chains in every run, so that runs compare.
+                SeedGlobalRandom(kSeed);
+                std::srand(kSeed);
                 mStateManager->ChangeState(mStateManager->FindState("GameScreen"));
                 mWait = 0;
             }
@@ -185,6 +189,7 @@ public:
 
     static constexpr size_t kFrames = 400;
     static constexpr int kSettle = 150;
+    static inline uint32_t kSeed = 20261227;
     Clock::time_point mLaunch;
     double mMenuSeconds = -1;
     int mStep = 0, mUpdates = 0, mWait = 0, mSinceChain = 0, mChains = 0;
@@ -275,6 +280,10 @@ int main(int argc, char** argv)
         } else if (std::strcmp(argv[i], "--scene-threads") == 0) {
             plat::D3DAdapter::Config().sceneThreads = std::atoi(argv[i + 1]);
             threads = std::to_string(plat::D3DAdapter::Config().sceneThreads);
+        } else if (std::strcmp(argv[i], "--seed") == 0) {
+            FrameApp::kSeed = uint32_t(std::strtoul(argv[i + 1], nullptr, 10));
+        } else if (std::strcmp(argv[i], "--scene-start") == 0) {
+            plat::D3DAdapter::Config().sceneStartPixels = std::atoll(argv[i + 1]);
         }
     }
     if (only)

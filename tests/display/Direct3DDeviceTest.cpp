@@ -339,7 +339,8 @@ TEST_F(SoftDevice, FarOffCoordinatesAreHeldToTheTarget)
 }
 
 // A script run on a fresh 96 x 80 target with every call drawn at once, then recorded and done
-// on one thread and on several: it must see the same pixels on the way and leave the same.
+// on one thread and on several, at the scene's end or started while the script records on: it
+// must see the same pixels on the way and leave the same.
 class RecordedScene : public SoftDevice {
 protected:
     using Script = std::function<void(std::vector<uint32_t>& seen)>;
@@ -348,10 +349,14 @@ protected:
     {
         std::vector<uint32_t> want;
         Run(format, false, 0, script, want);
-        for (int threads : {1, 3, 8}) {
-            SCOPED_TRACE(testing::Message() << threads << " threads");
+        const int64_t atEnd = D3DConfig{}.sceneStartPixels;
+        for (const auto& [threads, start] : {std::pair{1, atEnd}, {3, atEnd}, {8, atEnd},
+                                             {3, int64_t(1)}, {8, int64_t(1)}, {8, int64_t(900)}}) {
+            SCOPED_TRACE(testing::Message() << threads << " threads, started at " << start
+                                            << " pixels");
             std::vector<uint32_t> got;
             const uint64_t before = D3DAdapter::RecordedDraws();
+            D3DAdapter::Config().sceneStartPixels = start;
             Run(format, true, threads, script, got);
             EXPECT_GT(D3DAdapter::RecordedDraws(), before) << "no call was recorded";
             ASSERT_EQ(got.size(), want.size());
@@ -362,6 +367,7 @@ protected:
                     break;
                 }
         }
+        D3DAdapter::Config().sceneStartPixels = atEnd;
     }
 
     void Run(const DDPixelFormat& format, bool record, int threads, const Script& script,

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/Workers.h"
 #include "platform/ddraw/DirectDraw.h"
 
 namespace {
@@ -131,6 +132,40 @@ TEST_F(DirectDrawDevice, BltStretchesByNearestPixelAndKeysOutTheSourceKey)
     fx.fillColor = 0x123456;
     ASSERT_EQ(dst->Blt(&to, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);
     EXPECT_EQ(Get32(dst, 2, 2), 0x123456u);
+    src->Release();
+    dst->Release();
+}
+
+// Large copies go in row ranges on several threads when workers are awake: every row lands
+// where a copy row by row puts it, clipped, offset, and within one surface.
+TEST_F(DirectDrawDevice, LargeCopiesLandRowByRow)
+{
+    DirectDrawSurface* src = Plain(900, 700);
+    Fill32(src, [](int x, int y) { return uint32_t(y * 4096 + x); });
+    DirectDrawSurface* dst = Plain(820, 640);
+    DirectDrawClipper* clipper = nullptr;
+    ASSERT_EQ(mDD->CreateClipper(0, &clipper), DD_OK);
+    ASSERT_EQ(dst->SetClipper(clipper), DD_OK);
+    clipper->Release();
+    Fill32(dst, [](int, int) { return 0xDEADu; });
+    const DDRect to{-5, 7, 795, 657}, from{30, 20, 830, 670};
+    Workers::Get().Run(64, 64, [](int) {}); // workers awake, as after a scene
+    ASSERT_EQ(dst->Blt(&to, src, &from, DDBLT_WAIT, nullptr), DD_OK);
+    for (int y = 0; y < 640; ++y)
+        for (int x = 0; x < 820; ++x) {
+            const bool in = x < 795 && y >= 7;
+            ASSERT_EQ(Get32(dst, x, y), in ? uint32_t((y - 7 + 20) * 4096 + x + 5 + 30) : 0xDEADu)
+                << "at " << x << "," << y;
+        }
+    // Within one surface the copy reads the pixels as they were.
+    const DDRect down{0, 1, 820, 640}, top{0, 0, 820, 639};
+    Workers::Get().Run(64, 64, [](int) {});
+    ASSERT_EQ(dst->Blt(&down, dst, &top, DDBLT_WAIT, nullptr), DD_OK);
+    for (int y = 1; y < 640; ++y) {
+        const int was = y - 1;
+        ASSERT_EQ(Get32(dst, 100, y), was >= 7 ? uint32_t((was - 7 + 20) * 4096 + 135) : 0xDEADu)
+            << "row " << y;
+    }
     src->Release();
     dst->Release();
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/Workers.h"
 #include "platform/present/Presenter.h"
 
 namespace {
@@ -66,5 +67,39 @@ TEST(ConvertFrame, AreasOfEachFormatMatchTheirPixels)
                         << "at " << x << "," << y;
                 }
         }
+    }
+}
+
+// A whole large frame is converted in row ranges on several threads when workers are awake: the
+// ranges meet without a gap or a doubled row, in both the plain and the widening loops.
+TEST(ConvertFrame, LargeFramesMatchTheirPixels)
+{
+    const int width = 801, height = 600;
+    std::mt19937 rng(9);
+    for (uint32_t bitCount : {32u, 16u}) {
+        SCOPED_TRACE(testing::Message() << bitCount << " bits");
+        const int pitch = width * int(bitCount / 8) + 4;
+        std::vector<uint8_t> bytes(size_t(pitch) * height);
+        for (uint8_t& b : bytes)
+            b = uint8_t(rng());
+        plat::FrameView f;
+        f.pixels = bytes.data();
+        f.pitch = pitch;
+        f.width = width;
+        f.height = height;
+        f.bitCount = bitCount;
+        f.redMask = bitCount == 32 ? 0xFF0000 : 0xF800;
+        f.greenMask = bitCount == 32 ? 0xFF00 : 0x7E0;
+        f.blueMask = bitCount == 32 ? 0xFF : 0x1F;
+        const plat::FrameRect a{1, 3, width - 1, height - 4};
+        std::vector<uint32_t> out(size_t(width) * height, 0x12345678u);
+        plat::Workers::Get().Run(64, 64, [](int) {}); // workers awake, as after a scene
+        plat::ConvertFrame(f, a, out.data(), width);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const bool in = x >= a.x && y >= a.y && y < a.y + a.height;
+                ASSERT_EQ(out[size_t(y) * width + x], in ? Expected(f, x, y) : 0x12345678u)
+                    << "at " << x << "," << y;
+            }
     }
 }

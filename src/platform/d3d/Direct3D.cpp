@@ -6,17 +6,11 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <condition_variable>
 #include <functional>
 #include <limits>
 #include <mutex>
-#include <thread>
 
-#include <linux/futex.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
-#include "platform/Thread.h"
+#include "platform/Workers.h"
 #include "raster/TriangleRasterizer.h"
 
 namespace plat {
@@ -99,114 +93,6 @@ int FloorToInt(double value)
         return int(kLimit);
     return int(std::floor(value));
 }
-
-// Threads that fill row bands beside the calling thread. Each band walks the same triangles and
-// fills only its own rows, so the picture is the one a single thread draws.
-class BandWorkers {
-public:
-    static BandWorkers& Get()
-    {
-        static BandWorkers workers;
-        return workers;
-    }
-    // The most threads that Run uses, the caller's included.
-    int Threads() const { return int(mWorkers.size()) + 1; }
-
-    // job(k) for k = 0 .. jobs - 1 (at most 65535), taken in turn by the caller and up to
-    // threads - 1 workers. It returns once every job is done: a worker that wakes late finds
-    // none left and sleeps again, so the caller never waits for a thread that the system holds
-    // back before it took a job.
-    void Run(int jobs, int threads, const std::function<void(int)>& job)
-    {
-        std::lock_guard running(mRunning);
-        jobs = std::clamp(jobs, 0, 0xFFFF);
-        const int helpers = std::clamp(std::min(threads, jobs) - 1, 0, int(mWorkers.size()));
-        if (helpers == 0) {
-            for (int k = 0; k < jobs; ++k)
-                job(k);
-            return;
-        }
-        mJob = &job;
-        mDone.store(0, std::memory_order_relaxed);
-        mHelpers.store(helpers, std::memory_order_relaxed);
-        // The ticket: the job count and the next job, taken by adding one.
-        mTicket.store(uint64_t(jobs) << 32, std::memory_order_release);
-        WakeAll();
-        Take();
-        for (int done = mDone.load(std::memory_order_acquire); done != jobs;
-             done = mDone.load(std::memory_order_acquire))
-            mDone.wait(done, std::memory_order_acquire);
-    }
-
-private:
-    // One system call wakes every worker: woken one by one, the caller started its own first band
-    // late, and a woken worker that took the caller's processor held it back longer still.
-    void WakeAll()
-    {
-        mGeneration.fetch_add(1, std::memory_order_release);
-        syscall(SYS_futex, reinterpret_cast<uint32_t*>(&mGeneration), FUTEX_WAKE_PRIVATE, INT_MAX,
-                nullptr, nullptr, 0);
-    }
-
-    BandWorkers()
-    {
-        const int extra = std::clamp(int(std::thread::hardware_concurrency()) - 1, 0, 7);
-        // Threads of the platform, so that the crash reporter's start hooks run on them too.
-        for (int i = 0; i < extra; ++i) {
-            mWorkers.push_back(
-                Thread("raster band " + std::to_string(i + 1), [this, i] { Loop(i); }));
-        }
-    }
-    ~BandWorkers()
-    {
-        mStop.store(true, std::memory_order_release);
-        WakeAll();
-        for (Thread& w : mWorkers)
-            w.Join();
-    }
-    void Take()
-    {
-        for (;;) {
-            const uint64_t ticket = mTicket.fetch_add(1, std::memory_order_acq_rel);
-            const uint32_t k = uint32_t(ticket), jobs = uint32_t(ticket >> 32) & 0xFFFF;
-            if (k >= jobs)
-                return;
-            // A job of the current run: the run and its job stay until it is done.
-            (*mJob)(int(k));
-            if (mDone.fetch_add(1, std::memory_order_acq_rel) + 1 == int(jobs))
-                mDone.notify_one();
-        }
-    }
-    // Worker `index` (from 0) helps in each run that asks for more than `index` helpers.
-    void Loop(int index)
-    {
-        uint32_t seen = 0;
-        for (;;) {
-            uint32_t now = mGeneration.load(std::memory_order_acquire);
-            while (now == seen) {
-                syscall(SYS_futex, reinterpret_cast<uint32_t*>(&mGeneration), FUTEX_WAIT_PRIVATE,
-                        seen, nullptr, nullptr, 0);
-                now = mGeneration.load(std::memory_order_acquire);
-            }
-            seen = now;
-            if (mStop.load(std::memory_order_acquire))
-                return;
-            if (index < mHelpers.load(std::memory_order_relaxed))
-                Take();
-        }
-    }
-
-    std::vector<Thread> mWorkers;
-    std::mutex mRunning;
-    const std::function<void(int)>* mJob = nullptr;
-    std::atomic<uint64_t> mTicket{0};
-    std::atomic<int> mDone{0};
-    std::atomic<uint32_t> mGeneration{0}; // the futex word: one more for each run
-    static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) &&
-                  std::atomic<uint32_t>::is_always_lock_free);
-    std::atomic<int> mHelpers{0};
-    std::atomic<bool> mStop{false};
-};
 
 // Below this many pixels a primitive drawn at once is filled on the calling thread alone.
 constexpr int64_t kBandedPixels = 96 * 1024;
@@ -320,7 +206,7 @@ struct Direct3DDevice::Scene {
     struct Draw {
         Setup setup;
         D3DPrimitiveType type = D3DPT_POINTLIST;
-        size_t first = 0; // into vertices
+        size_t first = 0; // into the batch's vertices
         uint32_t count = 0;
         uint8_t* bits = nullptr;
         int32_t pitch = 0;
@@ -328,11 +214,29 @@ struct Direct3DDevice::Scene {
         int32_t firstRow = 0, endRow = 0;
         int64_t pixels = 0;
     };
-    std::vector<Draw> draws;
-    std::vector<D3DTLVertex> vertices;
+    struct Batch {
+        std::vector<Draw> draws;
+        std::vector<D3DTLVertex> vertices;
+        int64_t pixels = 0;
+
+        void Clear()
+        {
+            draws.clear();
+            vertices.clear();
+            pixels = 0;
+        }
+    };
+    // Draws recorded and not started, and the draws before them that the band threads do
+    // meanwhile (run: their run of the band workers, 0 when none goes on).
+    Batch open, started;
+    uint64_t run = 0;
+    std::function<void(int)> job; // the bands of the batch being drawn
     std::vector<DirectDrawSurface*> claimed;
-    int64_t pixels = 0;
     int threads = 0; // D3DConfig::sceneThreads when the draws were recorded
+    int64_t startPixels = 0; // D3DConfig::sceneStartPixels likewise
+
+    // Sets job to draw the batch's bands on up to `count` threads; the bands.
+    int BandJob(Direct3DDevice& device, const Batch& batch, int count);
 };
 
 Direct3DDevice::Direct3DDevice(DirectDrawSurface* target)
@@ -567,6 +471,7 @@ HRESULT Direct3DDevice::DrawPrimitive(D3DPrimitiveType type, uint32_t fvf, const
 {
     bool record;
     int threads;
+    int64_t startPixels;
     {
         D3DState& s = State();
         std::lock_guard lock(s.mutex);
@@ -574,6 +479,7 @@ HRESULT Direct3DDevice::DrawPrimitive(D3DPrimitiveType type, uint32_t fvf, const
             return s.faults.drawPrimitive;
         record = s.config.recordScenes;
         threads = s.config.sceneThreads;
+        startPixels = s.config.sceneStartPixels;
     }
     if (!vertices && count)
         return DDERR_INVALIDPARAMS;
@@ -612,6 +518,7 @@ HRESULT Direct3DDevice::DrawPrimitive(D3DPrimitiveType type, uint32_t fvf, const
         if (Failed(hr))
             return hr;
         mScene->threads = threads;
+        mScene->startPixels = startPixels;
         Record(type, v, count, static_cast<uint8_t*>(desc.surface), desc.pitch, desc.width,
                desc.height);
         mTarget->UnlockRecording();
@@ -900,7 +807,7 @@ void Direct3DDevice::Draw(D3DPrimitiveType type, const D3DTLVertex* v, uint32_t 
     const int32_t endRow = std::min(setup.clip.y + setup.clip.height, FloorToInt(bottom) + 2);
     const int32_t columns = std::min(setup.clip.x + setup.clip.width, FloorToInt(right) + 2) -
                             std::max(setup.clip.x, FloorToInt(left));
-    BandWorkers& workers = BandWorkers::Get();
+    Workers& workers = Workers::Get();
     const int bands = workers.Threads();
     if (bands < 2 || type < D3DPT_TRIANGLELIST || endRow - firstRow < 2 * bands ||
         int64_t(endRow - firstRow) * int64_t(std::max(columns, 0)) < kBandedPixels) {
@@ -995,17 +902,20 @@ void Direct3DDevice::Record(D3DPrimitiveType type, const D3DTLVertex* v, uint32_
     Claim(mTarget);
     if (draw.setup.texelsInPlace)
         Claim(mTexture);
+    Scene::Batch& open = scene.open;
     draw.type = type;
-    draw.first = scene.vertices.size();
+    draw.first = open.vertices.size();
     draw.count = count;
     draw.bits = bits;
     draw.pitch = pitch;
     draw.firstRow = rows.first;
     draw.endRow = rows.end;
     draw.pixels = int64_t(rows.end - rows.first) * rows.columns;
-    scene.vertices.insert(scene.vertices.end(), v, v + count);
-    scene.draws.push_back(draw);
-    scene.pixels += draw.pixels;
+    open.vertices.insert(open.vertices.end(), v, v + count);
+    open.draws.push_back(draw);
+    open.pixels += draw.pixels;
+    if (open.pixels >= scene.startPixels && scene.threads != 1)
+        StartRecorded();
 }
 
 void Direct3DDevice::Claim(DirectDrawSurface* surface)
@@ -1026,50 +936,77 @@ void Direct3DDevice::Complete()
     CompleteLocked();
 }
 
+// The batch's draws in row bands, taken in turn: more bands than threads, so that a band of
+// much drawing or a thread that the system holds back delays the others less. Each band walks
+// every draw that reaches its rows and fills only its own, so the picture is the one a single
+// thread draws.
+int Direct3DDevice::Scene::BandJob(Direct3DDevice& device, const Batch& batch, int count)
+{
+    int32_t low = INT32_MAX, high = INT32_MIN;
+    for (const Draw& d : batch.draws) {
+        low = std::min(low, d.firstRow);
+        high = std::max(high, d.endRow);
+    }
+    const int32_t rows = high - low;
+    const int bands = std::clamp(count * 4, 1, std::max(1, rows / kSceneBandRows));
+    job = [&device, &batch, low, rows, bands](int k) {
+        const int32_t first = low + int32_t(int64_t(rows) * k / bands);
+        const int32_t end = low + int32_t(int64_t(rows) * (k + 1) / bands);
+        Vrim::SetRasterRowBand(first, end);
+        for (const Draw& d : batch.draws)
+            if (d.firstRow < end && d.endRow > first)
+                device.DrawAll(d.setup, d.type, &batch.vertices[d.first], d.count, d.bits,
+                               d.pitch);
+        Vrim::SetRasterRowBand(INT32_MIN, INT32_MAX);
+    };
+    return bands;
+}
+
+void Direct3DDevice::StartRecorded()
+{
+    Scene& scene = *mScene;
+    Workers& workers = Workers::Get();
+    if (!workers.Done(scene.run))
+        return;
+    workers.Finish(scene.run);
+    gRecordedDraws += scene.started.draws.size();
+    std::swap(scene.open, scene.started);
+    scene.open.Clear();
+    // The caller records on: the workers alone, every one unless the scene has a count.
+    const int threads = scene.threads > 0 ? scene.threads : workers.Threads();
+    const int bands = scene.BandJob(*this, scene.started, threads);
+    scene.run = workers.Start(bands, threads, scene.job);
+}
+
 void Direct3DDevice::CompleteLocked()
 {
     Scene& scene = *mScene;
-    if (!scene.draws.empty()) {
-        BandWorkers& workers = BandWorkers::Get();
-        const int64_t worth = std::max<int64_t>(scene.pixels / kScenePixelsPerThread, 1);
+    Workers& workers = Workers::Get();
+    workers.Finish(scene.run);
+    scene.run = 0;
+    gRecordedDraws += scene.started.draws.size();
+    scene.started.Clear();
+    Scene::Batch& open = scene.open;
+    if (!open.draws.empty()) {
+        const int64_t worth = std::max<int64_t>(open.pixels / kScenePixelsPerThread, 1);
         const int threads =
             std::min(scene.threads > 0 ? scene.threads : int(std::min<int64_t>(worth, 64)),
                      workers.Threads());
         if (threads <= 1) {
-            for (const Scene::Draw& d : scene.draws)
-                DrawAll(d.setup, d.type, &scene.vertices[d.first], d.count, d.bits, d.pitch);
+            for (const Scene::Draw& d : open.draws)
+                DrawAll(d.setup, d.type, &open.vertices[d.first], d.count, d.bits, d.pitch);
         } else {
-            int32_t low = INT32_MAX, high = INT32_MIN;
-            for (const Scene::Draw& d : scene.draws) {
-                low = std::min(low, d.firstRow);
-                high = std::max(high, d.endRow);
-            }
-            const int32_t rows = high - low;
-            // More bands than threads, taken in turn, so that a band of much drawing or a thread
-            // that the system holds back delays the others less.
-            const int bands = std::clamp(threads * 4, 1, std::max(1, rows / kSceneBandRows));
-            const std::function<void(int)> job = [&](int k) {
-                const int32_t first = low + int32_t(int64_t(rows) * k / bands);
-                const int32_t end = low + int32_t(int64_t(rows) * (k + 1) / bands);
-                Vrim::SetRasterRowBand(first, end);
-                for (const Scene::Draw& d : scene.draws)
-                    if (d.firstRow < end && d.endRow > first)
-                        DrawAll(d.setup, d.type, &scene.vertices[d.first], d.count, d.bits,
-                                d.pitch);
-                Vrim::SetRasterRowBand(INT32_MIN, INT32_MAX);
-            };
-            workers.Run(bands, threads, job);
+            const int bands = scene.BandJob(*this, open, threads);
+            workers.Run(bands, threads, scene.job);
         }
     }
-    gRecordedDraws += scene.draws.size();
+    gRecordedDraws += open.draws.size();
     for (DirectDrawSurface* surface : scene.claimed) {
         DeferredPixelWork* mine = this;
         surface->mDeferred.compare_exchange_strong(mine, nullptr, std::memory_order_acq_rel);
     }
-    scene.draws.clear();
-    scene.vertices.clear();
+    open.Clear();
     scene.claimed.clear();
-    scene.pixels = 0;
 }
 
 } // namespace plat

@@ -208,6 +208,9 @@ private:
                 int32_t pitch, uint32_t width, uint32_t height);
     // Does the recorded draws; the scenes' lock is held.
     void CompleteLocked();
+    // Has the band threads start on the draws recorded so far, once the ones started before
+    // are done.
+    void StartRecorded();
     void Complete() override;
     // The surface's pixels are read or written by the recorded draws.
     void Claim(DirectDrawSurface* surface);
@@ -260,6 +263,9 @@ struct D3DConfig {
     bool recordScenes = true;
     // The threads that do a recorded scene; 0: as many as its work is worth.
     int sceneThreads = 0;
+    // The recorded pixels at which the band threads start on the draws so far while the
+    // caller records on (the pictures are the same).
+    int64_t sceneStartPixels = 128 * 1024;
 };
 
 struct D3DFaults {

@@ -1,4 +1,5 @@
 #include "platform/ddraw/DirectDraw.h"
+#include "platform/Workers.h"
 
 #include <atomic>
 #include <algorithm>
@@ -435,16 +436,23 @@ HRESULT DirectDrawSurface::Blt(const DDRect* destRect, DirectDrawSurface* source
                 mFormat.bitCount >= 32 ? 0xFFFFFFFFu : (1u << mFormat.bitCount) - 1;
             const uint32_t low = source->mSrcKey.low & valueMask;
             const uint32_t high = source->mSrcKey.high & valueMask;
-            for (int32_t y = clipped.top; y < clipped.bottom; ++y) {
+            if (plain) {
+                // Rows of two surfaces (a copy within one surface reads the snapshot).
+                const size_t rowBytes = size_t(clipped.right - clipped.left) * bpp;
+                const int32_t rows = clipped.bottom - clipped.top;
+                Workers::ForRows(rows, int64_t(rowBytes) * rows, [&](int32_t first, int32_t end) {
+                    for (int32_t y = clipped.top + first; y < clipped.top + end; ++y)
+                        std::memcpy(mPixels.data() + size_t(y) * size_t(mPitch) +
+                                        size_t(clipped.left) * bpp,
+                                    from + size_t(src.top + y - dst.top) * size_t(source->mPitch) +
+                                        size_t(src.left + clipped.left - dst.left) * bpp,
+                                    rowBytes);
+                });
+            }
+            for (int32_t y = clipped.top; !plain && y < clipped.bottom; ++y) {
                 const int32_t sy = src.top + int32_t(int64_t(y - dst.top) * sh / dh);
                 const uint8_t* srow = from + size_t(sy) * size_t(source->mPitch);
                 uint8_t* drow = mPixels.data() + size_t(y) * size_t(mPitch);
-                if (plain) {
-                    std::memmove(drow + size_t(clipped.left) * bpp,
-                                 srow + size_t(src.left + clipped.left - dst.left) * bpp,
-                                 size_t(clipped.right - clipped.left) * bpp);
-                    continue;
-                }
                 for (int32_t x = clipped.left; x < clipped.right; ++x) {
                     const int32_t sx = src.left + int32_t(int64_t(x - dst.left) * sw / dw);
                     const uint32_t v = ReadPixel(srow + size_t(sx) * bpp, bpp);

@@ -8,6 +8,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/Workers.h"
 #include "platform/present/HeadlessPresenter.h"
 #include "platform/present/SdlPresenter.h"
 
@@ -63,38 +64,37 @@ void ConvertFrame(const FrameView& frame, const FrameRect& area, uint32_t* out, 
     const bool plain32 = bytes == 4 && frame.redMask == 0xFF0000 && frame.greenMask == 0xFF00 &&
                          frame.blueMask == 0xFF;
     const Channel r(frame.redMask), g(frame.greenMask), b(frame.blueMask);
-    if (plain32) {
-        // The colour words as they are, made opaque.
-        for (int32_t y = 0; y < area.height; ++y) {
-            const uint8_t* src = frame.pixels + ptrdiff_t(area.y + y) * frame.pitch + ptrdiff_t(area.x) * 4;
+    const int64_t size = int64_t(area.width) * area.height * (bytes + 4);
+    Workers::ForRows(area.height, size, [&](int32_t first, int32_t end) {
+        for (int32_t y = first; y < end; ++y) {
+            const uint8_t* src = frame.pixels + ptrdiff_t(area.y + y) * frame.pitch +
+                                 ptrdiff_t(area.x) * bytes;
             uint32_t* dst = out + ptrdiff_t(area.y + y) * outStride + area.x;
             int32_t x = 0;
+            if (plain32) {
+                // The colour words as they are, made opaque.
 #ifdef __SSE2__
-            const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
-            for (; x + 4 <= area.width; x += 4)
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x),
-                                 _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * x)), opaque));
+                const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
+                for (; x + 4 <= area.width; x += 4)
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x),
+                                     _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * x)),
+                                                  opaque));
 #endif
-            for (; x < area.width; ++x) {
-                uint32_t p;
-                std::memcpy(&p, src + 4 * x, 4);
-                dst[x] = 0xFF000000 | p;
+                for (; x < area.width; ++x) {
+                    uint32_t p;
+                    std::memcpy(&p, src + 4 * x, 4);
+                    dst[x] = 0xFF000000 | p;
+                }
+                continue;
+            }
+            for (; x < area.width; ++x, src += bytes) {
+                uint32_t p = 0;
+                for (uint32_t i = 0; i < bytes; ++i)
+                    p |= uint32_t(src[i]) << (8 * i);
+                dst[x] = 0xFF000000 | r.Expand(p) << 16 | g.Expand(p) << 8 | b.Expand(p);
             }
         }
-        return;
-    }
-    for (int32_t y = 0; y < area.height; ++y) {
-        const uint8_t* src = frame.pixels + ptrdiff_t(area.y + y) * frame.pitch +
-                             ptrdiff_t(area.x) * bytes;
-        uint32_t* dst = out + ptrdiff_t(area.y + y) * outStride + area.x;
-        for (int32_t x = 0; x < area.width; ++x, src += bytes) {
-            uint32_t p = 0;
-            for (uint32_t i = 0; i < bytes; ++i)
-                p |= uint32_t(src[i]) << (8 * i);
-            dst[x] = plain32 ? 0xFF000000 | (p & 0xFFFFFF)
-                             : 0xFF000000 | r.Expand(p) << 16 | g.Expand(p) << 8 | b.Expand(p);
-        }
-    }
+    });
 }
 
 Presenter::Presenter() : mOwner(std::this_thread::get_id())
