@@ -60,7 +60,13 @@ bool RasterAvx2Present()
 
 std::atomic<bool> gRasterAvx2{RasterAvx2Present()};
 
-void InitTriangleRasters() { TriangleRasterTable = kTable; }
+void InitTriangleRasters()
+{
+    // Only entries that differ are written: draws on other threads may read the table meanwhile.
+    for (std::size_t i = 0; i < kTable.size(); ++i)
+        if (TriangleRasterTable[i] != kTable[i])
+            TriangleRasterTable[i] = kTable[i];
+}
 
 void SelectTriangleRaster(bool textured, bool textureAlpha, bool vertexColors, bool modulated,
                           const RasterVertex* corners, uint8_t* destBits, int32_t destPitch,
