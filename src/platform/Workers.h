@@ -50,7 +50,7 @@ private:
     void Loop();
 
     // How long a worker waits awake after a run before it sleeps.
-    static constexpr std::chrono::microseconds kAwake{200};
+    static constexpr std::chrono::microseconds kAwake{100};
 
     std::vector<Thread> mWorkers;
     std::mutex mRunning;
