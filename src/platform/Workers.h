@@ -35,8 +35,9 @@ public:
     bool Done(uint64_t run);
 
     // body(first, end) over row ranges that together make rows 0 .. rows - 1: split over a few
-    // threads when the rows hold at least kSplitBytes, else one call on the caller's thread.
-    // For work that memory holds back, such as copies.
+    // threads when the rows hold at least kSplitBytes and workers are awake from a run just
+    // before, else one call on the caller's thread. For work that memory holds back, such as
+    // copies.
     static void ForRows(int32_t rows, int64_t bytes, const std::function<void(int32_t, int32_t)>& body);
     static constexpr int64_t kSplitBytes = 512 * 1024;
 
