@@ -107,8 +107,8 @@ public:
                 mMenuSeconds = std::chrono::duration<double>(Clock::now() - mLaunch).count();
                 mStep = 1;
                 // The same level and the same chains in every run, so that runs compare.
-                SeedGlobalRandom(kSeed);
-                std::srand(kSeed);
+                SeedGlobalRandom(sSeed);
+                std::srand(sSeed);
                 mStateManager->ChangeState(mStateManager->FindState("GameScreen"));
                 mWait = 0;
             }
@@ -189,7 +189,7 @@ public:
 
     static constexpr size_t kFrames = 400;
     static constexpr int kSettle = 150;
-    static inline uint32_t kSeed = 20261227;
+    static inline uint32_t sSeed = 20261227; // --seed
     Clock::time_point mLaunch;
     double mMenuSeconds = -1;
     int mStep = 0, mUpdates = 0, mWait = 0, mSinceChain = 0, mChains = 0;
@@ -281,7 +281,7 @@ int main(int argc, char** argv)
             plat::D3DAdapter::Config().sceneThreads = std::atoi(argv[i + 1]);
             threads = std::to_string(plat::D3DAdapter::Config().sceneThreads);
         } else if (std::strcmp(argv[i], "--seed") == 0) {
-            FrameApp::kSeed = uint32_t(std::strtoul(argv[i + 1], nullptr, 10));
+            FrameApp::sSeed = uint32_t(std::strtoul(argv[i + 1], nullptr, 10));
         } else if (std::strcmp(argv[i], "--scene-start") == 0) {
             plat::D3DAdapter::Config().sceneStartPixels = std::atoll(argv[i + 1]);
         }

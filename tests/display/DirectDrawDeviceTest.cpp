@@ -41,6 +41,14 @@ protected:
         EXPECT_EQ(mDD->CreateSurface(&desc, &s), DD_OK);
         return s;
     }
+    // A clipper that clips blits into s to its own rectangle.
+    void Clip(DirectDrawSurface* s)
+    {
+        DirectDrawClipper* clipper = nullptr;
+        ASSERT_EQ(mDD->CreateClipper(0, &clipper), DD_OK);
+        ASSERT_EQ(s->SetClipper(clipper), DD_OK);
+        clipper->Release();
+    }
     static uint32_t Get32(DirectDrawSurface* s, int x, int y)
     {
         return reinterpret_cast<const uint32_t*>(s->Pixels() + size_t(y) * size_t(s->Pitch()))[x];
@@ -143,10 +151,7 @@ TEST_F(DirectDrawDevice, LargeCopiesLandRowByRow)
     DirectDrawSurface* src = Plain(900, 700);
     Fill32(src, [](int x, int y) { return uint32_t(y * 4096 + x); });
     DirectDrawSurface* dst = Plain(820, 640);
-    DirectDrawClipper* clipper = nullptr;
-    ASSERT_EQ(mDD->CreateClipper(0, &clipper), DD_OK);
-    ASSERT_EQ(dst->SetClipper(clipper), DD_OK);
-    clipper->Release();
+    Clip(dst);
     Fill32(dst, [](int, int) { return 0xDEADu; });
     const DDRect to{-5, 7, 795, 657}, from{30, 20, 830, 670};
     Workers::Get().Run(64, 64, [](int) {}); // workers awake, as after a scene
@@ -175,10 +180,7 @@ TEST_F(DirectDrawDevice, ClipperClipsTheDestinationToTheSurface)
     DirectDrawSurface* src = Plain(4, 4);
     Fill32(src, [](int x, int y) { return uint32_t(y * 4 + x); });
     DirectDrawSurface* dst = Plain(4, 4);
-    DirectDrawClipper* clipper = nullptr;
-    ASSERT_EQ(mDD->CreateClipper(0, &clipper), DD_OK);
-    ASSERT_EQ(dst->SetClipper(clipper), DD_OK);
-    clipper->Release();
+    Clip(dst);
     const DDRect to{2, 2, 6, 6};
     ASSERT_EQ(dst->Blt(&to, src, nullptr, DDBLT_WAIT, nullptr), DD_OK);
     EXPECT_EQ(Get32(dst, 2, 2), 0u);

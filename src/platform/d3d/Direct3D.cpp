@@ -237,6 +237,8 @@ struct Direct3DDevice::Scene {
 
     // Sets job to draw the batch's bands on up to `count` threads; the bands.
     int BandJob(Direct3DDevice& device, const Batch& batch, int count);
+    // Waits for the started batch's draws, if any, and empties it.
+    void FinishStarted(Workers& workers);
 };
 
 Direct3DDevice::Direct3DDevice(DirectDrawSurface* target)
@@ -962,16 +964,22 @@ int Direct3DDevice::Scene::BandJob(Direct3DDevice& device, const Batch& batch, i
     return bands;
 }
 
+void Direct3DDevice::Scene::FinishStarted(Workers& workers)
+{
+    workers.Finish(run);
+    run = 0;
+    gRecordedDraws += started.draws.size();
+    started.Clear();
+}
+
 void Direct3DDevice::StartRecorded()
 {
     Scene& scene = *mScene;
     Workers& workers = Workers::Get();
     if (!workers.Done(scene.run))
         return;
-    workers.Finish(scene.run);
-    gRecordedDraws += scene.started.draws.size();
-    std::swap(scene.open, scene.started);
-    scene.open.Clear();
+    scene.FinishStarted(workers);
+    std::swap(scene.open, scene.started); // the emptied batch takes the next draws
     // The caller records on: the workers alone, every one unless the scene has a count.
     const int threads = scene.threads > 0 ? scene.threads : workers.Threads();
     const int bands = scene.BandJob(*this, scene.started, threads);
@@ -982,10 +990,7 @@ void Direct3DDevice::CompleteLocked()
 {
     Scene& scene = *mScene;
     Workers& workers = Workers::Get();
-    workers.Finish(scene.run);
-    scene.run = 0;
-    gRecordedDraws += scene.started.draws.size();
-    scene.started.Clear();
+    scene.FinishStarted(workers);
     Scene::Batch& open = scene.open;
     if (!open.draws.empty()) {
         const int64_t worth = std::max<int64_t>(open.pixels / kScenePixelsPerThread, 1);

@@ -1,5 +1,4 @@
 #include "platform/ddraw/DirectDraw.h"
-#include "platform/Workers.h"
 
 #include <atomic>
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/Backend.h"
+#include "platform/Workers.h"
 
 namespace plat {
 
@@ -448,17 +448,18 @@ HRESULT DirectDrawSurface::Blt(const DDRect* destRect, DirectDrawSurface* source
                                         size_t(src.left + clipped.left - dst.left) * bpp,
                                     rowBytes);
                 });
-            }
-            for (int32_t y = clipped.top; !plain && y < clipped.bottom; ++y) {
-                const int32_t sy = src.top + int32_t(int64_t(y - dst.top) * sh / dh);
-                const uint8_t* srow = from + size_t(sy) * size_t(source->mPitch);
-                uint8_t* drow = mPixels.data() + size_t(y) * size_t(mPitch);
-                for (int32_t x = clipped.left; x < clipped.right; ++x) {
-                    const int32_t sx = src.left + int32_t(int64_t(x - dst.left) * sw / dw);
-                    const uint32_t v = ReadPixel(srow + size_t(sx) * bpp, bpp);
-                    if (keyed && v >= low && v <= high)
-                        continue;
-                    WritePixel(drow + size_t(x) * bpp, v, bpp);
+            } else {
+                for (int32_t y = clipped.top; y < clipped.bottom; ++y) {
+                    const int32_t sy = src.top + int32_t(int64_t(y - dst.top) * sh / dh);
+                    const uint8_t* srow = from + size_t(sy) * size_t(source->mPitch);
+                    uint8_t* drow = mPixels.data() + size_t(y) * size_t(mPitch);
+                    for (int32_t x = clipped.left; x < clipped.right; ++x) {
+                        const int32_t sx = src.left + int32_t(int64_t(x - dst.left) * sw / dw);
+                        const uint32_t v = ReadPixel(srow + size_t(sx) * bpp, bpp);
+                        if (keyed && v >= low && v <= high)
+                            continue;
+                        WritePixel(drow + size_t(x) * bpp, v, bpp);
+                    }
                 }
             }
         }
